@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+namespace marrowfen {
+
+// One HTTP session: a libcurl easy handle and the connections it keeps alive.
+// A fetch on its own opens and closes a session; the command line's batch
+// mode keeps one across its queries so the connection is reused.
+class FetchSession {
+ public:
+  FetchSession();
+  ~FetchSession();
+  FetchSession(FetchSession&&) noexcept;
+  FetchSession& operator=(FetchSession&&) noexcept;
+
+  void* handle() const noexcept;  // the CURL*, for the fetch code only
+
+ private:
+  struct Cleanup {
+    void operator()(void* curl) const noexcept;
+  };
+  std::unique_ptr<void, Cleanup> curl_;
+};
+
+}  // namespace marrowfen

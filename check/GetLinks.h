@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace marrowfen {
+
+class FetchSession;
+
+inline constexpr std::string_view UserAgent = "Internet Explorer 8.0";
+
+// Why a page could not be fetched, or not whole.
+enum class FetchError {
+  None,
+  CouldNotResolve,
+  CouldNotConnect,
+  TimedOut,             // connect, stall or total time-out
+  HttpError,            // the server answered with status 400 or more
+  TooManyRedirects,
+  UnsupportedRedirect,  // a redirect to anything but http or https
+  TooLarge,             // the body exceeded FetchOptions::maxBodyBytes
+  BrokenOff,            // the connection ended before the body was complete
+  TlsFailure,           // handshake or certificate verification failed
+  Cancelled,
+  OutOfMemory,
+  Other,
+};
+
+struct FetchTimeouts {
+  std::chrono::milliseconds connect{15'000};
+  std::chrono::milliseconds stall{30'000};  // no byte arrives for this long
+  std::chrono::milliseconds total{120'000};
+};
+
+struct FetchOptions {
+  FetchTimeouts timeouts;
+  std::size_t maxBodyBytes = std::size_t{32} << 20;
+  long maxRedirects = 10;
+  // When it becomes true, a running fetch stops with FetchError::Cancelled.
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+struct PageText {
+  std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
+  FetchError error = FetchError::None;
+  std::string detail;         // libcurl's own words on the failure, for diagnostics
+  long httpStatus = 0;        // of the last response; 0 when none arrived
+  std::string finalAddress;   // where the redirects ended
+  bool bodyStarted = false;   // some body bytes arrived before a failure
+  bool ok() const { return error == FetchError::None; }
+};
+
+// One GET of `address`: user-agent "Internet Explorer 8.0", proxy from the
+// environment, redirects followed to http and https only, no request headers
+// of our own. The body is gathered whole, then decoded with the charset it
+// declares (see sniffCharset). Never throws.
+PageText FetchPageText(std::string_view address, const FetchOptions& options = {});
+PageText FetchPageText(FetchSession& session, std::string_view address,
+                       const FetchOptions& options = {});
+
+enum class Presence { Found, NotFound, Failed };
+
+struct PageCheck {
+  Presence presence = Presence::Failed;
+  FetchError error = FetchError::None;  // why it Failed
+  std::string detail;
+  long httpStatus = 0;
+  std::string finalAddress;
+};
+
+// Whether the page at `address` contains `needle`, code unit by code unit.
+// An empty needle is never found. A fetch that failed is Failed, not
+// NotFound; a body that broke off part-way is Found when the needle is in
+// what arrived and Failed otherwise. An error status (400 or more) is Failed
+// even when the error page contains the needle.
+PageCheck PageContains(std::string_view address, std::u16string_view needle,
+                       const FetchOptions& options = {});
+PageCheck PageContains(FetchSession& session, std::string_view address,
+                       std::u16string_view needle, const FetchOptions& options = {});
+
+// The reason for a failure in words a seller understands, e.g. "无法连接服务器".
+std::u16string describeFetchError(FetchError error, long httpStatus);
+
+}  // namespace marrowfen

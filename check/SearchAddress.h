@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace marrowfen {
+
+// The name as GB18030 bytes (GBK's bytes for every GBK character, a code for
+// every other one), every byte outside the unreserved ASCII set escaped as
+// %XX and the blank as %20. This is how the search page reads a query that
+// carries no ie= parameter.
+std::string percentEncodeGb18030(std::u16string_view text);
+
+// searchHost + "/search?initiative_id=staobaoz_&js=1&q=" + encoded item name
+// + "&stats_click=search_radio_all%3A1"
+std::string buildSearchAddress(std::string_view searchHost, std::u16string_view itemName);
+
+// The host part of an address, lower-cased; empty when it does not parse.
+std::string hostOf(std::string_view address);
+
+}  // namespace marrowfen
