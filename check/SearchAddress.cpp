@@ -1,1 +1,93 @@
-// placeholder
+#include "check/SearchAddress.h"
+
+#include <curl/curl.h>
+#include <unicode/ucnv.h>
+
+#include <climits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace marrowfen {
+namespace {
+
+struct CurlFree {
+  void operator()(char* text) const noexcept { curl_free(text); }
+};
+using CurlText = std::unique_ptr<char, CurlFree>;
+
+struct CurlUrlCleanup {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+
+struct ConverterClose {
+  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+};
+
+void throwOnIcuFailure(UErrorCode status, const char* what) {
+  if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
+}
+
+std::string toGb18030(std::u16string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > static_cast<std::size_t>(INT32_MAX) / 4)
+    throw std::length_error("name too long");
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open("gb18030", &status));
+  throwOnIcuFailure(status, "ICU cannot open gb18030");
+  // GB18030 has a code for every Unicode character, so only a lone surrogate
+  // needs a substitute; it goes out as U+FFFD's bytes (84 31 A4 37), the
+  // character a UTF-16 reader would show for it, not as GB18030's 0x1A.
+  ucnv_setSubstString(converter.get(), u"\uFFFD", 1, &status);
+  throwOnIcuFailure(status, "ICU refused the substitute");
+
+  // Four bytes per UTF-16 unit is GB18030's worst case.
+  std::string bytes(text.size() * 4, '\0');
+  const int32_t length =
+      ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
+                      text.data(), static_cast<int32_t>(text.size()), &status);
+  throwOnIcuFailure(status, "ICU could not encode as gb18030");
+  bytes.resize(static_cast<std::size_t>(length));
+  return bytes;
+}
+
+}  // namespace
+
+std::string percentEncodeGb18030(std::u16string_view text) {
+  const std::string bytes = toGb18030(text);
+  // curl_easy_escape takes a length of 0 to mean "call strlen".
+  if (bytes.empty()) return {};
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw std::length_error("name too long");
+  const CurlText escaped(curl_easy_escape(nullptr, bytes.data(), static_cast<int>(bytes.size())));
+  if (!escaped) throw std::bad_alloc();
+  return escaped.get();
+}
+
+std::string buildSearchAddress(std::string_view searchHost, std::u16string_view itemName) {
+  std::string address(searchHost);
+  address += "/search?initiative_id=staobaoz_&js=1&q=";
+  address += percentEncodeGb18030(itemName);
+  address += "&stats_click=search_radio_all%3A1";
+  return address;
+}
+
+std::string hostOf(std::string_view address) {
+  // The URL API reads a C string: an embedded NUL would cut the address short
+  // and yield the host of a prefix.
+  if (address.find('\0') != std::string_view::npos) return {};
+  const std::unique_ptr<CURLU, CurlUrlCleanup> url(curl_url());
+  if (!url) throw std::bad_alloc();
+  if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) {
+    return {};
+  }
+  char* rawHost = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return {};
+  const CurlText host(rawHost);
+  std::string lowered(host.get());
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+}  // namespace marrowfen

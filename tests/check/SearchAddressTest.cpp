@@ -1,1 +1,166 @@
-// placeholder
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/SearchAddress.h"
+
+namespace marrowfen {
+namespace {
+
+using namespace std::string_literals;
+
+struct EscapeCase {
+  std::string_view what;
+  std::u16string name;
+  std::string_view expected;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.what; }
+
+class PercentEncodeGb18030 : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(PercentEncodeGb18030, EscapesTheNamesBytes) {
+  EXPECT_EQ(percentEncodeGb18030(GetParam().name), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuerySyntax, PercentEncodeGb18030,
+    testing::Values(EscapeCase{"ampersand", u"a&b", "a%26b"}, EscapeCase{"hash", u"a#b", "a%23b"},
+                    EscapeCase{"plus", u"a+b", "a%2Bb"}, EscapeCase{"percent", u"100%", "100%25"},
+                    EscapeCase{"an escape lookalike", u"%41", "%2541"},
+                    EscapeCase{"blank", u"a b", "a%20b"},
+                    EscapeCase{"equals, slash, question mark", u"=/?", "%3D%2F%3F"},
+                    EscapeCase{"unreserved stays", u"Az09-._~", "Az09-._~"},
+                    EscapeCase{"nul", u"a\0b"s, "a%00b"}, EscapeCase{"empty", u"", ""}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, PercentEncodeGb18030,
+    testing::Values(EscapeCase{"chinese, gbk's bytes", u"淘宝", "%CC%D4%B1%A6"},
+                    EscapeCase{"chinese words with a blank", u"连衣裙 女",
+                               "%C1%AC%D2%C2%C8%B9%20%C5%AE"},
+                    // GB18030 differs from code page 936 here: 0x80 is not its euro.
+                    EscapeCase{"euro sign", u"\u20AC", "%A2%E3"},
+                    EscapeCase{"outside gbk, four bytes", u"\U0001F600", "%949%FC6"},
+                    EscapeCase{"a lone surrogate goes as U+FFFD",
+                               u"a\xD83D"
+                               u"b",
+                               "a%841%A47b"}));
+
+TEST(BuildSearchAddress, PutsTheEscapedNameBetweenTheFixedParts) {
+  EXPECT_EQ(buildSearchAddress("http://127.0.0.1:8080", u"淘宝 a&b"),
+            "http://127.0.0.1:8080/search?initiative_id=staobaoz_&js=1&q=%CC%D4%B1%A6%20a%26b"
+            "&stats_click=search_radio_all%3A1");
+}
+
+struct CurlUrlCleanup {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+struct CurlFree {
+  void operator()(char* text) const noexcept { curl_free(text); }
+};
+struct ConverterClose {
+  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+};
+
+struct ParsedAddress {
+  std::string host;
+  std::vector<std::string> queryParts;  // as sent, still escaped
+};
+
+// Reads an address back the way a server would, with libcurl's URL parser.
+std::optional<ParsedAddress> parse(const std::string& address) {
+  std::unique_ptr<CURLU, CurlUrlCleanup> url(curl_url());
+  if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  char* host = nullptr;
+  char* query = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return std::nullopt;
+  std::unique_ptr<char, CurlFree> hostOwner(host);
+  if (curl_url_get(url.get(), CURLUPART_QUERY, &query, 0) != CURLUE_OK) return std::nullopt;
+  std::unique_ptr<char, CurlFree> queryOwner(query);
+
+  ParsedAddress parsed{host, {}};
+  std::string_view rest(query);
+  for (;;) {
+    const std::size_t amp = rest.find('&');
+    parsed.queryParts.emplace_back(rest.substr(0, amp));
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+  return parsed;
+}
+
+std::u16string fromGb18030(std::string_view escaped) {
+  int length = 0;
+  std::unique_ptr<char, CurlFree> bytes(
+      curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open("gb18030", &status));
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int32_t units =
+      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.get(),
+                    length, &status);
+  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  text.resize(static_cast<std::size_t>(units));
+  return text;
+}
+
+TEST(BuildSearchAddress, TheServerReadsTheTypedNameBack) {
+  const std::u16string names[] = {
+      u"淘宝",       u"连衣裙 女 2024",  u"a&b=c#d+e%f",    u"100% 纯棉",
+      u" 前后空格 ", u"\U0001F600 表情", u"€ 欧元",         u"q=x&js=0",
+      u"繁體 ㄅ",    u"한국어 日本語",   u"tab\tnewline\n",
+  };
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const auto parsed = parse(buildSearchAddress("http://S.Example.test:8080", name));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->host, "S.Example.test");
+    ASSERT_EQ(parsed->queryParts.size(), 4U) << "the name must not split the query";
+    EXPECT_EQ(parsed->queryParts[0], "initiative_id=staobaoz_");
+    EXPECT_EQ(parsed->queryParts[1], "js=1");
+    ASSERT_TRUE(parsed->queryParts[2].starts_with("q="));
+    EXPECT_EQ(fromGb18030(std::string_view(parsed->queryParts[2]).substr(2)), name);
+    EXPECT_EQ(parsed->queryParts[3], "stats_click=search_radio_all%3A1");
+  }
+}
+
+struct HostCase {
+  std::string_view what;
+  std::string address;
+  std::string_view expected;
+};
+
+void PrintTo(const HostCase& c, std::ostream* os) { *os << c.what; }
+
+class HostOf : public testing::TestWithParam<HostCase> {};
+
+TEST_P(HostOf, GivesTheLowerCasedHost) {
+  EXPECT_EQ(hostOf(GetParam().address), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, HostOf,
+    testing::Values(HostCase{"plain", "http://s.taobao.com/search?q=1", "s.taobao.com"},
+                    HostCase{"upper case", "HTTPS://Login.TaoBao.COM/member/login.jhtml",
+                             "login.taobao.com"},
+                    HostCase{"with a port", "http://127.0.0.1:8080/search", "127.0.0.1"},
+                    HostCase{"with credentials", "http://user:pw@Shop.Example:81/", "shop.example"},
+                    HostCase{"no path", "https://s.taobao.com", "s.taobao.com"},
+                    HostCase{"ipv6", "http://[::1]:8080/", "[::1]"},
+                    HostCase{"a host in the query does not count",
+                             "http://a.test/?next=http://b.test/", "a.test"},
+                    HostCase{"no scheme", "s.taobao.com/search", ""},
+                    HostCase{"garbage", "::not an address::", ""},
+                    HostCase{"a blank in the host", "http://s taobao.com/", ""},
+                    HostCase{"scheme only", "http://", ""},
+                    HostCase{"a file address has no host", "file:///etc/passwd", ""},
+                    HostCase{"a nul cuts nothing short", "http://a.test\0.evil.test/"s, ""},
+                    HostCase{"empty", "", ""}));
+
+}  // namespace
+}  // namespace marrowfen
