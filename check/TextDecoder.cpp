@@ -65,6 +65,9 @@ TextDecoder::~TextDecoder() = default;
 TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
 TextDecoder& TextDecoder::operator=(TextDecoder&&) noexcept = default;
 
+// The bytes are decoded exactly as given: ICU's UTF-8 and UTF-16LE/BE
+// converters neither strip nor add a byte-order mark, so one passed in stays
+// as U+FEFF. Callers skip the mark by the length sniffCharset reports.
 void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out) {
   // ICU wants non-null pointers even for an empty final piece, which still
   // has to flush a dangling partial character.
