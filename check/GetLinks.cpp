@@ -1,1 +1,337 @@
-// placeholder
+#include "check/GetLinks.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "check/Charset.h"
+#include "check/FetchSession.h"
+#include "check/TextDecoder.h"
+
+namespace marrowfen {
+
+namespace {
+
+// The size of libcurl's receive buffer, so each read hands over up to 64 KiB.
+constexpr long TransferBufferBytes = 65536;
+
+struct SlistFree {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
+
+// Clears every option of the handle when a fetch ends, so no pointer into the
+// fetch's own frame outlives it. The handle keeps its connections and caches.
+struct ResetOnExit {
+  CURL* curl;
+  ~ResetOnExit() { curl_easy_reset(curl); }
+};
+
+// What the callbacks share with the fetch while libcurl runs.
+struct Transfer {
+  CURL* curl = nullptr;
+  const FetchOptions* options = nullptr;
+  std::string body;
+  bool sizeHintTaken = false;
+  bool cancelled = false;
+  bool tooLarge = false;
+  bool outOfMemory = false;
+  bool stalled = false;
+  std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+  curl_off_t lastReceived = 0;
+
+  bool cancelRequested() const {
+    return options->cancel != nullptr && options->cancel->load(std::memory_order_relaxed);
+  }
+};
+
+// libcurl 7.88 does not apply CURLOPT_MAXFILESIZE to chunked or close-delimited
+// bodies, so the size limit is enforced here, where every byte passes.
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  if (transfer.cancelRequested()) {
+    transfer.cancelled = true;
+    return 0;
+  }
+  if (bytes > transfer.options->maxBodyBytes - transfer.body.size()) {
+    transfer.tooLarge = true;
+    return 0;
+  }
+  try {
+    if (!transfer.sizeHintTaken) {
+      // Reserving the announced length up front spares the copies that
+      // repeated growth would make of a large page.
+      transfer.sizeHintTaken = true;
+      curl_off_t length = -1;
+      if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+              CURLE_OK &&
+          length > 0) {
+        transfer.body.reserve(
+            std::min(static_cast<std::size_t>(length), transfer.options->maxBodyBytes));
+      }
+    }
+    transfer.body.append(data, bytes);
+    transfer.lastByte = std::chrono::steady_clock::now();
+  } catch (const std::bad_alloc&) {
+    transfer.outOfMemory = true;
+    return 0;
+  }
+  return bytes;
+}
+
+// Also called about once a second while no byte arrives, so a stalled transfer
+// still sees a cancel. The stall is timed here as well because libcurl's
+// low-speed check averages over several seconds: after a burst of bytes it
+// notices silence only seconds late.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
+  auto& transfer = *static_cast<Transfer*>(user);
+  if (transfer.cancelRequested()) {
+    transfer.cancelled = true;
+    return 1;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (received != transfer.lastReceived) {
+    transfer.lastReceived = received;
+    transfer.lastByte = now;
+  } else if (transfer.options->timeouts.stall.count() > 0 &&
+             now - transfer.lastByte >= transfer.options->timeouts.stall) {
+    transfer.stalled = true;
+    return 1;
+  }
+  return 0;
+}
+
+FetchError errorOf(CURLcode code, const Transfer& transfer, bool redirected) {
+  switch (code) {
+    case CURLE_OK:
+      return FetchError::None;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FetchError::CouldNotResolve;
+    case CURLE_COULDNT_CONNECT:
+      return FetchError::CouldNotConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FetchError::TimedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+      return FetchError::TooManyRedirects;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      return redirected ? FetchError::UnsupportedRedirect : FetchError::Other;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+      return FetchError::BrokenOff;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return FetchError::TlsFailure;
+    case CURLE_ABORTED_BY_CALLBACK:
+    case CURLE_WRITE_ERROR:
+      if (transfer.outOfMemory) return FetchError::OutOfMemory;
+      if (transfer.tooLarge) return FetchError::TooLarge;
+      if (transfer.cancelled) return FetchError::Cancelled;
+      if (transfer.stalled) return FetchError::TimedOut;
+      return FetchError::Other;
+    case CURLE_OUT_OF_MEMORY:
+      return FetchError::OutOfMemory;
+    default:
+      return FetchError::Other;
+  }
+}
+
+void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options, PageText& page) {
+  ResetOnExit resetOnExit{curl};
+  curl_easy_reset(curl);
+
+  Transfer transfer;
+  transfer.curl = curl;
+  transfer.options = &options;
+
+  // "Accept:" with no value removes the header libcurl would add by itself.
+  HeaderList headers(curl_slist_append(nullptr, "Accept:"));
+  if (!headers) throw std::bad_alloc();
+
+  const std::string url(address);
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  const long stallSeconds = static_cast<long>((options.timeouts.stall.count() + 999) / 1000);
+
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.data());  // views a literal: terminated
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferBytes);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(options.timeouts.connect.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeouts.total.count()));
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(stallSeconds, 1L));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+
+  const CURLcode code = curl_easy_perform(curl);
+
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  page.httpStatus = status;
+  const char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+    page.finalAddress = effective;
+  }
+  long redirects = 0;
+  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  const char* contentType = nullptr;
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+
+  page.error = errorOf(code, transfer, redirects > 0);
+  if (page.error == FetchError::None && status >= 400) page.error = FetchError::HttpError;
+  if (code != CURLE_OK) page.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+  page.bodyStarted = !transfer.body.empty();
+  if (transfer.body.empty()) return;
+
+  const std::string_view body(transfer.body);
+  const SniffedCharset charset = sniffCharset(
+      contentType ? contentType : "", body.substr(0, std::min<std::size_t>(body.size(), 1024)));
+  page.text = decodeText(body.substr(std::min(charset.bomLength, body.size())), charset.name);
+}
+
+}  // namespace
+
+PageText FetchPageText(FetchSession& session, std::string_view address,
+                       const FetchOptions& options) {
+  PageText page;
+  try {
+    auto* curl = static_cast<CURL*>(session.handle());
+    if (curl == nullptr) {
+      page.error = FetchError::OutOfMemory;
+      return page;
+    }
+    fetchInto(curl, address, options, page);
+  } catch (const std::bad_alloc&) {
+    page.text = std::u16string();
+    page.error = FetchError::OutOfMemory;
+  } catch (...) {
+    page.text = std::u16string();
+    page.error = FetchError::Other;
+  }
+  return page;
+}
+
+PageText FetchPageText(std::string_view address, const FetchOptions& options) {
+  try {
+    FetchSession session;
+    return FetchPageText(session, address, options);
+  } catch (...) {
+    PageText page;
+    page.error = FetchError::OutOfMemory;
+    return page;
+  }
+}
+
+PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
+                       const FetchOptions& options) {
+  PageText page = FetchPageText(session, address, options);
+  PageCheck check;
+  check.error = page.error;
+  check.detail = std::move(page.detail);
+  check.httpStatus = page.httpStatus;
+  check.finalAddress = std::move(page.finalAddress);
+
+  if (page.httpStatus >= 400) {
+    // An error page is no result page, whatever it contains.
+    check.error = FetchError::HttpError;
+    return check;
+  }
+  // What arrived before the connection broke off or went silent is still a
+  // page: the ID on it is there. Its absence proves nothing.
+  const bool partial = page.error == FetchError::BrokenOff ||
+                       (page.error == FetchError::TimedOut && page.bodyStarted);
+  if (!page.ok() && !partial) return check;
+
+  const bool found =
+      !needle.empty() && std::u16string_view(page.text).find(needle) != std::u16string_view::npos;
+  if (found) {
+    check.presence = Presence::Found;
+    check.error = FetchError::None;
+  } else if (page.ok()) {
+    check.presence = Presence::NotFound;
+  }
+  return check;
+}
+
+PageCheck PageContains(std::string_view address, std::u16string_view needle,
+                       const FetchOptions& options) {
+  try {
+    FetchSession session;
+    return PageContains(session, address, needle, options);
+  } catch (...) {
+    PageCheck check;
+    check.error = FetchError::OutOfMemory;
+    return check;
+  }
+}
+
+std::u16string describeFetchError(FetchError error, long httpStatus) {
+  switch (error) {
+    case FetchError::None:
+      return {};
+    case FetchError::CouldNotResolve:
+      return u"无法解析服务器地址";
+    case FetchError::CouldNotConnect:
+      return u"无法连接服务器";
+    case FetchError::TimedOut:
+      return u"连接超时";
+    case FetchError::HttpError: {
+      std::u16string reason = u"服务器返回错误";
+      if (httpStatus > 0) {
+        reason += u' ';
+        for (char digit : std::to_string(httpStatus)) reason += static_cast<char16_t>(digit);
+      }
+      return reason;
+    }
+    case FetchError::TooManyRedirects:
+      return u"重定向次数过多";
+    case FetchError::UnsupportedRedirect:
+      return u"被重定向到不支持的地址";
+    case FetchError::TooLarge:
+      return u"页面过大（超过 32 MB）";
+    case FetchError::BrokenOff:
+      return u"页面未完整接收";
+    case FetchError::TlsFailure:
+      return u"安全连接失败";
+    case FetchError::Cancelled:
+      return u"查询已取消";
+    case FetchError::OutOfMemory:
+      return u"内存不足";
+    case FetchError::Other:
+      break;
+  }
+  return u"查询出错";
+}
+
+}  // namespace marrowfen

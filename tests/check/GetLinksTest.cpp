@@ -1,1 +1,579 @@
-// placeholder
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check/FetchSession.h"
+#include "check/GetLinks.h"
+#include "support/FixtureServer.h"
+
+namespace marrowfen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Request;
+using testing::Response;
+
+// "旺旺小店" as a Chinese Wangwang ID, in both encodings a page may use.
+constexpr std::u16string_view ChineseId = u"旺旺小店";
+constexpr std::string_view ChineseIdGbk = "\xcd\xfa\xcd\xfa\xd0\xa1\xb5\xea";
+constexpr std::string_view ChineseIdUtf8 = "\xe6\x97\xba\xe6\x97\xba\xe5\xb0\x8f\xe5\xba\x97";
+
+const char* const ProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                      "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+
+// Runs every test without the machine's proxy settings, so requests to the
+// fixture go straight to it; puts them back afterwards.
+class ProxyFreeEnvironment {
+ public:
+  ProxyFreeEnvironment() {
+    for (const char* name : ProxyVariables) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+      ::unsetenv(name);
+    }
+  }
+  ~ProxyFreeEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class FetchTest : public ::testing::Test {
+ protected:
+  ProxyFreeEnvironment environment_;
+  testing::FixtureServer server_;
+
+  // Short limits so that the time-out tests take about a second.
+  static FetchOptions quickOptions() {
+    FetchOptions options;
+    options.timeouts.connect = 1000ms;
+    options.timeouts.stall = 1000ms;
+    options.timeouts.total = 10'000ms;
+    return options;
+  }
+};
+
+// --- Decoding and matching -------------------------------------------------
+
+struct PageCase {
+  const char* name;
+  std::string contentType;
+  std::string body;
+  std::vector<std::size_t> cuts;  // where the body is split into pieces on the wire
+  Response::Framing framing = Response::Framing::ContentLength;
+  bool gzip = false;
+  std::u16string needle;
+  Presence expected;
+};
+
+std::vector<PageCase> pageCases() {
+  const std::string gbkPage = "<html><body>\xb5\xea\xd6\xf7: " + std::string(ChineseIdGbk) +
+                              " </body></html>";  // "店主: 旺旺小店"
+  const std::string utf8Page = "<html><body>" + std::string(ChineseIdUtf8) + "</body></html>";
+  const std::string metaUtf8 =
+      "<html><head><meta charset=\"utf-8\"></head><body>" + std::string(ChineseIdUtf8) + "</body>";
+  const std::string httpEquivUtf8 =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">"
+      "</head><body>" +
+      std::string(ChineseIdUtf8) + "</body>";
+  const std::size_t gbkIdAt = gbkPage.find(ChineseIdGbk);
+  const std::size_t utf8IdAt = utf8Page.find(ChineseIdUtf8);
+  using F = Response::Framing;
+  return {
+      {"GbkPageWithId",
+       "text/html",
+       gbkPage,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"GbkPageWithoutId",
+       "text/html",
+       gbkPage,
+       {},
+       F::ContentLength,
+       false,
+       u"旺旺大店",
+       Presence::NotFound},
+      {"Utf8DeclaredByHeader",
+       "text/html; charset=utf-8",
+       utf8Page,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"Utf8DeclaredByMeta",
+       "text/html",
+       metaUtf8,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"Utf8DeclaredByHttpEquiv",
+       "text/html",
+       httpEquivUtf8,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      // Undeclared bytes are read as the default Chinese code page, which garbles UTF-8.
+      {"UndeclaredUtf8",
+       "text/html",
+       utf8Page,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::NotFound},
+      {"ByteOrderMarkOverridesHeader",
+       "text/html; charset=gbk",
+       "\xef\xbb\xbf" + utf8Page,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      // Each cut falls inside a character: the halves arrive in separate pieces.
+      {"GbkCharacterSplitAcrossChunks",
+       "text/html",
+       gbkPage,
+       {gbkIdAt + 1, gbkIdAt + 5},
+       F::Chunked,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"Utf8CharacterSplitAcrossChunks",
+       "text/html; charset=utf-8",
+       utf8Page,
+       {utf8IdAt + 1, utf8IdAt + 5, utf8IdAt + 11},
+       F::Chunked,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"InvalidBytesBeforeId",
+       "text/html",
+       "<p>\x80\xff\xfe\x81</p>" + gbkPage,
+       {},
+       F::ContentLength,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"CloseDelimitedBody",
+       "text/html",
+       gbkPage,
+       {gbkIdAt + 3},
+       F::Close,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"GzipBody",
+       "text/html; charset=utf-8",
+       utf8Page,
+       {utf8IdAt + 2},
+       F::Chunked,
+       true,
+       std::u16string(ChineseId),
+       Presence::Found},
+      {"MatchIsCaseSensitive",
+       "text/html",
+       "<p>seller: alice_shop</p>",
+       {},
+       F::ContentLength,
+       false,
+       u"Alice_shop",
+       Presence::NotFound},
+      {"EntityIsNotTheCharacter",
+       "text/html",
+       "<p>a&amp;b</p>",
+       {},
+       F::ContentLength,
+       false,
+       u"a&b",
+       Presence::NotFound},
+      {"EmptyNeedleIsNeverFound",
+       "text/html",
+       "<p>anything</p>",
+       {},
+       F::ContentLength,
+       false,
+       u"",
+       Presence::NotFound},
+      {"BlankNeedleIsFound",
+       "text/html",
+       "<p>two words</p>",
+       {},
+       F::ContentLength,
+       false,
+       u" ",
+       Presence::Found},
+      {"EmptyBodyContainsNothing",
+       "text/html",
+       "",
+       {},
+       F::ContentLength,
+       false,
+       u"x",
+       Presence::NotFound},
+  };
+}
+
+TEST_F(FetchTest, DecodesAndMatchesEachKindOfPage) {
+  for (const PageCase& page : pageCases()) {
+    SCOPED_TRACE(page.name);
+    server_.setHandler([&](const Request&) {
+      Response response = Response::html(page.body, page.contentType);
+      response.pieces = Response::split(page.body, page.cuts);
+      response.framing = page.framing;
+      response.gzip = page.gzip;
+      return response;
+    });
+    const PageCheck check = PageContains(server_.address("/page"), page.needle, quickOptions());
+    EXPECT_EQ(check.presence, page.expected);
+    EXPECT_EQ(check.error, FetchError::None) << check.detail;
+    EXPECT_EQ(check.httpStatus, 200);
+  }
+}
+
+TEST_F(FetchTest, HandsBackTheDecodedTextStatusAndAddress) {
+  server_.setHandler([](const Request&) {
+    // "店主:旺旺小店" in GBK, then a lead byte whose second half never comes.
+    return Response::html("\xb5\xea\xd6\xf7:" + std::string(ChineseIdGbk) + "\x81");
+  });
+  const PageText page = FetchPageText(server_.address("/p?x=1"));
+  EXPECT_TRUE(page.ok()) << page.detail;
+  EXPECT_EQ(page.text, u"店主:旺旺小店\uFFFD");
+  EXPECT_EQ(page.httpStatus, 200);
+  EXPECT_EQ(page.finalAddress, server_.address("/p?x=1"));
+}
+
+// The transfer buffer is 64 KiB: a body of exactly that size, or several
+// times it, must be read to its last byte, framed either way.
+TEST_F(FetchTest, ReadsLargeBodiesToTheirLastByte) {
+  struct Case {
+    std::size_t size;
+    Response::Framing framing;
+  };
+  const Case cases[] = {{65536, Response::Framing::ContentLength},
+                        {65536, Response::Framing::Chunked},
+                        {4 * 65536 + 17, Response::Framing::ContentLength},
+                        {4 * 65536 + 17, Response::Framing::Close}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.size << " bytes, framing " << static_cast<int>(c.framing));
+    std::string body(c.size - ChineseIdGbk.size(), 'a');
+    body += ChineseIdGbk;
+    server_.setHandler([&](const Request&) {
+      Response response = Response::html(body);
+      response.pieces = Response::split(body, {1000, 65536, 65536 + 3});
+      response.framing = c.framing;
+      return response;
+    });
+    const PageText page = FetchPageText(server_.address("/big"), quickOptions());
+    ASSERT_TRUE(page.ok()) << page.detail;
+    EXPECT_EQ(page.text.size(), c.size - ChineseIdGbk.size() + ChineseId.size());
+    EXPECT_TRUE(page.text.ends_with(ChineseId));
+  }
+}
+
+// --- The request itself ----------------------------------------------------
+
+TEST_F(FetchTest, SendsOneGetWithTheUserAgentAndNoHeadersOfItsOwn) {
+  server_.setHandler([](const Request&) { return Response::html("ok"); });
+  ASSERT_TRUE(FetchPageText(server_.address("/search?q=a")).ok());
+
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const Request& request = requests.front();
+  EXPECT_EQ(request.method, "GET");
+  EXPECT_EQ(request.target, "/search?q=a");
+  EXPECT_EQ(request.header("User-Agent"), "Internet Explorer 8.0");
+  EXPECT_EQ(request.header("Accept"), std::nullopt);
+  // Host and the negotiated compression are all the client adds.
+  for (const auto& [name, value] : request.headers) {
+    EXPECT_TRUE(name == "Host" || name == "User-Agent" || name == "Accept-Encoding")
+        << "unexpected header " << name << ": " << value;
+  }
+}
+
+TEST_F(FetchTest, TakesTheProxyFromTheEnvironment) {
+  server_.setHandler([](const Request&) { return Response::html("via proxy"); });
+  ::setenv("http_proxy", server_.address("").c_str(), 1);
+  const PageText page = FetchPageText("http://s.taobao.com/search?q=x", quickOptions());
+  EXPECT_TRUE(page.ok()) << page.detail;
+  EXPECT_EQ(page.text, u"via proxy");
+  const auto requests = server_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests.front().target, "http://s.taobao.com/search?q=x");
+  EXPECT_EQ(requests.front().header("Host"), "s.taobao.com");
+}
+
+TEST_F(FetchTest, ReusedSessionKeepsOneConnection) {
+  server_.setHandler([](const Request&) { return Response::html("page"); });
+  FetchSession session;
+  EXPECT_TRUE(FetchPageText(session, server_.address("/one")).ok());
+  EXPECT_TRUE(FetchPageText(session, server_.address("/two")).ok());
+  EXPECT_EQ(server_.requests().size(), 2u);
+  EXPECT_EQ(server_.connectionCount(), 1u);
+}
+
+// --- Redirects -------------------------------------------------------------
+
+TEST_F(FetchTest, FollowsRedirectsToThePageTheyEndAt) {
+  struct Case {
+    const char* name;
+    int status;
+    bool absolute;
+  };
+  const Case cases[] = {{"302Relative", 302, false},
+                        {"301Absolute", 301, true},
+                        {"303", 303, false},
+                        {"307", 307, true}};
+  server_.setHandler([](const Request&) { return Response::html("<p>shop_alice</p>"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FixtureServer server([&](const Request& request) {
+      if (request.target == "/start") {
+        return Response::redirect(c.absolute ? server_.address("/final") : "/final", c.status);
+      }
+      return Response::html("<p>shop_alice</p>");
+    });
+    // Absolute redirects lead to the other fixture, relative ones stay here.
+    const PageCheck check = PageContains(server.address("/start"), u"shop_alice", quickOptions());
+    EXPECT_EQ(check.presence, Presence::Found) << check.detail;
+    EXPECT_EQ(check.finalAddress,
+              c.absolute ? server_.address("/final") : server.address("/final"));
+  }
+}
+
+// --- Failures ----------------------------------------------------------------
+
+struct FailureCase {
+  const char* name;
+  std::function<Response(const Request&)> respond;
+  std::u16string needle;
+  Presence expected;
+  FetchError error;
+  std::size_t maxBodyBytes = std::size_t{32} << 20;
+};
+
+std::vector<FailureCase> failureCases() {
+  const std::string page = "<html><body>shop_alice " + std::string(3000, '.') + "</body></html>";
+  auto brokenOff = [page](Response::Fault fault) {
+    return [page, fault](const Request&) {
+      Response response = Response::html(page);
+      response.closeAfterBytes = page.size() / 2;
+      response.fault = fault;
+      return response;
+    };
+  };
+  return {
+      {"Status404EvenWithId",
+       [page](const Request&) {
+         Response response = Response::html(page);
+         response.status = 404;
+         return response;
+       },
+       u"shop_alice", Presence::Failed, FetchError::HttpError},
+      {"Status500EvenWithId",
+       [page](const Request&) {
+         Response response = Response::html(page);
+         response.status = 500;
+         response.framing = Response::Framing::Chunked;
+         return response;
+       },
+       u"shop_alice", Presence::Failed, FetchError::HttpError},
+      {"RedirectLoop", [](const Request&) { return Response::redirect("/again"); }, u"x",
+       Presence::Failed, FetchError::TooManyRedirects},
+      {"RedirectToFile", [](const Request&) { return Response::redirect("file:///etc/passwd"); },
+       u"root", Presence::Failed, FetchError::UnsupportedRedirect},
+      {"BrokenOffAfterId", brokenOff(Response::Fault::None), u"shop_alice", Presence::Found,
+       FetchError::None},
+      {"BrokenOffBeforeId", brokenOff(Response::Fault::None), u"</html>", Presence::Failed,
+       FetchError::BrokenOff},
+      {"ResetAfterId", brokenOff(Response::Fault::Reset), u"shop_alice", Presence::Found,
+       FetchError::None},
+      {"ResetBeforeId", brokenOff(Response::Fault::Reset), u"</html>", Presence::Failed,
+       FetchError::BrokenOff},
+      {"ChunkedBodyOverTheCap",
+       [](const Request&) {
+         Response response = Response::html("");
+         response.pieces.assign(10, std::string(500, 'x'));
+         response.framing = Response::Framing::Chunked;
+         return response;
+       },
+       u"x", Presence::Failed, FetchError::TooLarge, 2000},
+      {"EndlessBody",
+       [](const Request&) {
+         Response response = Response::html("");
+         response.framing = Response::Framing::Close;
+         response.generator = [](std::size_t) { return std::string(4096, 'y'); };
+         return response;
+       },
+       u"y", Presence::Failed, FetchError::TooLarge, 1 << 20},
+      {"BodyExactlyAtTheCap", [](const Request&) { return Response::html(std::string(2000, 'z')); },
+       u"z", Presence::Found, FetchError::None, 2000},
+  };
+}
+
+TEST_F(FetchTest, ReportsFailuresAsFailuresNotAbsence) {
+  for (const FailureCase& c : failureCases()) {
+    SCOPED_TRACE(c.name);
+    server_.setHandler(c.respond);
+    FetchOptions options = quickOptions();
+    options.maxBodyBytes = c.maxBodyBytes;
+    const PageCheck check = PageContains(server_.address("/page"), c.needle, options);
+    EXPECT_EQ(check.presence, c.expected);
+    EXPECT_EQ(check.error, c.error) << check.detail;
+  }
+}
+
+TEST_F(FetchTest, ErrorPageTextIsStillHandedBack) {
+  server_.setHandler([](const Request&) {
+    Response response = Response::html("no such page");
+    response.status = 404;
+    return response;
+  });
+  const PageText page = FetchPageText(server_.address("/missing"));
+  EXPECT_EQ(page.error, FetchError::HttpError);
+  EXPECT_EQ(page.httpStatus, 404);
+  EXPECT_EQ(page.text, u"no such page");
+}
+
+TEST_F(FetchTest, RefusedPortCannotConnect) {
+  const std::string address =
+      "http://127.0.0.1:" + std::to_string(testing::FixtureServer::refusedPort()) + "/";
+  const PageCheck check = PageContains(address, u"x", quickOptions());
+  EXPECT_EQ(check.presence, Presence::Failed);
+  EXPECT_EQ(check.error, FetchError::CouldNotConnect) << check.detail;
+}
+
+// A silent server and one that drips bytes too slowly both end in a time-out
+// (injected: 1 s), well before the real limits; what already arrived still counts.
+TEST_F(FetchTest, SilentOrDrippingServersTimeOut) {
+  struct Case {
+    const char* name;
+    Response response;
+    std::u16string needle;
+    Presence expected;
+    FetchError error;
+  };
+  Response silent;
+  silent.fault = Response::Fault::StallBeforeHead;
+  Response stallsMidBody = Response::html("");
+  stallsMidBody.pieces = {"<p>shop_alice", "</p>"};
+  stallsMidBody.framing = Response::Framing::Chunked;
+  stallsMidBody.fault = Response::Fault::StallAfterBody;
+  Response drips = Response::html("");
+  drips.pieces = Response::split("shop_alice and more", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  drips.pieceDelay = 1500ms;
+  drips.framing = Response::Framing::Chunked;
+
+  const Case cases[] = {
+      {"SilentServer", silent, u"x", Presence::Failed, FetchError::TimedOut},
+      {"StallAfterIdArrived", stallsMidBody, u"shop_alice", Presence::Found, FetchError::None},
+      {"StallBeforeIdArrived", stallsMidBody, u"</html>", Presence::Failed, FetchError::TimedOut},
+      {"DripTooSlow", drips, u"shop_alice", Presence::Failed, FetchError::TimedOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.setHandler([&](const Request&) { return c.response; });
+    const auto start = std::chrono::steady_clock::now();
+    const PageCheck check = PageContains(server_.address("/slow"), c.needle, quickOptions());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(check.presence, c.expected);
+    EXPECT_EQ(check.error, c.error) << check.detail;
+  }
+}
+
+TEST_F(FetchTest, TotalTimeOutEndsABodyThatKeepsComing) {
+  server_.setHandler([](const Request&) {
+    Response response = Response::html("");
+    response.framing = Response::Framing::Chunked;
+    response.pieceDelay = 200ms;
+    response.generator = [](std::size_t) { return std::string("more "); };
+    return response;
+  });
+  FetchOptions options = quickOptions();
+  options.timeouts.total = 1000ms;
+  const auto start = std::chrono::steady_clock::now();
+  const PageText page = FetchPageText(server_.address("/drip"), options);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_EQ(page.error, FetchError::TimedOut);
+  EXPECT_TRUE(page.bodyStarted);
+  EXPECT_TRUE(page.text.starts_with(u"more more "));
+}
+
+TEST_F(FetchTest, CancelFromAnotherThreadEndsTheFetchPromptly) {
+  struct Case {
+    const char* name;
+    Response response;
+  };
+  Response silent;
+  silent.fault = Response::Fault::StallBeforeHead;
+  Response endless = Response::html("");
+  endless.framing = Response::Framing::Chunked;
+  endless.pieceDelay = 50ms;
+  endless.generator = [](std::size_t) { return std::string(100, 'z'); };
+  const Case cases[] = {{"WhileServerIsSilent", silent}, {"WhileBodyArrives", endless}};
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FixtureServer server([&](const Request&) { return c.response; });
+    std::atomic<bool> cancel{false};
+    FetchOptions options;  // the real limits: only the cancel can end it soon
+    options.cancel = &cancel;
+    std::thread canceller([&] {
+      server.waitForRequests(1, 10s);
+      std::this_thread::sleep_for(300ms);
+      cancel = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const PageCheck check = PageContains(server.address("/wait"), u"z", options);
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_EQ(check.presence, Presence::Failed);
+    EXPECT_EQ(check.error, FetchError::Cancelled) << check.detail;
+  }
+}
+
+// The reason is all a seller sees of a failure: each kind must read differently.
+TEST(DescribeFetchErrorTest, GivesEachFailureItsOwnReason) {
+  const FetchError errors[] = {
+      FetchError::CouldNotResolve, FetchError::CouldNotConnect,  FetchError::TimedOut,
+      FetchError::HttpError,       FetchError::TooManyRedirects, FetchError::UnsupportedRedirect,
+      FetchError::TooLarge,        FetchError::BrokenOff,        FetchError::TlsFailure,
+      FetchError::Cancelled,       FetchError::OutOfMemory,      FetchError::Other};
+  std::set<std::u16string> reasons;
+  for (FetchError error : errors) {
+    SCOPED_TRACE(static_cast<int>(error));
+    const std::u16string reason = describeFetchError(error, 500);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_TRUE(reasons.insert(reason).second) << "reason used twice";
+  }
+  EXPECT_EQ(describeFetchError(FetchError::HttpError, 404), u"服务器返回错误 404");
+  EXPECT_EQ(describeFetchError(FetchError::CouldNotConnect, 0), u"无法连接服务器");
+  EXPECT_EQ(describeFetchError(FetchError::None, 0), u"");
+}
+
+}  // namespace
+}  // namespace marrowfen
