@@ -1,0 +1,10 @@
+#include "app/DoubleClickLineEdit.h"
+
+#include <QMouseEvent>
+
+void DoubleClickLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  QLineEdit::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) {
+    emit doubleClicked();
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QHash>
+
+#include "app/InputMethodBackend.h"
+
+// Switches input methods through fcitx5's D-Bus controller on the session bus.
+// Where no session bus or no fcitx5 runs, it lists nothing and switches nothing.
+class FcitxInputMethodBackend : public InputMethodBackend {
+ public:
+  FcitxInputMethodBackend();
+
+  QString currentInputMethod() override;
+  QStringList installedInputMethods() override;
+  void switchTo(const QString& displayName) override;
+
+ private:
+  void loadNames();
+
+  bool running_ = false;
+  QHash<QString, QString> displayNames_;  // fcitx's unique name -> display name
+};

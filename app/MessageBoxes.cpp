@@ -1,0 +1,15 @@
+#include "app/MessageBoxes.h"
+
+#include <QMessageBox>
+
+#include "app/ApplicationTitle.h"
+
+void showNoticeBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void showErrorBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Close, parent);
+  box.exec();
+}

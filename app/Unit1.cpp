@@ -1,0 +1,293 @@
+#include "app/Unit1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/ClickableLabel.h"
+#include "app/DoubleClickLineEdit.h"
+#include "app/FcitxInputMethodBackend.h"
+#include "app/FormFont.h"
+#include "app/InputMethodSwitch.h"
+#include "app/MessageBoxes.h"
+#include "app/WebAddresses.h"
+#include "app/WebLinks.h"
+
+QString SoftCode;
+QString SoftTitle;
+
+namespace {
+
+constexpr int ClientWidth = 525;
+constexpr int ClientHeight = 328;
+constexpr int FirstStatusPanelWidth = 300;
+const QString QueryRunningStatus = QStringLiteral("正在查询…");
+
+template <typename Widget>
+Widget* makeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* control = new Widget(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, int left, int top,
+                        int width, int height) {
+  auto* button = makeControl<QPushButton>(parent, name, left, top, width, height);
+  button->setText(text);
+  button->setFocusPolicy(Qt::StrongFocus);
+  // Outside a dialog Qt clicks a focused button on Space only; auto-default
+  // makes Enter click it too, as the user expects.
+  button->setAutoDefault(true);
+  return button;
+}
+
+QLabel* makeStatusPanel(QStatusBar* bar, const char* name) {
+  auto* panel = new QLabel(bar);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameShape(QFrame::Panel);
+  panel->setFrameShadow(QFrame::Sunken);
+  return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Form1"));
+  setFixedSize(ClientWidth, ClientHeight);
+  setFont(chooseFormFont());
+  createControls();
+  setTabOrderOfControls();
+
+  if (!inputMethods) {
+    inputMethods = std::make_unique<FcitxInputMethodBackend>();
+  }
+  inputMethodSwitch_ = new InputMethodSwitch(std::move(inputMethods), this);
+  const QString inputMethodName = QString::fromUtf8(BoxInputMethodName);
+  for (QWidget* box : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Edit_searchkey),
+                       static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit_wangwang)}) {
+    inputMethodSwitch_->watch(box, inputMethodName);
+  }
+
+  noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
+  connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &TForm1::queryDone);
+
+  FormCreate();
+  // No control is named to start with the focus: the first tab stop takes it.
+  Button1->setFocus(Qt::OtherFocusReason);
+}
+
+TForm1::~TForm1() {
+  if (queryCancel_) {
+    queryCancel_->store(true);
+  }
+}
+
+void TForm1::createControls() {
+  Label3 = makeControl<ClickableLabel>(this, "Label3", 16, 284, 72, 13);
+  Label3->setText(QStringLiteral("Brindlewick"));
+  Label3->setCursor(Qt::WhatsThisCursor);
+  connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
+
+  StatusBar1 = makeControl<QStatusBar>(this, "StatusBar1", 0, 309, 525, 19);
+  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1->setFocusPolicy(Qt::NoFocus);
+  StatusBar1->setFont(QApplication::font());
+  StatusPanel1 = makeStatusPanel(StatusBar1, "StatusPanel1");
+  StatusPanel1->setFixedWidth(FirstStatusPanelWidth);
+  StatusPanel2 = makeStatusPanel(StatusBar1, "StatusPanel2");
+  StatusBar1->addWidget(StatusPanel1);
+  StatusBar1->addWidget(StatusPanel2, 1);
+
+  Button1 = makeButton(this, "Button1", QStringLiteral("退出"), 442, 279, 75, 25);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+  Edit_SoftVer = makeControl<QLineEdit>(this, "Edit_SoftVer", 151, 310, 121, 21);
+  Edit_SoftVer->setText(QStringLiteral("1.01.20140402"));
+  Edit_SoftVer->setFocusPolicy(Qt::NoFocus);
+  Edit_SoftVer->hide();
+
+  Button2 = makeButton(this, "Button2", QStringLiteral("软件更新"), 352, 279, 75, 25);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+
+  PageControl1 = makeControl<QTabWidget>(this, "PageControl1", 0, 0, 525, 265);
+  // Only its tab bar takes the focus; the page control itself would be a second
+  // stop. (Setting a policy passes it on to the focus proxy, hence the order.)
+  PageControl1->setFocusPolicy(Qt::NoFocus);
+  PageControl1->tabBar()->setFocusPolicy(Qt::TabFocus);
+  TabSheet1 = new QWidget;
+  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+  TabSheet2 = new QWidget;
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  PageControl1->addTab(TabSheet1, QString());
+  PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
+
+  GroupBox1 = makeControl<QGroupBox>(TabSheet1, "GroupBox1", 0, 0, 517, 53);
+  Label2 = makeControl<QLabel>(GroupBox1, "Label2", 24, 22, 237, 13);
+  Label2->setText(inputBoxesCaption());
+  Button4 = makeButton(GroupBox1, "Button4", QStringLiteral("查询"), 397, 18, 51, 25);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  Edit_searchkey = makeControl<DoubleClickLineEdit>(GroupBox1, "Edit_searchkey", 78, 18, 147, 21);
+  connect(Edit_searchkey, &DoubleClickLineEdit::doubleClicked, this,
+          &TForm1::Edit_searchkeyDblClick);
+  Button5 = makeButton(GroupBox1, "Button5", QStringLiteral("清空"), 454, 18, 51, 25);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  Edit_wangwang = makeControl<QLineEdit>(GroupBox1, "Edit_wangwang", 264, 18, 120, 21);
+
+  GroupBox2 = makeControl<QGroupBox>(TabSheet1, "GroupBox2", 0, 53, 517, 178);
+  Memo1 = makeControl<QPlainTextEdit>(GroupBox2, "Memo1", 2, 15, 513, 161);
+  Memo1->setTabChangesFocus(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  Label1 = makeControl<QLabel>(TabSheet2, "Label1", 128, 112, 255, 13);
+  Label1->setWordWrap(true);
+  Label1->setText(QStringLiteral("Harrowdene ") +
+                  QString::fromUtf8(WebAddresses::SiteAddress.data(),
+                                    static_cast<qsizetype>(WebAddresses::SiteAddress.size())) +
+                  QString(6, QLatin1Char(' ')) + QStringLiteral("我为人人 人人为我"));
+  // It keeps its width and grows downwards as the text wraps.
+  Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(255)));
+
+  Button3 = makeButton(this, "Button3", QStringLiteral("淘宝卖家交流QQ群"), 214, 279, 123, 25);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+}
+
+void TForm1::setTabOrderOfControls() {
+  // Hidden pages' controls drop out of the chain by themselves, so one chain
+  // serves both pages, and the ring closes from Button3 back to Button1.
+  // The tab bar itself is named: ordering the page control would carry its
+  // pages' controls along with it.
+  QWidget* const chain[] = {Button1,       Button2,        PageControl1->tabBar(),
+                            Button4,       Edit_searchkey, Button5,
+                            Edit_wangwang, Memo1,          Button3};
+  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+    setTabOrder(chain[i], chain[i + 1]);
+  }
+}
+
+void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) { queryOptions_ = options; }
+
+void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
+  noticePresenter_ = std::move(presenter);
+}
+
+bool TForm1::queryRunning() const { return queryCancel_ != nullptr; }
+
+void TForm1::FormCreate() {
+  SoftCode = QStringLiteral("KELDORMAVINE");
+  SoftTitle = QStringLiteral("Marrowfen");
+  setWindowTitle(SoftTitle + Edit_SoftVer->text());
+  PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
+}
+
+void TForm1::Button1Click() { close(); }
+
+void TForm1::Button2Click() { openWebPage(updatePageUrl(SoftCode, Edit_SoftVer->text())); }
+
+void TForm1::Button3Click() { openWebPage(groupPageUrl()); }
+
+void TForm1::Label3Click() { openWebPage(secondSiteUrl(SoftCode, Edit_SoftVer->text())); }
+
+void TForm1::Button4Click() {
+  // One query at a time, so lines arrive in order; a click meanwhile is dropped, not queued.
+  if (queryRunning()) {
+    return;
+  }
+  queryCancel_ = std::make_shared<std::atomic<bool>>(false);
+  marrowfen::QueryOptions options = queryOptions_;
+  options.fetch.cancel = queryCancel_.get();
+  std::u16string itemName = Edit_searchkey->text().toStdU16String();
+  std::u16string wangwangId = Edit_wangwang->text().toStdU16String();
+  StatusPanel1->setText(QueryRunningStatus);
+  queryWatcher_.setFuture(
+      QtConcurrent::run([itemName = std::move(itemName), wangwangId = std::move(wangwangId),
+                         options, keepAlive = queryCancel_] {
+        return marrowfen::QueryFirstPage(itemName, wangwangId, options);
+      }));
+}
+
+void TForm1::queryDone() {
+  const bool cancelled = queryCancel_ && queryCancel_->load();
+  queryCancel_.reset();
+  if (cancelled) {
+    StatusPanel1->clear();
+    emit queryFinished();
+    return;
+  }
+  const marrowfen::QueryOutcome outcome = queryWatcher_.result();
+  const QString text = QString::fromStdU16String(outcome.text);
+  if (outcome.isNotice()) {
+    StatusPanel1->clear();
+    noticePresenter_(text);
+  } else {
+    appendResultLine(text);
+    StatusPanel1->setText(outcome.kind == marrowfen::QueryOutcome::Kind::Failed
+                              ? QString::fromStdU16String(outcome.reason)
+                              : QString());
+  }
+  emit queryFinished();
+}
+
+void TForm1::appendResultLine(const QString& line) {
+  // A cursor of our own leaves the user's caret and selection where they are.
+  QTextCursor cursor(Memo1->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!cursor.block().text().isEmpty()) {
+    cursor.insertBlock();
+  }
+  cursor.insertText(line);
+  QScrollBar* bar = Memo1->verticalScrollBar();
+  bar->setValue(bar->maximum());
+}
+
+void TForm1::Button5Click() { Memo1->clear(); }
+
+void TForm1::Edit_searchkeyDblClick() { Edit_searchkey->clear(); }
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!centred_) {
+    centred_ = true;
+    centreOnDesktop();
+  }
+}
+
+void TForm1::centreOnDesktop() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) {
+    return;
+  }
+  // The rectangle spanning every screen, not just the one the window is on.
+  const QRect desktop = screen->virtualGeometry();
+  const QSize outer = frameGeometry().size();
+  const int left =
+      std::max(desktop.left(), desktop.left() + desktop.width() / 2 - outer.width() / 2);
+  const int top =
+      std::max(desktop.top(), desktop.top() + desktop.height() / 2 - outer.height() / 2);
+  move(left, top);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // The transfer is told to stop; nobody waits for it.
+  if (queryCancel_) {
+    queryCancel_->store(true);
+  }
+  event->accept();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QFutureWatcher>
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "app/InputMethodBackend.h"
+#include "check/QueryFirstPage.h"
+
+class ClickableLabel;
+class DoubleClickLineEdit;
+class InputMethodSwitch;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+
+// The product's identity, filled by TForm1::FormCreate.
+extern QString SoftCode;
+extern QString SoftTitle;
+
+// The input method the input boxes ask for while they have the focus.
+inline constexpr char BoxInputMethodName[] = "中文(简体) - 百度输入法";
+
+// The program's one window.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `inputMethods` is the desktop's input-method switcher; null uses fcitx5's.
+  explicit TForm1(std::unique_ptr<InputMethodBackend> inputMethods = nullptr,
+                  QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  QStatusBar* StatusBar1;
+  QPushButton* Button1;
+  QLineEdit* Edit_SoftVer;
+  QPushButton* Button2;
+  QTabWidget* PageControl1;
+  QWidget* TabSheet1;
+  QWidget* TabSheet2;
+  QLabel* Label1;
+  QGroupBox* GroupBox1;
+  QPushButton* Button4;
+  DoubleClickLineEdit* Edit_searchkey;
+  QGroupBox* GroupBox2;
+  QPlainTextEdit* Memo1;
+  QLabel* Label2;
+  QPushButton* Button3;
+  ClickableLabel* Label3;
+  QPushButton* Button5;
+  QLineEdit* Edit_wangwang;
+
+  // The status bar's two panels.
+  QLabel* StatusPanel1;
+  QLabel* StatusPanel2;
+
+  // Where and how "查询" checks; the search host defaults to the build-time one.
+  void setQueryOptions(const marrowfen::QueryOptions& options);
+  // How a notice is shown; the default is a modal box with one OK button.
+  void setNoticePresenter(std::function<void(const QString&)> presenter);
+
+  bool queryRunning() const;
+
+ signals:
+  // A query's outcome has been carried out (line appended or notice shown).
+  void queryFinished();
+
+ public slots:
+  void FormCreate();
+  void Button1Click();
+  void Button2Click();
+  void Button4Click();
+  void Button3Click();
+  void Label3Click();
+  void Button5Click();
+  void Edit_searchkeyDblClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createControls();
+  void setTabOrderOfControls();
+  void centreOnDesktop();
+  void queryDone();
+  void appendResultLine(const QString& line);
+
+  marrowfen::QueryOptions queryOptions_;
+  std::function<void(const QString&)> noticePresenter_;
+  QFutureWatcher<marrowfen::QueryOutcome> queryWatcher_;
+  // Shared with the running query, which may outlive the window.
+  std::shared_ptr<std::atomic<bool>> queryCancel_;
+  InputMethodSwitch* inputMethodSwitch_ = nullptr;
+  bool centred_ = false;
+};

@@ -1,0 +1,28 @@
+#include "app/WebLinks.h"
+
+#include <QDesktopServices>
+#include <QString>
+
+#include "app/WebAddresses.h"
+
+namespace {
+QString toQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+QUrl makerPageUrl(std::string_view site, const QString& softCode, const QString& version) {
+  return QUrl(toQString(site) + QStringLiteral("/?qq=") + softCode + version);
+}
+
+QUrl updatePageUrl(const QString& softCode, const QString& version) {
+  return makerPageUrl(WebAddresses::UpdatePageAddress, softCode, version);
+}
+
+QUrl secondSiteUrl(const QString& softCode, const QString& version) {
+  return makerPageUrl(WebAddresses::SecondSiteAddress, softCode, version);
+}
+
+QUrl groupPageUrl() { return QUrl(toQString(WebAddresses::GroupPageAddress)); }
+
+void openWebPage(const QUrl& url) { QDesktopServices::openUrl(url); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QUrl>
+#include <string_view>
+
+class QString;
+
+// The address of one of the maker's pages that tells it which product and
+// version sent the visitor: site + "/?qq=" + product code + version.
+QUrl makerPageUrl(std::string_view site, const QString& softCode, const QString& version);
+
+QUrl updatePageUrl(const QString& softCode, const QString& version);
+QUrl secondSiteUrl(const QString& softCode, const QString& version);
+QUrl groupPageUrl();
+
+// Hands the address to the desktop's default browser; a refusal is not reported.
+void openWebPage(const QUrl& url);

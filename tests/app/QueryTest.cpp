@@ -1,0 +1,194 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <chrono>
+#include <thread>
+
+#include "FormFixture.h"
+#include "app/DoubleClickLineEdit.h"
+#include "support/FixtureServer.h"
+
+namespace {
+
+using marrowfen::testing::FixtureServer;
+using marrowfen::testing::Request;
+using marrowfen::testing::Response;
+using namespace std::chrono_literals;
+
+const QString Head = QStringLiteral("淘宝搜索第一页:");
+
+// A results page that lists `seller`, answered after `delay`.
+Response resultsPage(std::string_view seller, std::chrono::milliseconds delay = 0ms) {
+  Response response =
+      Response::html("<html><body><a>" + std::string(seller) + "</a></body></html>");
+  if (delay > 0ms) {
+    // The head goes out at once, the listing only after the delay.
+    response.pieces = Response::split(response.pieces.front(), {6});
+    response.pieceDelay = delay;
+  }
+  return response;
+}
+
+struct PaintCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++count;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+class Query : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    marrowfen::QueryOptions options;
+    options.searchHost = "http://" + server.host();
+    form->setQueryOptions(options);
+  }
+
+  void ask(const QString& itemName, const QString& wangwangId) {
+    form->Edit_searchkey->setText(itemName);
+    form->Edit_wangwang->setText(wangwangId);
+    QTest::mouseClick(form->Button4, Qt::LeftButton);
+  }
+
+  FixtureServer server{[](const Request&) { return resultsPage("seller_one"); }};
+};
+
+TEST_F(Query, AnEmptyFieldShowsItsNoticeAndAsksNothing) {
+  struct Case {
+    QString itemName;
+    QString wangwangId;
+    QString notice;
+  };
+  const Case cases[] = {
+      {QString(), QString(), QStringLiteral("宝贝名称不能为空！")},
+      {QString(), QStringLiteral("seller_one"), QStringLiteral("宝贝名称不能为空！")},
+      {QStringLiteral("连衣裙"), QString(), QStringLiteral("旺旺不能为空！")},
+  };
+  form->Memo1->setPlainText(QStringLiteral("kept"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice.toStdString());
+    notices.clear();
+    ask(c.itemName, c.wangwangId);
+    ASSERT_TRUE(waitForQuery());
+    EXPECT_EQ(notices, QStringList{c.notice});
+    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept"));
+    EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(Query, ResultLinesAreAppendedOnALineOfTheirOwn) {
+  struct Case {
+    QString before;
+    QString after;
+  };
+  const QString line = Head + QStringLiteral("真丝 连衣裙[存在]");
+  const Case cases[] = {
+      {QString(), line},
+      {QStringLiteral("my note"), QStringLiteral("my note\n") + line},
+      {QStringLiteral("my note\n"), QStringLiteral("my note\n") + line},
+      {Head + QStringLiteral("a[不存在]"), Head + QStringLiteral("a[不存在]\n") + line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.toStdString());
+    form->Memo1->setPlainText(c.before);
+    ask(QStringLiteral("真丝 连衣裙"), QStringLiteral("seller_one"));
+    ASSERT_TRUE(waitForQuery());
+    EXPECT_EQ(form->Memo1->toPlainText(), c.after);
+  }
+  EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(Query, FoundAndNotFoundLinesArriveInTheOrderAsked) {
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  ASSERT_TRUE(waitForQuery());
+  ask(QStringLiteral("连衣裙"), QStringLiteral("Seller_one"));  // case matters
+  ASSERT_TRUE(waitForQuery());
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  ASSERT_TRUE(waitForQuery());
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]\n") + Head +
+                                            QStringLiteral("连衣裙[不存在]\n") + Head +
+                                            QStringLiteral("连衣裙[存在]"));
+  EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(Query, TheWindowStaysAliveAndIgnoresClicksWhileASlowAnswerIsComing) {
+  server.setHandler([](const Request&) { return resultsPage("seller_one", 1500ms); });
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  ASSERT_TRUE(form->queryRunning());
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…"));
+  ASSERT_TRUE(server.waitForRequests(1, 5s));
+
+  // The window's thread is free: it repaints, and further clicks and Enter are dropped.
+  QSignalSpy finished(form.get(), &TForm1::queryFinished);
+  PaintCounter paints;
+  form->installEventFilter(&paints);
+  form->update();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
+  form->Edit_searchkey->setText(QStringLiteral("其他"));
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  form->Button4->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(form->Button4, Qt::Key_Return);
+  EXPECT_TRUE(form->queryRunning());
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+
+  ASSERT_TRUE(waitForQuery());
+  // Let any queued click show itself before counting.
+  QTest::qWait(300);
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
+  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+}
+
+TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
+  server.setHandler([](const Request&) {
+    Response response = Response::html("<p>seller_one</p>");
+    response.status = 500;
+    return response;
+  });
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  ASSERT_TRUE(waitForQuery());
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
+  marrowfen::QueryOptions options;
+  options.searchHost = "http://" + server.host();
+  const auto direct = marrowfen::QueryFirstPage(u"连衣裙", u"seller_one", options);
+  ASSERT_FALSE(direct.reason.empty());
+  EXPECT_EQ(form->StatusPanel1->text(), QString::fromStdU16String(direct.reason));
+
+  server.setHandler([](const Request&) { return resultsPage("seller_one"); });
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  ASSERT_TRUE(waitForQuery());
+  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+  EXPECT_EQ(form->Memo1->toPlainText(),
+            Head + QStringLiteral("连衣裙[查询失败]\n") + Head + QStringLiteral("连衣裙[存在]"));
+}
+
+TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
+  // The server takes the request and never answers; only cancelling ends the transfer.
+  server.setHandler([](const Request&) {
+    Response response = resultsPage("seller_one");
+    response.fault = Response::Fault::StallBeforeHead;
+    return response;
+  });
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  ASSERT_TRUE(server.waitForRequests(1, 5s));
+  ASSERT_TRUE(form->queryRunning());
+
+  QSignalSpy finished(form.get(), &TForm1::queryFinished);
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->isVisible());
+  // The stall time-out is 30 s: ending well before it means the close stopped the transfer.
+  EXPECT_TRUE(finished.wait(10'000));
+  EXPECT_FALSE(form->queryRunning());
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(notices.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+#include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+
+#include "FormFixture.h"
+#include "app/ClickableLabel.h"
+#include "app/WebAddresses.h"
+
+// Stands in for the desktop's browser: records every address it is asked to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+
+ public:
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+namespace {
+
+class WebLinks : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    for (const char* scheme : {"http", "https"}) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+    }
+  }
+  void TearDown() override {
+    for (const char* scheme : {"http", "https"}) {
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    FormFixture::TearDown();
+  }
+
+  UrlRecorder recorder;
+};
+
+TEST_F(WebLinks, EachCommandOpensItsAddress) {
+  struct Case {
+    const char* control;
+    QString address;
+  };
+  const Case cases[] = {
+      {"Button2", QStringLiteral("http://www.harrowdene.example/?qq=KELDORMAVINE1.01.20140402")},
+      {"Label3", QStringLiteral("http://www.brindlewick.example/?qq=KELDORMAVINE1.01.20140402")},
+      {"Button3", QStringLiteral("http://qun.harrowdene.example/sellers")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    recorder.opened.clear();
+    QWidget* widget = form->findChild<QWidget*>(QString::fromLatin1(c.control));
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton);
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened.front().toString(QUrl::FullyEncoded), c.address);
+  }
+}
+
+TEST_F(WebLinks, TheVersionIsReadFromItsBoxAtEachClick) {
+  form->Edit_SoftVer->setText(QStringLiteral("2.00.20990101"));
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  QTest::mouseClick(form->Label3, Qt::LeftButton);
+  ASSERT_EQ(recorder.opened.size(), 2);
+  EXPECT_EQ(recorder.opened[0].query(), QStringLiteral("qq=KELDORMAVINE2.00.20990101"));
+  // The two maker links send the same query and differ only in the site.
+  EXPECT_EQ(recorder.opened[1].query(), recorder.opened[0].query());
+  EXPECT_NE(recorder.opened[1].host(), recorder.opened[0].host());
+}
+
+TEST_F(WebLinks, TheAboutPageNamesTheUpdateSitesHost) {
+  const QUrl update(QString::fromUtf8(WebAddresses::UpdatePageAddress.data(),
+                                      qsizetype(WebAddresses::UpdatePageAddress.size())));
+  const QString site = QString::fromUtf8(WebAddresses::SiteAddress.data(),
+                                         qsizetype(WebAddresses::SiteAddress.size()));
+  EXPECT_EQ(update.host(), site);
+  EXPECT_TRUE(form->Label1->text().contains(QStringLiteral(" ") + site + QStringLiteral(" ")));
+  for (const auto address : {WebAddresses::UpdatePageAddress, WebAddresses::SecondSiteAddress,
+                             WebAddresses::GroupPageAddress}) {
+    SCOPED_TRACE(address);
+    const QUrl url(QString::fromUtf8(address.data(), qsizetype(address.size())));
+    EXPECT_EQ(url.scheme(), QStringLiteral("http"));
+    EXPECT_TRUE(url.host().endsWith(QStringLiteral(".example")));
+  }
+}
+
+TEST_F(WebLinks, TheOtherLabelsOpenNothing) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(form->Label2), static_cast<QWidget*>(form->StatusBar1)}) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+  }
+  form->PageControl1->setCurrentIndex(1);
+  QTest::mouseClick(form->Label1, Qt::LeftButton);
+  EXPECT_TRUE(recorder.opened.isEmpty());
+}
+
+}  // namespace
+
+#include "WebLinksTest.moc"

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Starts the real program on a virtual X display, finds its one window, closes
+# it through the window manager protocol and expects exit status 0.
+#   smoke_test.sh PROGRAM CLOSER
+# Exit 77 (skipped) where xvfb-run is not installed.
+program=$1
+closer=$2
+command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run not installed: skipped"; exit 77; }
+
+# Under xvfb-run: start, close, and report the program's own exit status.
+xvfb-run -a -s "-screen 0 1280x800x24" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY sh -c '
+  "$1" &
+  pid=$!
+  if ! "$2" "Marrowfen1.01.20140402" 525 328 20; then
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    exit 1
+  fi
+  # The program must end by itself once its window is closed.
+  i=0
+  while kill -0 "$pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "the program did not end after its window was closed"
+    kill "$pid"
+    exit 1
+  fi
+  wait "$pid"
+  status=$?
+  echo "exit status $status"
+  exit $status
+' smoke "$program" "$closer"
