@@ -13,6 +13,7 @@
 #include "check/FetchSession.h"
 #include "check/GetLinks.h"
 #include "support/FixtureServer.h"
+#include "support/ProxyFreeEnvironment.h"
 
 namespace marrowfen {
 namespace {
@@ -26,37 +27,9 @@ constexpr std::u16string_view ChineseId = u"旺旺小店";
 constexpr std::string_view ChineseIdGbk = "\xcd\xfa\xcd\xfa\xd0\xa1\xb5\xea";
 constexpr std::string_view ChineseIdUtf8 = "\xe6\x97\xba\xe6\x97\xba\xe5\xb0\x8f\xe5\xba\x97";
 
-const char* const ProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                      "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
-
-// Runs every test without the machine's proxy settings, so requests to the
-// fixture go straight to it; puts them back afterwards.
-class ProxyFreeEnvironment {
- public:
-  ProxyFreeEnvironment() {
-    for (const char* name : ProxyVariables) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-      ::unsetenv(name);
-    }
-  }
-  ~ProxyFreeEnvironment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
 class FetchTest : public ::testing::Test {
  protected:
-  ProxyFreeEnvironment environment_;
+  testing::ProxyFreeEnvironment environment_;
   testing::FixtureServer server_;
 
   // Short limits so that the time-out tests take about a second.

@@ -1,1 +1,207 @@
-// placeholder
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "check/FetchSession.h"
+#include "check/QueryFirstPage.h"
+#include "check/TextDecoder.h"
+#include "support/FixtureServer.h"
+#include "support/ProxyFreeEnvironment.h"
+
+namespace marrowfen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Request;
+using testing::Response;
+
+// A result page in UTF-8, as the marketplace serves it, listing two sellers.
+const std::string ResultPage =
+    "<html><head><meta charset=\"utf-8\"></head><body>"
+    "<a>shop_alice</a> <a>\xe6\x97\xba\xe6\x97\xba\xe5\xb0\x8f\xe5\xba\x97</a></body></html>";
+
+std::u16string line(std::u16string_view itemName, std::u16string_view mark) {
+  return std::u16string(LineHead) + std::u16string(itemName) + std::u16string(mark);
+}
+
+// The q= parameter as the search page reads it: percent-decoded GB18030.
+std::u16string searchedName(const Request& request) {
+  const auto q = request.queryParameter("q");
+  if (!q) return u"<no q>";
+  int length = 0;
+  std::unique_ptr<char, decltype(&curl_free)> bytes(
+      curl_easy_unescape(nullptr, q->data(), static_cast<int>(q->size()), &length), &curl_free);
+  return decodeText(std::string_view(bytes.get(), static_cast<std::size_t>(length)), "gb18030");
+}
+
+class QueryTest : public ::testing::Test {
+ protected:
+  testing::ProxyFreeEnvironment environment_;
+  testing::FixtureServer server_{[](const Request&) { return Response::html(ResultPage); }};
+
+  QueryOptions options() const {
+    QueryOptions options;
+    options.searchHost = server_.address("");
+    options.fetch.timeouts.connect = 1000ms;
+    options.fetch.timeouts.stall = 1000ms;
+    options.fetch.timeouts.total = 10'000ms;
+    return options;
+  }
+};
+
+TEST_F(QueryTest, EmptyFieldsGiveTheirNoticeAndNoRequest) {
+  struct Case {
+    std::u16string itemName;
+    std::u16string wangwangId;
+    QueryOutcome::Kind kind;
+    std::u16string_view notice;
+  };
+  const Case cases[] = {
+      {u"", u"", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
+      {u"", u"shop_alice", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
+      {u"连衣裙", u"", QueryOutcome::Kind::EmptyWangwang, EmptyWangwangNotice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));
+    const QueryOutcome outcome = QueryFirstPage(c.itemName, c.wangwangId, options());
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_TRUE(outcome.isNotice());
+    EXPECT_EQ(outcome.text, c.notice);
+    EXPECT_TRUE(outcome.reason.empty());
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(QueryTest, ResultLineSaysWhetherTheIdIsOnThePage) {
+  struct Case {
+    std::u16string itemName;
+    std::u16string wangwangId;
+    QueryOutcome::Kind kind;
+    std::u16string_view mark;
+  };
+  const Case cases[] = {
+      {u"连衣裙", u"shop_alice", QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"旺旺小店", QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"Shop_alice", QueryOutcome::Kind::NotFound, NotFoundMark},
+      {u"连衣裙", u"shop_bob", QueryOutcome::Kind::NotFound, NotFoundMark},
+      // Blanks are characters: both fields count as filled, and the page has a blank.
+      {u" ", u" ", QueryOutcome::Kind::Found, FoundMark},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));
+    const QueryOutcome outcome = QueryFirstPage(c.itemName, c.wangwangId, options());
+    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(outcome.text, line(c.itemName, c.mark));
+    EXPECT_TRUE(outcome.reason.empty());
+  }
+  EXPECT_EQ(server_.requests().size(), std::size(cases));
+}
+
+// Characters that would split or cut the query string reach the search page
+// as the name typed, and the line shows the name unchanged.
+TEST_F(QueryTest, ItemNameReachesTheSearchPageIntact) {
+  const std::u16string names[] = {u"a&b=c",     u"c#d",         u"e+f",   u"100%",          u"%41",
+                                  u"two words", u"连衣裙 女装", u"€5 𠀀", u"A&B #1+2% 中文"};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(utf16ToUtf8(name));
+    const std::size_t before = server_.requests().size();
+    const QueryOutcome outcome = QueryFirstPage(name, u"shop_alice", options());
+    EXPECT_EQ(outcome.text, line(name, FoundMark)) << utf16ToUtf8(outcome.reason);
+
+    const auto requests = server_.requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const Request& request = requests.back();
+    EXPECT_EQ(searchedName(request), name);
+    EXPECT_TRUE(request.target.starts_with("/search?initiative_id=staobaoz_&js=1&q="))
+        << request.target;
+    EXPECT_EQ(request.queryParameter("stats_click"), "search_radio_all%3A1") << request.target;
+  }
+}
+
+TEST_F(QueryTest, RedirectsOnTheSearchHostAreFollowed) {
+  testing::FixtureServer otherPort([](const Request&) { return Response::html(ResultPage); });
+  struct Case {
+    const char* name;
+    std::string location;
+  };
+  const Case cases[] = {{"SamePort", "/result"},
+                        // Another port of the same host, as an upgrade to https would be.
+                        {"OtherPort", otherPort.address("/result")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.setHandler([&](const Request& request) {
+      return request.target.starts_with("/search") ? Response::redirect(c.location)
+                                                   : Response::html(ResultPage);
+    });
+    const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
+    EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(outcome.text, line(u"连衣裙", FoundMark));
+  }
+}
+
+TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
+  struct Case {
+    const char* name;
+    std::function<Response(const Request&)> respond;
+    std::u16string reason;
+  };
+  const std::string loginAddress =
+      "http://localhost:" + std::to_string(server_.port()) + "/member/login.jhtml";
+  auto withStatus = [](int status) {
+    return [status](const Request&) {
+      Response response = Response::html(ResultPage);  // the ID is there, yet no result page
+      response.status = status;
+      return response;
+    };
+  };
+  Response silent;
+  silent.fault = Response::Fault::StallBeforeHead;
+  const Case cases[] = {
+      {"NotFoundStatus", withStatus(404), u"服务器返回错误 404"},
+      {"ServerErrorStatus", withStatus(500), u"服务器返回错误 500"},
+      {"SentToAnotherHost",
+       [&](const Request& request) {
+         // The login page even lists the ID: it must not count as a result.
+         return request.target.starts_with("/search") ? Response::redirect(loginAddress)
+                                                      : Response::html(ResultPage);
+       },
+       u"搜索被转到 localhost，可能需要登录"},
+      {"SilentServer", [&](const Request&) { return silent; }, u"连接超时"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.setHandler(c.respond);
+    const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
+    EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));
+    EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
+  }
+}
+
+TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
+  QueryOptions refused = options();
+  refused.searchHost = "http://127.0.0.1:" + std::to_string(testing::FixtureServer::refusedPort());
+  const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", refused);
+  EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
+  EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));
+  EXPECT_EQ(outcome.reason, u"无法连接服务器");
+}
+
+TEST_F(QueryTest, SharedSessionKeepsOneConnectionAcrossQueries) {
+  FetchSession session;
+  QueryOptions shared = options();
+  shared.session = &session;
+  const QueryOutcome first = QueryFirstPage(u"连衣裙", u"shop_alice", shared);
+  const QueryOutcome second = QueryFirstPage(u"连衣裙", u"shop_alice", shared);
+  EXPECT_EQ(first.text, line(u"连衣裙", FoundMark));
+  EXPECT_EQ(second.text, first.text);
+  EXPECT_EQ(server_.requests().size(), 2u);
+  EXPECT_EQ(server_.connectionCount(), 1u);
+}
+
+}  // namespace
+}  // namespace marrowfen
