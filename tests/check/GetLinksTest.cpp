@@ -1,8 +1,16 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -336,6 +344,80 @@ TEST_F(FetchTest, FollowsRedirectsToThePageTheyEndAt) {
     EXPECT_EQ(check.finalAddress,
               c.absolute ? server_.address("/final") : server.address("/final"));
   }
+}
+
+// A TLS server with a certificate nobody vouches for: `openssl s_server` run
+// as a child on a local port, with a throw-away self-signed certificate.
+class SelfSignedTlsServer {
+ public:
+  explicit SelfSignedTlsServer(const std::filesystem::path& directory)
+      : port_(testing::FixtureServer::refusedPort()) {
+    const std::string key = (directory / "key.pem").string();
+    const std::string cert = (directory / "cert.pem").string();
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+        "-subj /CN=127.0.0.1 -days 1 -keyout '" +
+        key + "' -out '" + cert + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return;
+    const std::string accept = "127.0.0.1:" + std::to_string(port_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 0);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(),
+               "-key", key.c_str(), "-www", "-quiet", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~SelfSignedTlsServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  SelfSignedTlsServer(const SelfSignedTlsServer&) = delete;
+  SelfSignedTlsServer& operator=(const SelfSignedTlsServer&) = delete;
+
+  // Waits until the child accepts connections.
+  bool ready() const {
+    if (pid_ <= 0) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      const bool connected =
+          ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      ::close(fd);
+      if (connected) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  std::uint16_t port_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(FetchTest, RefusesAServerWithAnUntrustedCertificate) {
+  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl";
+  char pattern[] = "/tmp/marrowfen-tls-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::filesystem::path directory(pattern);
+  {
+    SelfSignedTlsServer server(directory);
+    ASSERT_TRUE(server.ready()) << "openssl s_server did not start";
+    const PageCheck check = PageContains("https://127.0.0.1:" + std::to_string(server.port()) + "/",
+                                         u"s_server", quickOptions());
+    EXPECT_EQ(check.presence, Presence::Failed);
+    EXPECT_EQ(check.error, FetchError::TlsFailure) << check.detail;
+  }
+  std::filesystem::remove_all(directory);
 }
 
 // --- Failures ----------------------------------------------------------------

@@ -43,6 +43,7 @@ struct Request {
   std::optional<std::string> queryParameter(std::string_view name) const;
 };
 
+// Every member has a default, so designated initializers may name only what differs.
 struct Response {
   enum class Framing {
     ContentLength,  // Content-Length of the whole body (before any break-off)
@@ -58,18 +59,18 @@ struct Response {
   };
 
   int status = 200;
-  std::string reason;  // empty: a standard phrase for the status
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::vector<std::string> pieces;          // the body, each piece written with one send
+  std::string reason{};  // empty: a standard phrase for the status
+  std::vector<std::pair<std::string, std::string>> headers{};
+  std::vector<std::string> pieces{};        // the body, each piece written with one send
   std::chrono::milliseconds pieceDelay{0};  // wait before every piece but the first
   Framing framing = Framing::ContentLength;
   bool gzip = false;  // compress the body, piece boundaries kept; adds Content-Encoding
   // Close the connection after this many bytes following the head (chunk framing counts).
-  std::optional<std::size_t> closeAfterBytes;
+  std::optional<std::size_t> closeAfterBytes{};
   Fault fault = Fault::None;
   // An endless (or long) body: called with 0, 1, 2 … after the pieces; sending stops when it
   // returns an empty string, the client goes away or the server stops. Use Chunked or Close.
-  std::function<std::string(std::size_t)> generator;
+  std::function<std::string(std::size_t)> generator{};
 
   // 200 with a text/html body sent in one piece.
   static Response html(std::string body, std::string contentType = "text/html");
