@@ -24,7 +24,7 @@ using marrowfen::testing::FixtureServer;
 using marrowfen::testing::Request;
 using marrowfen::testing::Response;
 
-struct Run {
+struct ProcessResult {
   int status = -1;  // exit status; -1 when the process did not exit normally
   std::string out;
   std::string err;
@@ -56,7 +56,7 @@ class CommandLine : public ::testing::Test {
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 
-  Run run(const std::vector<std::string>& args, const std::string& input = "") {
+  ProcessResult run(const std::vector<std::string>& args, const std::string& input = "") {
     const fs::path in = dir / "stdin", out = dir / "stdout", err = dir / "stderr";
     std::ofstream(in, std::ios::binary) << input;
 
@@ -82,7 +82,7 @@ class CommandLine : public ::testing::Test {
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
-    Run result;
+    ProcessResult result;
     if (spawned != 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
       return result;
@@ -114,7 +114,7 @@ TEST_F(CommandLine, SingleQueryPrintsTheLineAndExitsWithItsStatus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const Run r = run(c.args);
+    const ProcessResult r = run(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(!r.err.empty(), c.reasonOnStderr) << r.err;
@@ -125,7 +125,7 @@ TEST_F(CommandLine, SingleQueryPrintsTheLineAndExitsWithItsStatus) {
 }
 
 TEST_F(CommandLine, FailureReasonIsInWordsTheSellerReads) {
-  const Run r = run({"error", "shop-a"});
+  const ProcessResult r = run({"error", "shop-a"});
   EXPECT_NE(r.err.find("500"), std::string::npos) << r.err;
 }
 
@@ -147,7 +147,7 @@ TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const Run r = run(c.args);
+    const ProcessResult r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
@@ -156,7 +156,7 @@ TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {
 }
 
 TEST_F(CommandLine, HelpExplainsBothModes) {
-  const Run r = run({"--help"});
+  const ProcessResult r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("ITEM_NAME WANGWANG_ID"), std::string::npos);
   EXPECT_NE(r.out.find("--batch"), std::string::npos);
@@ -172,7 +172,7 @@ TEST_F(CommandLine, BatchRunsEachLineInOrderOverOneConnection) {
       "连衣裙\t\n"
       "error\tshop-a\r\n"
       "男鞋\t店主乙\n";
-  const Run r = run({"--batch", "-"}, input);
+  const ProcessResult r = run({"--batch", "-"}, input);
   EXPECT_EQ(r.out,
             "淘宝搜索第一页:连衣裙[存在]\n"
             "淘宝搜索第一页:empty[不存在]\n"
@@ -214,7 +214,7 @@ TEST_F(CommandLine, BatchExitStatusIsTheHighestOfTheSingleOnes) {
 TEST_F(CommandLine, BatchReadsAFile) {
   const fs::path file = dir / "queries.tsv";
   std::ofstream(file) << "连衣裙\tshop-a\nempty\tshop-a\n";
-  const Run r = run({"--batch", file.string()});
+  const ProcessResult r = run({"--batch", file.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[存在]\n淘宝搜索第一页:empty[不存在]\n");
 }
