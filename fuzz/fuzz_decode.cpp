@@ -27,16 +27,16 @@ void require(bool condition, const char* what) {
 // One label per kind of converter the label table leads to; the converter
 // itself is what charsetForLabel makes of it.
 constexpr std::array Labels{
-    "gbk",       "gb18030",    "utf-8",  "utf-16le", "utf-16be", "big5",
-    "shift_jis", "euc-jp",     "euc-kr", "windows-1252", "no-such-label",
+    "gbk",       "gb18030", "utf-8",  "utf-16le",     "utf-16be",      "big5",
+    "shift_jis", "euc-jp",  "euc-kr", "windows-1252", "no-such-label",
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::string charset =
-      marrowfen::charsetForLabel(Labels[input.ConsumeIntegralInRange<std::size_t>(0, Labels.size() - 1)]);
+  const std::string charset = marrowfen::charsetForLabel(
+      Labels[input.ConsumeIntegralInRange<std::size_t>(0, Labels.size() - 1)]);
   // Up to eight cut points, taken from the input so the fuzzer steers them.
   std::vector<std::size_t> cuts(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (auto& cut : cuts) cut = input.ConsumeIntegral<std::uint16_t>();

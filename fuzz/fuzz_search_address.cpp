@@ -57,8 +57,7 @@ std::u16string decodeGb18030Strictly(const std::string& bytes) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open("gb18030", &status));
   require(U_SUCCESS(status), "ICU opens gb18030");
-  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                      &status);
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   std::u16string text(bytes.size() + 1, u'\0');
   const int32_t length =
       ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
@@ -107,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // into the next parameter.
   if (!escaped.empty()) {
     int length = 0;
-    const std::unique_ptr<char, CurlFree> unescaped(curl_easy_unescape(
-        nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
+    const std::unique_ptr<char, CurlFree> unescaped(
+        curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
     require(unescaped != nullptr, "q= unescapes");
     bytes.assign(unescaped.get(), static_cast<std::size_t>(length));
   }

@@ -7,8 +7,8 @@
 #include <unicode/ucnv.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 

@@ -1,0 +1,69 @@
+// The query against servers that are slow rather than broken, with the
+// time-outs shortened so each case takes seconds: the stall limit ends a
+// server that goes quiet, the total limit one that never stops dripping, and
+// whatever arrived before still decides the line when it holds the ID.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "check/QueryFirstPage.h"
+#include "check/TextDecoder.h"
+#include "support/FixtureServer.h"
+#include "support/ProxyFreeEnvironment.h"
+
+namespace marrowfen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Request;
+using testing::Response;
+
+struct SlowCase {
+  const char* name;
+  std::chrono::milliseconds pieceDelay;
+  bool endless;  // the drip never ends: only the total limit stops it
+  std::u16string wangwangId;
+  QueryOutcome::Kind kind;
+  std::u16string reason;
+};
+
+TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
+  testing::ProxyFreeEnvironment environment;
+  const SlowCase cases[] = {
+      {"endless drip, ID already arrived", 100ms, true, u"shop-a", QueryOutcome::Kind::Found, u""},
+      {"endless drip, ID never comes", 100ms, true, u"shop-b", QueryOutcome::Kind::Failed,
+       u"连接超时"},
+      {"quieter than the stall limit", 2500ms, false, u"shop-b", QueryOutcome::Kind::Failed,
+       u"连接超时"},
+      {"slow but within the stall limit", 300ms, false, u"shop-b", QueryOutcome::Kind::NotFound,
+       u""},
+  };
+  for (const SlowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FixtureServer server([&](const Request&) {
+      Response response = Response::html("");
+      response.framing = Response::Framing::Chunked;
+      response.pieces = {"<p>shop-a</p>", "<p>", "more", "</p>"};
+      response.pieceDelay = c.pieceDelay;
+      if (c.endless) response.generator = [](std::size_t) { return std::string("."); };
+      return response;
+    });
+    QueryOptions options;
+    options.searchHost = server.address("");
+    options.fetch.timeouts.connect = 1000ms;
+    options.fetch.timeouts.stall = 2000ms;
+    options.fetch.timeouts.total = 3000ms;
+
+    const auto start = std::chrono::steady_clock::now();
+    const QueryOutcome outcome = QueryFirstPage(u"裙", c.wangwangId, options);
+    // Far above the injected 3 s, far below the real limits of 30 s and 120 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.text);
+    EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
+  }
+}
+
+}  // namespace
+}  // namespace marrowfen

@@ -1,0 +1,248 @@
+// marrowfen-check end to end against servers that misbehave: each run must end
+// on its own, within the tool's time-outs, with the right line and exit status,
+// and with its memory bounded whatever the server sends.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/FixtureServer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MARROWFEN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARROWFEN_UNDER_ASAN 1
+#endif
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using marrowfen::testing::FixtureServer;
+using marrowfen::testing::Request;
+using marrowfen::testing::Response;
+
+// The tool gives up after 120 s in all; a run that takes longer has hung.
+constexpr auto ToolTotalTimeout = 120s;
+// A query may hold the body (at most 32 MiB) and its UTF-16 text at once; the
+// rest is libraries and slack.
+constexpr long PeakMemoryBoundKiB = (3 * 32 + 64) * 1024;
+
+struct ToolRun {
+  int status = -1;  // exit status; -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+  std::chrono::steady_clock::duration elapsed{};
+  long peakMemoryKiB = 0;  // the tool's own peak resident set
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class ToolUnderFaults : public ::testing::Test {
+ protected:
+  FixtureServer server;
+
+  fs::path dir =
+      fs::temp_directory_path() / ("marrowfen-faults-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // One query, the search reaching the fixture through http_proxy.
+  ToolRun check(const std::string& itemName, const std::string& wangwangId) {
+    const fs::path out = dir / "stdout", err = dir / "stderr";
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+
+    std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH, itemName, wangwangId};
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envStrings{"LANG=C.UTF-8", "http_proxy=" + server.address(""),
+                                        "https_proxy=" + server.address(""), "no_proxy="};
+    // The sanitized build reads its options from the environment.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(name))
+        envStrings.push_back(name + ("=" + std::string(value)));
+    }
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    ToolRun result;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    int wstatus = 0;
+    rusage usage{};
+    ::wait4(pid, &wstatus, 0, &usage);
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    result.peakMemoryKiB = usage.ru_maxrss;
+    result.out = readFile(out);
+    result.err = readFile(err);
+    return result;
+  }
+
+  void expectBoundedMemory(const ToolRun& run) {
+#ifdef MARROWFEN_UNDER_ASAN
+    // Shadow memory and the quarantine make the figure meaningless here.
+    (void)run;
+#else
+    EXPECT_LT(run.peakMemoryKiB, PeakMemoryBoundKiB) << "peak resident set in KiB";
+#endif
+  }
+};
+
+struct FaultCase {
+  const char* name;
+  std::function<Response(const Request&)> respond;
+  std::string wangwangId;
+  int status;
+  std::string line;
+  std::string reason;  // on standard error; empty: nothing there
+};
+
+// A result page of 40 KB with the ID in its first half.
+const std::string Page = "<html><body>" + std::string(20'000, '.') + "<p>shop-a</p>" +
+                         std::string(20'000, '.') + "</body></html>";
+
+Response cutHalfway(Response::Fault fault) {
+  Response response = Response::html(Page);
+  response.pieces = Response::split(Page, {10'000, 30'000});
+  response.closeAfterBytes = 30'000;
+  response.fault = fault;
+  return response;
+}
+
+TEST_F(ToolUnderFaults, EachRunEndsWithTheRightLineAndStatus) {
+  const FaultCase cases[] = {
+      {"reset after the ID arrived",
+       [](const Request&) { return cutHalfway(Response::Fault::Reset); }, "shop-a", 0,
+       "淘宝搜索第一页:裙[存在]\n", ""},
+      {"reset before the end, ID not seen",
+       [](const Request&) { return cutHalfway(Response::Fault::Reset); }, "shop-b", 2,
+       "淘宝搜索第一页:裙[查询失败]\n", "页面未完整接收"},
+      {"closed early under a Content-Length",
+       [](const Request&) { return cutHalfway(Response::Fault::None); }, "shop-b", 2,
+       "淘宝搜索第一页:裙[查询失败]\n", "页面未完整接收"},
+      {"invalid UTF-8 before the ID",
+       [](const Request&) {
+         return Response::html("<p>\x80\xff\xc0\xaf\xed\xa0\x80\xf4\x90 shop-a</p>",
+                               "text/html; charset=utf-8");
+       },
+       "shop-a", 0, "淘宝搜索第一页:裙[存在]\n", ""},
+      {"invalid GBK bytes before a Chinese ID",
+       [](const Request&) {
+         // 0xFF and 0x80 start no GBK character; then 店主乙 in GBK.
+         return Response::html("<p>\xff\x80\xff \xb5\xea\xd6\xf7\xd2\xd2</p>");
+       },
+       "店主乙", 0, "淘宝搜索第一页:裙[存在]\n", ""},
+      {"nothing but invalid bytes",
+       [](const Request&) {
+         std::string noise;
+         for (int i = 0; i < 70'000; ++i) noise += static_cast<char>(0x80 | (i * 37 % 128));
+         return Response::html(noise, "text/html; charset=utf-8");
+       },
+       "shop-a", 1, "淘宝搜索第一页:裙[不存在]\n", ""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setHandler(c.respond);
+    const ToolRun run = check("裙", c.wangwangId);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.line);
+    if (c.reason.empty()) {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+    EXPECT_LT(run.elapsed, ToolTotalTimeout);
+    expectBoundedMemory(run);
+  }
+}
+
+// Every hop stays on the search host, so only the redirect limit can end it.
+TEST_F(ToolUnderFaults, RedirectLoopStopsAfterTenRedirects) {
+  server.setHandler(
+      [](const Request& request) { return Response::redirect(request.target + "x"); });
+  const ToolRun run = check("裙", "shop-a");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "淘宝搜索第一页:裙[查询失败]\n");
+  EXPECT_NE(run.err.find("重定向次数过多"), std::string::npos) << run.err;
+  EXPECT_EQ(server.requests().size(), 11u);  // the search and ten redirects
+}
+
+// An endless body is cut at 32 MiB: the run ends, and the tool never holds
+// more than the body and its text.
+TEST_F(ToolUnderFaults, EndlessBodyIsCutAndMemoryStaysBounded) {
+  struct Case {
+    const char* name;
+    Response::Framing framing;
+  };
+  const Case cases[] = {{"chunked", Response::Framing::Chunked},
+                        {"until the connection closes", Response::Framing::Close}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setHandler([&](const Request&) {
+      Response response = Response::html("<html><body>");
+      response.framing = c.framing;
+      response.generator = [](std::size_t) { return std::string(64 * 1024, 'y'); };
+      return response;
+    });
+    const ToolRun run = check("裙", "shop-a");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "淘宝搜索第一页:裙[查询失败]\n");
+    EXPECT_NE(run.err.find("页面过大"), std::string::npos) << run.err;
+    EXPECT_LT(run.elapsed, ToolTotalTimeout);
+    expectBoundedMemory(run);
+  }
+}
+
+// One byte a second is slow but alive: the tool must wait for the page rather
+// than mistake it for a stalled server, and give the page's own answer.
+TEST_F(ToolUnderFaults, DripOfOneByteASecondIsReadToTheEnd) {
+  const std::string page = "shop-a";
+  server.setHandler([&](const Request&) {
+    Response response = Response::html(page);
+    response.pieces = Response::split(page, {1, 2, 3, 4, 5});
+    response.pieceDelay = 1s;
+    return response;
+  });
+  const ToolRun run = check("裙", "shop-a");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "淘宝搜索第一页:裙[存在]\n");
+  EXPECT_GE(run.elapsed, 5s);  // it really waited for every byte
+  EXPECT_LT(run.elapsed, ToolTotalTimeout);
+}
+
+}  // namespace
