@@ -14,12 +14,6 @@ const QString Interface = QStringLiteral("org.fcitx.Fcitx.Controller1");
 // The window's thread waits for these answers, so a hung daemon must not hold it long.
 constexpr int ReplyTimeoutMs = 500;
 
-QDBusMessage callController(const QString& method, const QVariantList& arguments = {}) {
-  QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, method);
-  call.setArguments(arguments);
-  return QDBusConnection::sessionBus().call(call, QDBus::Block, ReplyTimeoutMs);
-}
-
 QString firstString(const QDBusMessage& reply) {
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
     return {};
@@ -29,13 +23,19 @@ QString firstString(const QDBusMessage& reply) {
 
 }  // namespace
 
-FcitxInputMethodBackend::FcitxInputMethodBackend() {
-  const QDBusConnection bus = QDBusConnection::sessionBus();
-  running_ =
-      bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(Service).value();
+FcitxInputMethodBackend::FcitxInputMethodBackend(QDBusConnection bus) : bus_(std::move(bus)) {
+  running_ = bus_.isConnected() && bus_.interface() &&
+             bus_.interface()->isServiceRegistered(Service).value();
   if (running_) {
     loadNames();
   }
+}
+
+QDBusMessage FcitxInputMethodBackend::callController(const QString& method,
+                                                     const QVariantList& arguments) {
+  QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, method);
+  call.setArguments(arguments);
+  return bus_.call(call, QDBus::Block, ReplyTimeoutMs);
 }
 
 void FcitxInputMethodBackend::loadNames() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QHash>
 
 #include "app/InputMethodBackend.h"
@@ -8,15 +9,17 @@
 // Where no session bus or no fcitx5 runs, it lists nothing and switches nothing.
 class FcitxInputMethodBackend : public InputMethodBackend {
  public:
-  FcitxInputMethodBackend();
+  explicit FcitxInputMethodBackend(QDBusConnection bus = QDBusConnection::sessionBus());
 
   QString currentInputMethod() override;
   QStringList installedInputMethods() override;
   void switchTo(const QString& displayName) override;
 
  private:
+  QDBusMessage callController(const QString& method, const QVariantList& arguments = {});
   void loadNames();
 
+  QDBusConnection bus_;
   bool running_ = false;
   QHash<QString, QString> displayNames_;  // fcitx's unique name -> display name
 };
