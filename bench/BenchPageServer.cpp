@@ -1,0 +1,32 @@
+// Serves the benchmark pages on 127.0.0.1, as the marketplace and as a proxy
+// for it, until standard input closes. Prints its port first.
+//
+//   bench_page_server          GBK pages; the search's q= picks the size:
+//                              q=1m, q=16m, q=64k (anything else: 64 KiB)
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "BenchPages.h"
+#include "support/FixtureServer.h"
+
+int main() {
+  using marrowfen::testing::Request;
+  using marrowfen::testing::Response;
+  const std::string small = marrowfen::bench::gbkPage(64 << 10);
+  const std::string oneMiB = marrowfen::bench::gbkPage(1 << 20);
+  const std::string sixteenMiB = marrowfen::bench::gbkPage(16 << 20);
+
+  marrowfen::testing::FixtureServer server([&](const Request& request) {
+    const std::string q = request.queryParameter("q").value_or("");
+    const std::string& page = q == "16m" ? sixteenMiB : q == "1m" ? oneMiB : small;
+    // The marketplace declares its charset; a GBK page says so.
+    return Response::html(page, "text/html; charset=GBK");
+  });
+  std::cout << server.port() << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}

@@ -1,0 +1,99 @@
+// Decode + search of a whole page, as a query does once the body is in,
+// beside glibc's iconv decoding the same bytes to the same UTF-16. Run with
+// --benchmark_counters_tabular=true; bench/run.sh turns the figures into
+// ratios.
+
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "BenchPages.h"
+#include "check/Charset.h"
+#include "check/TextDecoder.h"
+
+namespace {
+
+using marrowfen::bench::WangwangIdUtf8;
+
+struct PageKind {
+  const char* iconvName;  // glibc's name for the same code page
+  std::string (*make)(std::size_t);
+  std::string_view label;
+};
+const PageKind Gbk{"CP936", marrowfen::bench::gbkPage, "gbk"};
+const PageKind Utf8{"UTF-8", marrowfen::bench::utf8Page, "utf-8"};
+
+const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
+  static std::string pages[2][2];
+  std::string& page = pages[&kind == &Utf8][bytes > (1u << 20)];
+  if (page.empty()) page = kind.make(bytes);
+  return page;
+}
+
+void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
+  const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
+  const std::string charset = marrowfen::charsetForLabel(kind.label);
+  const std::u16string needle = marrowfen::utf8ToUtf16(WangwangIdUtf8);
+  for (auto _ : state) {
+    const std::u16string text = marrowfen::decodeText(page, charset);
+    const bool found = text.find(needle) != std::u16string::npos;
+    if (!found) state.SkipWithError("the ID is on the page but was not found");
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(page.size()));
+}
+
+void iconvDecode(benchmark::State& state, const PageKind& kind) {
+  const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
+  const iconv_t converter = iconv_open("UTF-16LE", kind.iconvName);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    state.SkipWithError("iconv cannot open the code page");
+    return;
+  }
+  for (auto _ : state) {
+    // Same output and sizing as decodeText: a fresh string, one unit per byte.
+    std::u16string text(page.size(), u'\0');
+    char* in = const_cast<char*>(page.data());
+    std::size_t inLeft = page.size();
+    char* out = reinterpret_cast<char*>(text.data());
+    std::size_t outLeft = text.size() * sizeof(char16_t);
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1)) {
+      state.SkipWithError("iconv stopped on the page");
+      break;
+    }
+    text.resize(text.size() - outLeft / sizeof(char16_t));
+    benchmark::DoNotOptimize(text.data());
+  }
+  iconv_close(converter);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(page.size()));
+}
+
+constexpr int64_t OneMiB = int64_t{1} << 20;
+
+}  // namespace
+
+BENCHMARK_CAPTURE(decodeAndSearch, gbk, Gbk)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(iconvDecode, gbk, Gbk)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeAndSearch, utf8, Utf8)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(iconvDecode, utf8, Utf8)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+// Starts a program and reports, in milliseconds, how long it took until a
+// top-level window with the given title was mapped and its first frame drawn
+// into it (the X Damage extension's first report), then ends the program. Meant for a bare X server
+// (Xvfb), where no window manager reparents the windows.
+//
+//   window_startup_timer TITLE PROGRAM [ARGS...]
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+struct DisplayClose {
+  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
+};
+
+std::string titleOf(Display* display, Window window) {
+  // _NET_WM_NAME is what Qt sets in UTF-8; WM_NAME is the fallback.
+  const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    title.assign(reinterpret_cast<char*>(data), count);
+    XFree(data);
+  }
+  if (title.empty()) {
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+  }
+  return title;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: window_startup_timer TITLE PROGRAM [ARGS...]\n");
+    return 2;
+  }
+  const std::string wanted = argv[1];
+  std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(nullptr));
+  if (!display) {
+    std::fprintf(stderr, "window_startup_timer: no X display\n");
+    return 2;
+  }
+  int damageEvent = 0, damageError = 0;
+  if (!XDamageQueryExtension(display.get(), &damageEvent, &damageError)) {
+    std::fprintf(stderr, "window_startup_timer: the X server has no Damage extension\n");
+    return 2;
+  }
+  // New top-level windows are children of the root: watch it before starting.
+  XSelectInput(display.get(), DefaultRootWindow(display.get()), SubstructureNotifyMask);
+  XSync(display.get(), False);
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[2], nullptr, nullptr, argv + 2, environ) != 0) {
+    std::fprintf(stderr, "window_startup_timer: cannot start %s\n", argv[2]);
+    return 2;
+  }
+
+  Window mapped = None;
+  int status = 1;
+  const auto deadline = start + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!XPending(display.get())) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = 0;
+        break;
+      }
+      usleep(200);
+      continue;
+    }
+    XEvent event;
+    XNextEvent(display.get(), &event);
+    if (event.type == MapNotify && mapped == None &&
+        titleOf(display.get(), event.xmap.window) == wanted) {
+      mapped = event.xmap.window;
+      XDamageCreate(display.get(), mapped, XDamageReportNonEmpty);
+      XSync(display.get(), False);
+    } else if (event.type == damageEvent + XDamageNotify &&
+               reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == mapped) {
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      std::printf("%.3f\n", std::chrono::duration<double, std::milli>(elapsed).count());
+      status = 0;
+      break;
+    }
+  }
+  if (pid != 0) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  if (status != 0) std::fprintf(stderr, "window_startup_timer: no window titled %s\n", argv[1]);
+  return status;
+}

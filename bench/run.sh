@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Measures marrowfen against the tools a user would otherwise reach for, on
+# this machine, in one run, and prints every target with its ratio.
+#
+#   bench/run.sh BUILD_DIR        (scripts/dev bench builds and calls it)
+#
+# ROUNDS (default 21) sets how many interleaved rounds each process timing
+# takes; medians are quoted. Everything is served by bench_page_server on
+# 127.0.0.1; marrowfen-check reaches it through http_proxy, curl through -x.
+set -euo pipefail
+
+build=${1:?usage: bench/run.sh BUILD_DIR}
+rounds=${ROUNDS:-21}
+check=$build/cli/marrowfen-check
+id=旺店乙   # on every page, at its very end
+results=$build/bench/results.md
+
+# --- the page server -----------------------------------------------------
+coproc SERVER { exec "$build/bench/bench_page_server"; }
+read -r port <&"${SERVER[0]}"
+proxy=http://127.0.0.1:$port
+stop_server() { exec {SERVER[1]}>&- 2>/dev/null || true; wait 2>/dev/null || true; }
+trap stop_server EXIT
+export http_proxy=$proxy
+unset https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY ALL_PROXY all_proxy
+
+# The address marrowfen-check builds for an item name; the server picks the
+# page size by it.
+address() { echo "http://s.taobao.com/search?initiative_id=staobaoz_&js=1&q=$1&stats_click=search_radio_all%3A1"; }
+
+# --- the contenders --------------------------------------------------------
+ours() { "$check" "$1" "$id" >/dev/null; }
+transfer() { curl -s -o /dev/null -x "$proxy" "$(address "$1")"; }
+pipeline() { curl -s -x "$proxy" "$(address "$1")" | iconv -f GBK -t UTF-8 | grep -qF "$id"; }
+batch_ours() { "$check" --batch "$batch_file" >/dev/null; }
+batch_curl() { for _ in $(seq 50); do curl -s -o /dev/null -x "$proxy" "$(address 64k)"; done; }
+
+# Microseconds a command takes, from bash's own clock (no extra process).
+time_us() {
+  local start=$EPOCHREALTIME
+  "$@" || [ $? -le 1 ]  # marrowfen-check exits 1 for "not found"; that is a result
+  local end=$EPOCHREALTIME
+  echo $(( (${end/./} - ${start/./}) ))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f ms", us / 1000 }'; }
+verdict() { awk -v r="$1" -v limit="$2" -v op="$3" 'BEGIN { ok = (op == "<=") ? r <= limit : r < limit; print ok ? "met" : "MISSED" }'; }
+
+# Runs the named functions interleaved, round after round, so drift in the
+# machine's load touches all of them alike; leaves the median of each in
+# median_of[name/args].
+declare -A median_of
+interleave() {
+  local args=$1; shift
+  local name tmp
+  tmp=$(mktemp -d)
+  for name in "$@"; do $name $args >/dev/null 2>&1 || true; done  # warm the caches once
+  for _ in $(seq "$rounds"); do
+    for name in "$@"; do time_us $name $args >>"$tmp/$name"; done
+  done
+  for name in "$@"; do median_of[$name/$args]=$(median <"$tmp/$name"); done
+  rm -rf "$tmp"
+}
+
+row() { printf '| %s | %s | %s | %s | %s |\n' "$@" | tee -a "$results"; }
+
+mkdir -p "$build/bench"
+: >"$results"
+echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $rounds interleaved rounds, medians." | tee -a "$results"
+echo | tee -a "$results"
+row "target" "ours" "peer" "ratio" "verdict"
+row "---" "---" "---" "---" "---"
+
+# --- one query against the transfer alone and the pipeline -------------------
+for size in 1m 16m; do
+  interleave $size ours transfer pipeline
+  o=${median_of[ours/$size]}; t=${median_of[transfer/$size]}; p=${median_of[pipeline/$size]}
+  if [ $size = 1m ]; then
+    r=$(ratio "$o" "$t")
+    row "query, 1 MiB page ≤ 1.3 × curl -o /dev/null" "$(ms "$o")" "$(ms "$t")" "$r" "$(verdict "$r" 1.3 "<=")"
+  fi
+  r=$(ratio "$o" "$p")
+  row "query, $size page < curl \\| iconv \\| grep -F" "$(ms "$o")" "$(ms "$p")" "$r" "$(verdict "$r" 1 "<")"
+done
+
+# --- peak memory of one query ------------------------------------------------
+for size in 1m 16m; do
+  bytes=$(( ${size%m} << 20 ))
+  peak_kib=$(/usr/bin/time -f %M "$check" "$size" "$id" 2>&1 >/dev/null | tail -n 1)
+  bound_kib=$(( (3 * bytes + (16 << 20)) / 1024 ))
+  r=$(ratio "$peak_kib" "$bound_kib")
+  row "peak memory, $size page ≤ 3 B/page byte + 16 MiB" "$((peak_kib / 1024)) MiB" "$((bound_kib / 1024)) MiB (bound)" "$r" "$(verdict "$r" 1 "<=")"
+done
+
+# --- 50 queries in one batch against 50 curl processes -------------------------
+batch_file=$(mktemp)
+for _ in $(seq 50); do printf '64k\t%s\n' "$id"; done >"$batch_file"
+rounds_saved=$rounds; rounds=$(( (rounds + 2) / 3 ))
+interleave "" batch_ours batch_curl
+rounds=$rounds_saved
+o=${median_of[batch_ours/]}; c=${median_of[batch_curl/]}
+r=$(ratio "$o" "$c")
+row "--batch of 50 (64 KiB pages) ≤ 0.5 × 50 curl processes" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 0.5 "<=")"
+rm -f "$batch_file"
+
+# --- decode + search against iconv's decode alone -------------------------------
+"$build/bench/decode_search_bench" --benchmark_format=csv --benchmark_min_time=0.5 2>/dev/null |
+  awk -F, '
+    /^"decodeAndSearch\// { split($1, n, "/"); ours[n[2] "/" n[3]] = $6 }
+    /^"iconvDecode\//     { split($1, n, "/"); peer[n[2] "/" n[3]] = $6 }
+    END { for (k in ours) print k, ours[k], peer[k] }' | sort |
+  while read -r key o p; do
+    key=${key%\"}; kind=${key%/*}; size=$(( ${key#*/} >> 20 ))
+    r=$(ratio "$o" "$p")
+    row "decode + search ≥ iconv decode, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$p" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$p" "$o" "<=")"
+  done
+
+# --- the window's start-up against a bare Qt window --------------------------------
+if [ -x "$build/app/marrowfen" ] && [ -x "$build/bench/window_startup_timer" ]; then
+  window_rounds=$rounds "$(dirname "$0")/window_startup.sh" "$build" | tee -a "$results"
+fi
