@@ -20,6 +20,9 @@ struct SwitchCase {
   QStringList switchesOnFocusOut;
 };
 
+// Keeps CTest's test list readable: the case's name instead of its bytes.
+void PrintTo(const SwitchCase& c, std::ostream* out) { *out << c.what; }
+
 class InputMethodRule : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(InputMethodRule, SwitchesOnFocusInAndBackOnFocusOut) {
