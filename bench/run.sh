@@ -106,13 +106,16 @@ row "--batch of 50 (64 KiB pages) ≤ 0.5 × 50 curl processes" "$(ms "$o")" "$(
 rm -f "$batch_file"
 
 # --- decode + search against iconv's decode alone -------------------------------
-"$build/bench/decode_search_bench" --benchmark_format=csv --benchmark_min_time=0.5 2>/dev/null |
+# Repetitions interleaved at random, medians compared.
+"$build/bench/decode_search_bench" --benchmark_format=csv --benchmark_min_time=0.3 \
+  --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true 2>/dev/null |
   awk -F, '
-    /^"decodeAndSearch\// { split($1, n, "/"); ours[n[2] "/" n[3]] = $6 }
-    /^"iconvDecode\//     { split($1, n, "/"); peer[n[2] "/" n[3]] = $6 }
+    /^"decodeAndSearch\/.*_median"/ { sub(/_median"$/, "", $1); split($1, n, "/"); ours[n[2] "/" n[3]] = $6 }
+    /^"iconvDecode\/.*_median"/     { sub(/_median"$/, "", $1); split($1, n, "/"); peer[n[2] "/" n[3]] = $6 }
     END { for (k in ours) print k, ours[k], peer[k] }' | sort |
   while read -r key o p; do
-    key=${key%\"}; kind=${key%/*}; size=$(( ${key#*/} >> 20 ))
+    kind=${key%/*}; size=$(( ${key#*/} >> 20 ))
     r=$(ratio "$o" "$p")
     row "decode + search ≥ iconv decode, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$p" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$p" "$o" "<=")"
   done
