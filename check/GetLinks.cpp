@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "check/Charset.h"
@@ -31,12 +32,24 @@ struct ResetOnExit {
   ~ResetOnExit() { curl_easy_reset(curl); }
 };
 
-// What the callbacks share with the fetch while libcurl runs.
+// The first bytes are held until a <meta> declaration could have been seen.
+constexpr std::size_t SniffBytes = 1024;
+
+// What the callbacks share with the fetch while libcurl runs. The body is
+// decoded as it arrives: the decoder carries a character cut between two
+// reads over to the next, so the text is the same as decoding the whole body
+// at once, without holding the body and its text side by side.
 struct Transfer {
   CURL* curl = nullptr;
   const FetchOptions* options = nullptr;
-  std::string body;
-  bool sizeHintTaken = false;
+  std::size_t received = 0;
+  std::string head;  // the first bytes, until the charset is decided
+  std::optional<TextDecoder> decoder;
+  std::u16string text;  // all the text, or, when searching, the part still to search
+  // When set, the text is searched as it arrives and only a needle's length of
+  // it is kept: PageContains needs the answer, not the page.
+  std::optional<std::u16string_view> needle;
+  bool found = false;
   bool cancelled = false;
   bool tooLarge = false;
   bool outOfMemory = false;
@@ -46,6 +59,53 @@ struct Transfer {
 
   bool cancelRequested() const {
     return options->cancel != nullptr && options->cancel->load(std::memory_order_relaxed);
+  }
+
+  void take(std::string_view bytes, bool last) {
+    if (needle && (found || needle->empty())) return;  // the answer cannot change
+    if (decoder) {
+      decoder->decode(bytes, last, text);
+    } else {
+      head.append(bytes);
+      if (head.size() < SniffBytes && !last) return;
+      startDecoding();
+      decoder->decode(std::string_view(head).substr(std::min(bomLength, head.size())), last, text);
+      head = std::string();  // its bytes are text now
+    }
+    if (needle) search();
+  }
+
+ private:
+  std::size_t bomLength = 0;
+
+  void startDecoding() {
+    const char* contentType = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+    const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
+    bomLength = charset.bomLength;
+    decoder.emplace(charset.name);
+    curl_off_t length = -1;
+    if (!needle &&
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      // One UTF-16 unit per byte at most: reserving the announced length spares
+      // the copies that repeated growth would make of a large page. The slack
+      // covers the decoder's own margin on the last read.
+      constexpr std::size_t DecoderSlack = 64;
+      text.reserve(std::min(static_cast<std::size_t>(length), options->maxBodyBytes) +
+                   DecoderSlack);
+    }
+  }
+
+  void search() {
+    if (text.find(*needle) != std::u16string::npos) {
+      found = true;
+      text = std::u16string();
+      return;
+    }
+    // Keep what could still be the start of a match cut by the next read.
+    const std::size_t keep = std::min(text.size(), needle->size() - 1);
+    text.erase(0, text.size() - keep);
   }
 };
 
@@ -58,29 +118,20 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     transfer.cancelled = true;
     return 0;
   }
-  if (bytes > transfer.options->maxBodyBytes - transfer.body.size()) {
+  if (bytes > transfer.options->maxBodyBytes - transfer.received) {
     transfer.tooLarge = true;
     return 0;
   }
   try {
-    if (!transfer.sizeHintTaken) {
-      // Reserving the announced length up front spares the copies that
-      // repeated growth would make of a large page.
-      transfer.sizeHintTaken = true;
-      curl_off_t length = -1;
-      if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
-              CURLE_OK &&
-          length > 0) {
-        transfer.body.reserve(
-            std::min(static_cast<std::size_t>(length), transfer.options->maxBodyBytes));
-      }
-    }
-    transfer.body.append(data, bytes);
-    transfer.lastByte = std::chrono::steady_clock::now();
+    transfer.take(std::string_view(data, bytes), false);
   } catch (const std::bad_alloc&) {
     transfer.outOfMemory = true;
     return 0;
+  } catch (...) {
+    return 0;  // reported as FetchError::Other
   }
+  transfer.received += bytes;
+  transfer.lastByte = std::chrono::steady_clock::now();
   return bytes;
 }
 
@@ -156,11 +207,11 @@ FetchError errorOf(CURLcode code, const Transfer& transfer, bool redirected) {
   }
 }
 
-void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options, PageText& page) {
+void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options,
+               Transfer& transfer, PageText& page) {
   ResetOnExit resetOnExit{curl};
   curl_easy_reset(curl);
 
-  Transfer transfer;
   transfer.curl = curl;
   transfer.options = &options;
 
@@ -205,25 +256,20 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   }
   long redirects = 0;
   curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
-  const char* contentType = nullptr;
-  curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
 
   page.error = errorOf(code, transfer, redirects > 0);
   if (page.error == FetchError::None && status >= 400) page.error = FetchError::HttpError;
   if (code != CURLE_OK) page.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
-  page.bodyStarted = !transfer.body.empty();
-  if (transfer.body.empty()) return;
+  page.bodyStarted = transfer.received > 0;
+  if (transfer.received == 0) return;
 
-  const std::string_view body(transfer.body);
-  const SniffedCharset charset = sniffCharset(
-      contentType ? contentType : "", body.substr(0, std::min<std::size_t>(body.size(), 1024)));
-  page.text = decodeText(body.substr(std::min(charset.bomLength, body.size())), charset.name);
+  transfer.take({}, true);  // a short body still waits in the head; a cut character ends here
+  if (!transfer.needle) page.text = std::move(transfer.text);
 }
 
-}  // namespace
-
-PageText FetchPageText(FetchSession& session, std::string_view address,
-                       const FetchOptions& options) {
+// One fetch through `transfer`; no exception leaves it.
+PageText fetch(FetchSession& session, std::string_view address, const FetchOptions& options,
+               Transfer& transfer) {
   PageText page;
   try {
     auto* curl = static_cast<CURL*>(session.handle());
@@ -231,7 +277,7 @@ PageText FetchPageText(FetchSession& session, std::string_view address,
       page.error = FetchError::OutOfMemory;
       return page;
     }
-    fetchInto(curl, address, options, page);
+    fetchInto(curl, address, options, transfer, page);
   } catch (const std::bad_alloc&) {
     page.text = std::u16string();
     page.error = FetchError::OutOfMemory;
@@ -240,6 +286,14 @@ PageText FetchPageText(FetchSession& session, std::string_view address,
     page.error = FetchError::Other;
   }
   return page;
+}
+
+}  // namespace
+
+PageText FetchPageText(FetchSession& session, std::string_view address,
+                       const FetchOptions& options) {
+  Transfer transfer;
+  return fetch(session, address, options, transfer);
 }
 
 PageText FetchPageText(std::string_view address, const FetchOptions& options) {
@@ -255,7 +309,9 @@ PageText FetchPageText(std::string_view address, const FetchOptions& options) {
 
 PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
                        const FetchOptions& options) {
-  PageText page = FetchPageText(session, address, options);
+  Transfer transfer;
+  transfer.needle = needle;
+  PageText page = fetch(session, address, options, transfer);
   PageCheck check;
   check.error = page.error;
   check.detail = std::move(page.detail);
@@ -273,9 +329,7 @@ PageCheck PageContains(FetchSession& session, std::string_view address, std::u16
                        (page.error == FetchError::TimedOut && page.bodyStarted);
   if (!page.ok() && !partial) return check;
 
-  const bool found =
-      !needle.empty() && std::u16string_view(page.text).find(needle) != std::u16string_view::npos;
-  if (found) {
+  if (transfer.found) {
     check.presence = Presence::Found;
     check.error = FetchError::None;
   } else if (page.ok()) {

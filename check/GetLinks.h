@@ -17,8 +17,8 @@ enum class FetchError {
   None,
   CouldNotResolve,
   CouldNotConnect,
-  TimedOut,             // connect, stall or total time-out
-  HttpError,            // the server answered with status 400 or more
+  TimedOut,   // connect, stall or total time-out
+  HttpError,  // the server answered with status 400 or more
   TooManyRedirects,
   UnsupportedRedirect,  // a redirect to anything but http or https
   TooLarge,             // the body exceeded FetchOptions::maxBodyBytes
@@ -46,17 +46,18 @@ struct FetchOptions {
 struct PageText {
   std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
   FetchError error = FetchError::None;
-  std::string detail;         // libcurl's own words on the failure, for diagnostics
-  long httpStatus = 0;        // of the last response; 0 when none arrived
-  std::string finalAddress;   // where the redirects ended
-  bool bodyStarted = false;   // some body bytes arrived before a failure
+  std::string detail;        // libcurl's own words on the failure, for diagnostics
+  long httpStatus = 0;       // of the last response; 0 when none arrived
+  std::string finalAddress;  // where the redirects ended
+  bool bodyStarted = false;  // some body bytes arrived before a failure
   bool ok() const { return error == FetchError::None; }
 };
 
 // One GET of `address`: user-agent "Internet Explorer 8.0", proxy from the
 // environment, redirects followed to http and https only, no request headers
-// of our own. The body is gathered whole, then decoded with the charset it
-// declares (see sniffCharset). Never throws.
+// of our own. The body is decoded as it arrives, with the charset it declares
+// (see sniffCharset); a character cut between two reads decodes as one.
+// Never throws.
 PageText FetchPageText(std::string_view address, const FetchOptions& options = {});
 PageText FetchPageText(FetchSession& session, std::string_view address,
                        const FetchOptions& options = {});
@@ -75,11 +76,12 @@ struct PageCheck {
 // An empty needle is never found. A fetch that failed is Failed, not
 // NotFound; a body that broke off part-way is Found when the needle is in
 // what arrived and Failed otherwise. An error status (400 or more) is Failed
-// even when the error page contains the needle.
+// even when the error page contains the needle. The text is searched as it
+// arrives and not kept, so memory stays small whatever the page's size.
 PageCheck PageContains(std::string_view address, std::u16string_view needle,
                        const FetchOptions& options = {});
-PageCheck PageContains(FetchSession& session, std::string_view address,
-                       std::u16string_view needle, const FetchOptions& options = {});
+PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
+                       const FetchOptions& options = {});
 
 // The reason for a failure in words a seller understands, e.g. "无法连接服务器".
 std::u16string describeFetchError(FetchError error, long httpStatus);

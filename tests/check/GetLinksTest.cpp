@@ -61,6 +61,7 @@ struct PageCase {
   bool gzip = false;
   std::u16string needle;
   Presence expected;
+  std::chrono::milliseconds pieceDelay{0};  // so the client reads each piece on its own
 };
 
 std::vector<PageCase> pageCases() {
@@ -74,6 +75,11 @@ std::vector<PageCase> pageCases() {
       "</head><body>" +
       std::string(ChineseIdUtf8) + "</body>";
   const std::size_t gbkIdAt = gbkPage.find(ChineseIdGbk);
+  // The text is searched as it arrives: an ID cut between two reads, past
+  // the bytes held back for charset sniffing or across them, is still found.
+  const std::string longGbkPage = std::string(3000, ' ') + gbkPage;
+  const std::size_t longIdAt = longGbkPage.find(ChineseIdGbk);
+  const std::string idAcrossHead = std::string(1020, ' ') + std::string(ChineseIdGbk);
   const std::size_t utf8IdAt = utf8Page.find(ChineseIdUtf8);
   using F = Response::Framing;
   return {
@@ -175,6 +181,24 @@ std::vector<PageCase> pageCases() {
        true,
        std::u16string(ChineseId),
        Presence::Found},
+      {"IdCutBetweenReads",
+       "text/html",
+       longGbkPage,
+       {1500, longIdAt + 2, longIdAt + 5},
+       F::Chunked,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found,
+       30ms},
+      {"IdAcrossTheSniffedHead",
+       "text/html",
+       idAcrossHead,
+       {1023, 1025},
+       F::Chunked,
+       false,
+       std::u16string(ChineseId),
+       Presence::Found,
+       30ms},
       {"MatchIsCaseSensitive",
        "text/html",
        "<p>seller: alice_shop</p>",
@@ -226,6 +250,7 @@ TEST_F(FetchTest, DecodesAndMatchesEachKindOfPage) {
       response.pieces = Response::split(page.body, page.cuts);
       response.framing = page.framing;
       response.gzip = page.gzip;
+      response.pieceDelay = page.pieceDelay;
       return response;
     });
     const PageCheck check = PageContains(server_.address("/page"), page.needle, quickOptions());
