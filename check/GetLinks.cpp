@@ -11,6 +11,7 @@
 
 #include "check/Charset.h"
 #include "check/FetchSession.h"
+#include "check/NeedleSearch.h"
 #include "check/TextDecoder.h"
 
 namespace marrowfen {
@@ -48,8 +49,7 @@ struct Transfer {
   std::u16string text;  // all the text, or, when searching, the part still to search
   // When set, the text is searched as it arrives and only a needle's length of
   // it is kept: PageContains needs the answer, not the page.
-  std::optional<std::u16string_view> needle;
-  bool found = false;
+  std::optional<NeedleSearch> search;
   bool cancelled = false;
   bool tooLarge = false;
   bool outOfMemory = false;
@@ -62,7 +62,7 @@ struct Transfer {
   }
 
   void take(std::string_view bytes, bool last) {
-    if (needle && (found || needle->empty())) return;  // the answer cannot change
+    if (search && search->settled()) return;  // no byte can change the answer
     if (decoder) {
       decoder->decode(bytes, last, text);
     } else {
@@ -72,7 +72,7 @@ struct Transfer {
       decoder->decode(std::string_view(head).substr(std::min(bomLength, head.size())), last, text);
       head = std::string();  // its bytes are text now
     }
-    if (needle) search();
+    if (search) search->search(text);
   }
 
  private:
@@ -85,7 +85,7 @@ struct Transfer {
     bomLength = charset.bomLength;
     decoder.emplace(charset.name);
     curl_off_t length = -1;
-    if (!needle &&
+    if (!search &&
         curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       // One UTF-16 unit per byte at most: reserving the announced length spares
@@ -95,17 +95,6 @@ struct Transfer {
       text.reserve(std::min(static_cast<std::size_t>(length), options->maxBodyBytes) +
                    DecoderSlack);
     }
-  }
-
-  void search() {
-    if (text.find(*needle) != std::u16string::npos) {
-      found = true;
-      text = std::u16string();
-      return;
-    }
-    // Keep what could still be the start of a match cut by the next read.
-    const std::size_t keep = std::min(text.size(), needle->size() - 1);
-    text.erase(0, text.size() - keep);
   }
 };
 
@@ -264,7 +253,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   if (transfer.received == 0) return;
 
   transfer.take({}, true);  // a short body still waits in the head; a cut character ends here
-  if (!transfer.needle) page.text = std::move(transfer.text);
+  if (!transfer.search) page.text = std::move(transfer.text);
 }
 
 // One fetch through `transfer`; no exception leaves it.
@@ -310,7 +299,7 @@ PageText FetchPageText(std::string_view address, const FetchOptions& options) {
 PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
                        const FetchOptions& options) {
   Transfer transfer;
-  transfer.needle = needle;
+  transfer.search.emplace(needle);
   PageText page = fetch(session, address, options, transfer);
   PageCheck check;
   check.error = page.error;
@@ -329,7 +318,7 @@ PageCheck PageContains(FetchSession& session, std::string_view address, std::u16
                        (page.error == FetchError::TimedOut && page.bodyStarted);
   if (!page.ok() && !partial) return check;
 
-  if (transfer.found) {
+  if (transfer.search->found()) {
     check.presence = Presence::Found;
     check.error = FetchError::None;
   } else if (page.ok()) {
