@@ -1,5 +1,6 @@
-// Decode + search of a whole page, as a query does once the body is in,
-// beside glibc's iconv decoding the same bytes to the same UTF-16. Run with
+// Decode + search of a page, as a query does while the body arrives (64 KiB
+// reads, each decoded and searched, only a needle's length of text kept),
+// beside glibc's iconv decoding the same bytes to UTF-16 in one piece. Run with
 // --benchmark_counters_tabular=true; bench/run.sh turns the figures into
 // ratios.
 
@@ -13,6 +14,7 @@
 
 #include "BenchPages.h"
 #include "check/Charset.h"
+#include "check/NeedleSearch.h"
 #include "check/TextDecoder.h"
 
 namespace {
@@ -38,11 +40,18 @@ void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
   const std::string charset = marrowfen::charsetForLabel(kind.label);
   const std::u16string needle = marrowfen::utf8ToUtf16(WangwangIdUtf8);
+  constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
-    const std::u16string text = marrowfen::decodeText(page, charset);
-    const bool found = text.find(needle) != std::u16string::npos;
-    if (!found) state.SkipWithError("the ID is on the page but was not found");
-    benchmark::DoNotOptimize(found);
+    marrowfen::TextDecoder decoder(charset);
+    marrowfen::NeedleSearch search(needle);
+    std::u16string text;
+    for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
+      const std::string_view read = std::string_view(page).substr(at, ReadBytes);
+      decoder.decode(read, at + read.size() == page.size(), text);
+      search.search(text);
+    }
+    if (!search.found()) state.SkipWithError("the ID is on the page but was not found");
+    benchmark::DoNotOptimize(search.found());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.size()));
