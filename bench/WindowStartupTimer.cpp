@@ -1,7 +1,11 @@
-// Starts a program and reports, in milliseconds, how long it took until a
-// top-level window with the given title was mapped and its first frame drawn
-// into it (the X Damage extension's first report), then ends the program. Meant for a bare X server
-// (Xvfb), where no window manager reparents the windows.
+// Starts a program and reports, in milliseconds, how long it took until the
+// program first drew into a top-level window with the given title (the X
+// Damage extension's first report for it), then ends the program. Meant for a
+// bare X server (Xvfb), where no window manager reparents the windows.
+//
+// The damage is tracked from the moment a window is created, while it is not
+// yet viewable: a damage object made on a window that is already mapped reports
+// the whole window at once, which would time the map, not the first frame.
 //
 //   window_startup_timer TITLE PROGRAM [ARGS...]
 
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 
 extern char** environ;
@@ -53,6 +58,9 @@ std::string titleOf(Display* display, Window window) {
   return title;
 }
 
+// A window may be gone before its damage object is made; that is no failure.
+int ignoreError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +79,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_startup_timer: the X server has no Damage extension\n");
     return 2;
   }
+  XSetErrorHandler(ignoreError);
   // New top-level windows are children of the root: watch it before starting.
   XSelectInput(display.get(), DefaultRootWindow(display.get()), SubstructureNotifyMask);
   XSync(display.get(), False);
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  Window mapped = None;
+  std::set<Window> mapped;
   int status = 1;
   const auto deadline = start + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -96,17 +105,18 @@ int main(int argc, char** argv) {
     }
     XEvent event;
     XNextEvent(display.get(), &event);
-    if (event.type == MapNotify && mapped == None &&
-        titleOf(display.get(), event.xmap.window) == wanted) {
-      mapped = event.xmap.window;
-      XDamageCreate(display.get(), mapped, XDamageReportNonEmpty);
-      XSync(display.get(), False);
-    } else if (event.type == damageEvent + XDamageNotify &&
-               reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == mapped) {
-      const auto elapsed = std::chrono::steady_clock::now() - start;
-      std::printf("%.3f\n", std::chrono::duration<double, std::milli>(elapsed).count());
-      status = 0;
-      break;
+    if (event.type == CreateNotify) {
+      XDamageCreate(display.get(), event.xcreatewindow.window, XDamageReportNonEmpty);
+    } else if (event.type == MapNotify) {
+      mapped.insert(event.xmap.window);
+    } else if (event.type == damageEvent + XDamageNotify) {
+      const Window window = reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable;
+      if (mapped.count(window) && titleOf(display.get(), window) == wanted) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        std::printf("%.3f\n", std::chrono::duration<double, std::milli>(elapsed).count());
+        status = 0;
+        break;
+      }
     }
   }
   if (pid != 0) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The window's start-up to its first drawn frame against a bare Qt window of
+# The window's start-up to the first frame it draws against a bare Qt window of
 # the same size, started the same way, interleaved; prints one results row.
 #
 #   bench/window_startup.sh BUILD_DIR      (under xvfb-run when there is no display)
@@ -8,7 +8,9 @@ set -euo pipefail
 build=${1:?usage: bench/window_startup.sh BUILD_DIR}
 rounds=${window_rounds:-21}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # -noreset: between two programs no client is connected, and a server
+  # resetting itself then refuses the next connection.
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$@"
 fi
 timer=$build/bench/window_startup_timer
 tmp=$(mktemp -d)
