@@ -1,7 +1,10 @@
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "app/ApplicationTitle.h"
 #include "app/MessageBoxes.h"
@@ -28,6 +31,32 @@ QIcon applicationIcon() {
   return icon;
 }
 
+// Runs a piece of work once, right after the watched widget's first frame:
+// what that frame does not show need not hold it back.
+class AfterFirstFrame : public QObject {
+ public:
+  AfterFirstFrame(QWidget* widget, std::function<void()> work)
+      : QObject(widget), work_(std::move(work)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      // Queued, so it runs once the painted frame has gone out to the display.
+      QTimer::singleShot(0, this, [this] {
+        work_();
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> work_;
+};
+
 }  // namespace
 
 int main(int, char**) {
@@ -42,12 +71,14 @@ int main(int, char**) {
   char* argv[] = {programName, nullptr};
   QApplication application(argc, argv);
   application.setDesktopFileName(QStringLiteral("marrowfen"));
-  application.setWindowIcon(applicationIcon());
   setApplicationTitle(QStringLiteral("Quillstead"));
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
   TForm1 Form1;
+  // Every size of the icon is decoded and sent to the display at once, and the
+  // first frame does not show it.
+  new AfterFirstFrame(&Form1, [] { QApplication::setWindowIcon(applicationIcon()); });
   Form1.show();
   const int exitCode = application.exec();
   if (Form1.queryRunning()) {
