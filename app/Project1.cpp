@@ -1,3 +1,5 @@
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
@@ -5,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "app/ApplicationTitle.h"
 #include "app/MessageBoxes.h"
@@ -69,7 +72,11 @@ int main(int, char**) {
   static char programName[] = "marrowfen";
   int argc = 1;
   char* argv[] = {programName, nullptr};
+  // Reading the font configuration takes several milliseconds: let it overlap
+  // with connecting to the display rather than follow it.
+  std::jthread fontConfiguration([] { FcInit(); });
   QApplication application(argc, argv);
+  fontConfiguration.join();  // the window's font is chosen below
   application.setDesktopFileName(QStringLiteral("marrowfen"));
   setApplicationTitle(QStringLiteral("Quillstead"));
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
