@@ -21,6 +21,8 @@ class NeedleSearch {
   bool settled() const { return found_ || needle_.empty(); }
 
  private:
+  bool contains(std::u16string_view text) const;
+
   std::u16string_view needle_;
   bool found_ = false;
 };

@@ -27,7 +27,13 @@ class TextDecoder {
   struct Closer {
     void operator()(UConverter* converter) const noexcept;
   };
+  // Hands bytes[0, size) to ICU, writing at out[written...].
+  void convert(std::string_view bytes, bool flush, std::u16string& out, std::size_t& written);
+
   std::unique_ptr<UConverter, Closer> converter_;
+  // Whether a byte below 0x80 that starts a character is always that ASCII
+  // character, so long ASCII runs can be copied without ICU.
+  bool asciiRunsPassThrough_ = false;
 };
 
 // Decodes a whole body in one piece.

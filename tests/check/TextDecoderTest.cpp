@@ -153,6 +153,37 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"utf-16le page", "UTF-16LE",
                                "<\0"s + Utf16LeTao + "\x3D\xD8\x00\xDE"s + "\xD8"}));
 
+// Long ASCII runs skip ICU; a character ICU still holds when one begins must
+// take the run's first byte as its own, as a whole-body decode would.
+const std::string LongRun(40, '@');
+const std::u16string LongRunText(40, u'@');
+
+INSTANTIATE_TEST_SUITE_P(
+    LongAsciiRuns, DecodeText,
+    testing::Values(DecodeCase{"gbk, a lead byte completed by an ascii-range trail byte",
+                               std::string(DefaultCodePage), LongRun + "\x81" + LongRun,
+                               LongRunText + u"\u4E02" + LongRunText.substr(1)},
+                    DecodeCase{"gbk, chinese between long runs", std::string(DefaultCodePage),
+                               LongRun + GbkTaobao + LongRun, LongRunText + u"淘宝" + LongRunText},
+                    DecodeCase{"utf-8, a cut sequence before a long run", "UTF-8",
+                               LongRun + "\xE6\xB7" + LongRun,
+                               LongRunText + u"\uFFFD" + LongRunText},
+                    DecodeCase{"gb18030, a four-byte sequence broken by a run of digits", "gb18030",
+                               "\x95" + std::string(40, '3'),
+                               u"\uFFFD" + std::u16string(40, u'3')}));
+
+INSTANTIATE_TEST_SUITE_P(
+    LongAsciiRuns, DecodeInPieces,
+    testing::Values(StreamCase{"gbk, ascii-range trail bytes after long runs",
+                               std::string(DefaultCodePage),
+                               LongRun + "\x81" + LongRun + GbkTaobao + LongRun + "\x81\x40" +
+                                   LongRun + "\xCC"},
+                    StreamCase{"utf-8, cut sequences between long runs", "UTF-8",
+                               LongRun + Utf8Taobao + LongRun + "\xE6" + LongRun + "\xF0\x9F"},
+                    StreamCase{"gb18030, four-byte sequences beside digit runs", "gb18030",
+                               std::string(40, '3') + Gb18030Grin + std::string(40, '3') +
+                                   "\x95\x32" + std::string(40, '3')}));
+
 TEST(DecodeInPiecesHoldingBack, ACutCharacterWaitsForItsRestUntilTheLastPiece) {
   TextDecoder decoder(DefaultCodePage);
   std::u16string text;
