@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "check/CHandles.h"
 #include "check/Charset.h"
 #include "check/FetchSession.h"
 #include "check/NeedleSearch.h"
@@ -20,11 +21,6 @@ namespace {
 
 // The size of libcurl's receive buffer, so each read hands over up to 64 KiB.
 constexpr long TransferBufferBytes = 65536;
-
-struct SlistFree {
-  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, SlistFree>;
 
 // Clears every option of the handle when a fetch ends, so no pointer into the
 // fetch's own frame outlives it. The handle keeps its connections and caches.
@@ -205,7 +201,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   transfer.options = &options;
 
   // "Accept:" with no value removes the header libcurl would add by itself.
-  HeaderList headers(curl_slist_append(nullptr, "Accept:"));
+  CurlHeaderList headers(curl_slist_append(nullptr, "Accept:"));
   if (!headers) throw std::bad_alloc();
 
   const std::string url(address);

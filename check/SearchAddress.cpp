@@ -1,28 +1,13 @@
 #include "check/SearchAddress.h"
 
-#include <curl/curl.h>
-#include <unicode/ucnv.h>
-
 #include <climits>
-#include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "check/CHandles.h"
+
 namespace marrowfen {
 namespace {
-
-struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlFree>;
-
-struct CurlUrlCleanup {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-
-struct ConverterClose {
-  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
 
 void throwOnIcuFailure(UErrorCode status, const char* what) {
   if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
@@ -33,7 +18,7 @@ std::string toGb18030(std::u16string_view text) {
   if (text.size() > static_cast<std::size_t>(INT32_MAX) / 4)
     throw std::length_error("name too long");
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open("gb18030", &status));
+  ConverterPointer converter(ucnv_open("gb18030", &status));
   throwOnIcuFailure(status, "ICU cannot open gb18030");
   // GB18030 has a code for every Unicode character, so only a lone surrogate
   // needs a substitute; it goes out as U+FFFD's bytes (84 31 A4 37), the
@@ -75,7 +60,7 @@ std::string hostOf(std::string_view address) {
   // The URL API reads a C string: an embedded NUL would cut the address short
   // and yield the host of a prefix.
   if (address.find('\0') != std::string_view::npos) return {};
-  const std::unique_ptr<CURLU, CurlUrlCleanup> url(curl_url());
+  const CurlUrl url(curl_url());
   if (!url) throw std::bad_alloc();
   if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) {
     return {};

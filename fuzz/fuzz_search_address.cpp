@@ -17,25 +17,20 @@
 #include <string_view>
 #include <vector>
 
+#include "check/CHandles.h"
 #include "check/SearchAddress.h"
 
 namespace {
+
+using marrowfen::ConverterPointer;
+using marrowfen::CurlText;
+using marrowfen::CurlUrl;
 
 void require(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
 }
-
-struct CurlUrlCleanup {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
-struct ConverterClose {
-  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
 
 // Valid UTF-16 only: any code point but a surrogate.
 std::u16string nameFrom(FuzzedDataProvider& input) {
@@ -55,7 +50,7 @@ std::u16string nameFrom(FuzzedDataProvider& input) {
 
 std::u16string decodeGb18030Strictly(const std::string& bytes) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open("gb18030", &status));
+  ConverterPointer converter(ucnv_open("gb18030", &status));
   require(U_SUCCESS(status), "ICU opens gb18030");
   ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   std::u16string text(bytes.size() + 1, u'\0');
@@ -74,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string name = nameFrom(input);
   const std::string address = marrowfen::buildSearchAddress("http://s.taobao.com", name);
 
-  std::unique_ptr<CURLU, CurlUrlCleanup> url(curl_url());
+  CurlUrl url(curl_url());
   require(url != nullptr, "curl_url allocates");
   require(curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) == CURLUE_OK,
           "the address parses as a URL");
@@ -83,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char* rawQuery = nullptr;
   require(curl_url_get(url.get(), CURLUPART_QUERY, &rawQuery, 0) == CURLUE_OK,
           "the address has a query");
-  const std::unique_ptr<char, CurlFree> query(rawQuery);
+  const CurlText query(rawQuery);
   char* rawFragment = nullptr;
   require(curl_url_get(url.get(), CURLUPART_FRAGMENT, &rawFragment, 0) == CURLUE_NO_FRAGMENT,
           "no character of the name starts a fragment");
@@ -106,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // into the next parameter.
   if (!escaped.empty()) {
     int length = 0;
-    const std::unique_ptr<char, CurlFree> unescaped(
+    const CurlText unescaped(
         curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
     require(unescaped != nullptr, "q= unescapes");
     bytes.assign(unescaped.get(), static_cast<std::size_t>(length));

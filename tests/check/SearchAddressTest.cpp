@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "check/CHandles.h"
 #include "check/SearchAddress.h"
 
 namespace marrowfen {
@@ -57,16 +58,6 @@ TEST(BuildSearchAddress, PutsTheEscapedNameBetweenTheFixedParts) {
             "&stats_click=search_radio_all%3A1");
 }
 
-struct CurlUrlCleanup {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
-struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
-};
-struct ConverterClose {
-  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
-
 struct ParsedAddress {
   std::string host;
   std::vector<std::string> queryParts;  // as sent, still escaped
@@ -74,14 +65,14 @@ struct ParsedAddress {
 
 // Reads an address back the way a server would, with libcurl's URL parser.
 std::optional<ParsedAddress> parse(const std::string& address) {
-  std::unique_ptr<CURLU, CurlUrlCleanup> url(curl_url());
+  CurlUrl url(curl_url());
   if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return std::nullopt;
   char* host = nullptr;
   char* query = nullptr;
   if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return std::nullopt;
-  std::unique_ptr<char, CurlFree> hostOwner(host);
+  CurlText hostOwner(host);
   if (curl_url_get(url.get(), CURLUPART_QUERY, &query, 0) != CURLUE_OK) return std::nullopt;
-  std::unique_ptr<char, CurlFree> queryOwner(query);
+  CurlText queryOwner(query);
 
   ParsedAddress parsed{host, {}};
   std::string_view rest(query);
@@ -96,10 +87,10 @@ std::optional<ParsedAddress> parse(const std::string& address) {
 
 std::u16string fromGb18030(std::string_view escaped) {
   int length = 0;
-  std::unique_ptr<char, CurlFree> bytes(
+  CurlText bytes(
       curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open("gb18030", &status));
+  ConverterPointer converter(ucnv_open("gb18030", &status));
   std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
   const int32_t units =
       ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.get(),

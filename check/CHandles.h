@@ -1,0 +1,32 @@
+#pragma once
+
+// Owners for the libcurl and ICU handles the check code, its tests and its
+// fuzzers take. This header pulls in the C libraries' own headers, so only
+// .cpp files include it, never one of the library's public headers.
+
+#include <curl/curl.h>
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace marrowfen {
+
+struct CurlFree {
+  void operator()(char* text) const noexcept { curl_free(text); }
+};
+struct CurlUrlCleanup {
+  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+};
+struct CurlSlistFree {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+struct ConverterClose {
+  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+};
+
+using CurlText = std::unique_ptr<char, CurlFree>;  // what curl_easy_escape and friends return
+using CurlUrl = std::unique_ptr<CURLU, CurlUrlCleanup>;
+using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
+using ConverterPointer = std::unique_ptr<UConverter, ConverterClose>;
+
+}  // namespace marrowfen
