@@ -9,7 +9,7 @@ namespace marrowfen {
 
 // One line of a batch file: "item name<TAB>Wangwang ID".
 struct BatchLine {
-  int lineNumber = 0;  // 1-based, as an editor shows it
+  int lineNumber = 0;                                        // 1-based, as an editor shows it
   std::optional<std::pair<std::string, std::string>> query;  // empty when the line has no tab
 };
 

@@ -1,8 +1,8 @@
-#include "cli/BatchInput.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "cli/BatchInput.h"
 
 namespace marrowfen {
 namespace {
@@ -28,7 +28,8 @@ TEST(ReadBatch, SplitsLinesAtTheFirstTab) {
        "no tab here\nx\ty\n",
        {{1, std::nullopt}, {2, Query{"x", "y"}}}},
       {"ID keeps later tabs", "a\tb\tc\n", {{1, Query{"a", "b\tc"}}}},
-      {"empty fields survive for the query to judge", "\tid\nname\t\n",
+      {"empty fields survive for the query to judge",
+       "\tid\nname\t\n",
        {{1, Query{"", "id"}}, {2, Query{"name", ""}}}},
       {"blanks are kept as typed", " 连衣裙 夏\t shop \n", {{1, Query{" 连衣裙 夏", " shop "}}}},
   };

@@ -2,11 +2,10 @@
 // http_proxy to a fixture server on 127.0.0.1, so nothing leaves the machine.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -49,9 +48,9 @@ class CommandLine : public ::testing::Test {
                           "text/html; charset=utf-8");
   }};
 
-  fs::path dir = fs::temp_directory_path() /
-                 ("marrowfen-cli-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dir =
+      fs::temp_directory_path() / ("marrowfen-cli-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
