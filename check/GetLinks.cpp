@@ -229,6 +229,9 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  if (!options.trustedCertificates.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, options.trustedCertificates.c_str());
+  }
 
   const CURLcode code = curl_easy_perform(curl);
 

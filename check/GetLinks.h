@@ -41,6 +41,9 @@ struct FetchOptions {
   long maxRedirects = 10;
   // When it becomes true, a running fetch stops with FetchError::Cancelled.
   const std::atomic<bool>* cancel = nullptr;
+  // Certificates to trust instead of the system's store (PEM file); empty
+  // uses the system's. Verification itself is always on.
+  std::string trustedCertificates;
 };
 
 struct PageText {

@@ -20,6 +20,8 @@
 
 #include "check/FetchSession.h"
 #include "check/GetLinks.h"
+#include "check/QueryFirstPage.h"
+#include "check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ProxyFreeEnvironment.h"
 
@@ -371,19 +373,38 @@ TEST_F(FetchTest, FollowsRedirectsToThePageTheyEndAt) {
   }
 }
 
-// A TLS server with a certificate nobody vouches for: `openssl s_server` run
-// as a child on a local port, with a throw-away self-signed certificate.
-class SelfSignedTlsServer {
+// A TLS server on a local port: `openssl s_server` run as a child, with a
+// throw-away certificate that is either self-signed (nobody vouches for it)
+// or issued by a throw-away authority the test can choose to trust.
+class LocalTlsServer {
  public:
-  explicit SelfSignedTlsServer(const std::filesystem::path& directory)
-      : port_(testing::FixtureServer::refusedPort()) {
+  enum class Certificate { SelfSigned, IssuedByTestAuthority };
+
+  LocalTlsServer(const std::filesystem::path& directory, Certificate certificate)
+      : port_(testing::FixtureServer::refusedPort()),
+        authority_((directory / "authority.pem").string()) {
     const std::string key = (directory / "key.pem").string();
     const std::string cert = (directory / "cert.pem").string();
-    const std::string make =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-        "-subj /CN=127.0.0.1 -days 1 -keyout '" +
-        key + "' -out '" + cert + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) return;
+    const std::string newKey =
+        "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes ";
+    const std::string quiet = " >/dev/null 2>&1";
+    const std::string dir = directory.string() + "/";
+    const std::vector<std::string> steps =
+        certificate == Certificate::SelfSigned
+            ? std::vector<std::string>{newKey + "-x509 -subj /CN=127.0.0.1 -days 1 -keyout '" +
+                                       key + "' -out '" + cert + "'" + quiet}
+            : std::vector<std::string>{
+                  newKey + "-x509 -subj /CN=MarrowfenTestAuthority -days 1 -keyout '" + dir +
+                      "authority.key' -out '" + authority_ + "'" + quiet,
+                  newKey + "-subj /CN=127.0.0.1 -keyout '" + key + "' -out '" + dir +
+                      "request.csr'" + quiet,
+                  "printf 'subjectAltName=IP:127.0.0.1\\n' > '" + dir + "names.cnf'",
+                  "openssl x509 -req -in '" + dir + "request.csr' -CA '" + authority_ +
+                      "' -CAkey '" + dir + "authority.key' -CAcreateserial -days 1 -extfile '" +
+                      dir + "names.cnf' -out '" + cert + "'" + quiet};
+    for (const auto& step : steps) {
+      if (std::system(step.c_str()) != 0) return;
+    }
     const std::string accept = "127.0.0.1:" + std::to_string(port_);
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -396,14 +417,14 @@ class SelfSignedTlsServer {
       ::_exit(127);
     }
   }
-  ~SelfSignedTlsServer() {
+  ~LocalTlsServer() {
     if (pid_ > 0) {
       ::kill(pid_, SIGTERM);
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  SelfSignedTlsServer(const SelfSignedTlsServer&) = delete;
-  SelfSignedTlsServer& operator=(const SelfSignedTlsServer&) = delete;
+  LocalTlsServer(const LocalTlsServer&) = delete;
+  LocalTlsServer& operator=(const LocalTlsServer&) = delete;
 
   // Waits until the child accepts connections.
   bool ready() const {
@@ -422,27 +443,67 @@ class SelfSignedTlsServer {
     }
     return false;
   }
-  std::uint16_t port() const { return port_; }
+  std::string address() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // The authority's certificate, for FetchOptions::trustedCertificates.
+  const std::string& authority() const { return authority_; }
 
  private:
   std::uint16_t port_;
+  std::string authority_;
   pid_t pid_ = -1;
 };
 
-TEST_F(FetchTest, RefusesAServerWithAnUntrustedCertificate) {
-  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl";
-  char pattern[] = "/tmp/marrowfen-tls-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const std::filesystem::path directory(pattern);
-  {
-    SelfSignedTlsServer server(directory);
-    ASSERT_TRUE(server.ready()) << "openssl s_server did not start";
-    const PageCheck check = PageContains("https://127.0.0.1:" + std::to_string(server.port()) + "/",
-                                         u"s_server", quickOptions());
-    EXPECT_EQ(check.presence, Presence::Failed);
-    EXPECT_EQ(check.error, FetchError::TlsFailure) << check.detail;
+// A scratch directory for certificates, removed afterwards.
+class TlsTest : public FetchTest {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl";
+    char pattern[] = "/tmp/marrowfen-tls-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory_ = pattern;
   }
-  std::filesystem::remove_all(directory);
+  void TearDown() override {
+    if (!directory_.empty()) std::filesystem::remove_all(directory_);
+  }
+  std::filesystem::path directory_;
+};
+
+TEST_F(TlsTest, RefusesAServerWithAnUntrustedCertificate) {
+  LocalTlsServer server(directory_, LocalTlsServer::Certificate::SelfSigned);
+  ASSERT_TRUE(server.ready()) << "openssl s_server did not start";
+  const PageCheck check = PageContains(server.address(), u"s_server", quickOptions());
+  EXPECT_EQ(check.presence, Presence::Failed);
+  EXPECT_EQ(check.error, FetchError::TlsFailure) << check.detail;
+}
+
+TEST_F(TlsTest, FetchesOverHttpsFromATrustedServer) {
+  LocalTlsServer server(directory_, LocalTlsServer::Certificate::IssuedByTestAuthority);
+  ASSERT_TRUE(server.ready()) << "openssl s_server did not start";
+  FetchOptions options = quickOptions();
+  // Without the authority the same server is refused: verification is on.
+  EXPECT_EQ(FetchPageText(server.address(), options).error, FetchError::TlsFailure);
+
+  options.trustedCertificates = server.authority();
+  const PageText page = FetchPageText(server.address(), options);
+  EXPECT_TRUE(page.ok()) << page.detail;
+  EXPECT_EQ(page.httpStatus, 200);
+  EXPECT_NE(page.text.find(u"s_server"), std::u16string::npos);
+}
+
+// The search host answering over plain HTTP with a redirect to itself over
+// HTTPS, as the marketplace does: followed, and the page is the result.
+TEST_F(TlsTest, QueryFollowsTheSearchHostFromHttpToHttps) {
+  LocalTlsServer secure(directory_, LocalTlsServer::Certificate::IssuedByTestAuthority);
+  ASSERT_TRUE(secure.ready()) << "openssl s_server did not start";
+  server_.setHandler([&](const Request&) { return Response::redirect(secure.address(), 301); });
+
+  QueryOptions options;
+  options.searchHost = "http://127.0.0.1:" + std::to_string(server_.port());
+  options.fetch = quickOptions();
+  options.fetch.trustedCertificates = secure.authority();
+  const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"s_server", options);
+  EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
+  EXPECT_EQ(outcome.text, u"淘宝搜索第一页:连衣裙[存在]");
 }
 
 // --- Failures ----------------------------------------------------------------
