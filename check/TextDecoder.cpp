@@ -59,6 +59,9 @@ int32_t checkedLength(std::size_t length) {
 // call into ICU costs more than it saves on a few bytes.
 constexpr std::size_t MinAsciiRun = 32;
 
+// Room for the few bytes a converter holds back from the previous piece.
+constexpr std::size_t HeldBackSlack = 16;
+
 bool isAscii(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
 
 // Widens the run of ASCII bytes at the start of `bytes` into `out` (which has
@@ -151,7 +154,6 @@ void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out)
   // slack covers bytes held back from the previous piece. The string is
   // grown once and trimmed, so a 16 MiB body costs no per-character work.
   // Should some table map a byte to more, convert() grows the string again.
-  constexpr std::size_t HeldBackSlack = 16;
   std::size_t written = out.size();
   out.resize(written + bytes.size() + HeldBackSlack);
 
@@ -183,7 +185,6 @@ void TextDecoder::convert(std::string_view bytes, bool flush, std::u16string& ou
   // ICU wants non-null pointers even for an empty piece.
   const char* source = bytes.empty() ? "" : bytes.data();
   const char* const sourceLimit = source + bytes.size();
-  constexpr std::size_t HeldBackSlack = 16;
   for (;;) {
     UChar* target = out.data() + written;
     UChar* const targetLimit = out.data() + out.size();
