@@ -48,10 +48,10 @@ void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
     for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
       const std::string_view read = std::string_view(page).substr(at, ReadBytes);
       decoder.decode(read, at + read.size() == page.size(), text);
-      search.search(text);
+      search.take(text);
     }
-    if (!search.found()) state.SkipWithError("the ID is on the page but was not found");
-    benchmark::DoNotOptimize(search.found());
+    if (!search.found(0)) state.SkipWithError("the ID is on the page but was not found");
+    benchmark::DoNotOptimize(search.found(0));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.size()));

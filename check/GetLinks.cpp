@@ -42,10 +42,10 @@ struct Transfer {
   std::size_t received = 0;
   std::string head;  // the first bytes, until the charset is decided
   std::optional<TextDecoder> decoder;
-  std::u16string text;  // all the text, or, when searching, the part still to search
-  // When set, the text is searched as it arrives and only a needle's length of
-  // it is kept: PageContains needs the answer, not the page.
-  std::optional<NeedleSearch> search;
+  std::u16string text;  // all the text, or, with a sink, the part it still needs
+  // When set, the text goes to the sink as it arrives and is not kept: a
+  // search needs the answer, not the page.
+  TextSink* sink = nullptr;
   bool cancelled = false;
   bool tooLarge = false;
   bool outOfMemory = false;
@@ -58,7 +58,7 @@ struct Transfer {
   }
 
   void take(std::string_view bytes, bool last) {
-    if (search && search->settled()) return;  // no byte can change the answer
+    if (sink && sink->settled()) return;  // no byte can change the answer
     if (decoder) {
       decoder->decode(bytes, last, text);
     } else {
@@ -68,7 +68,7 @@ struct Transfer {
       decoder->decode(std::string_view(head).substr(std::min(bomLength, head.size())), last, text);
       head = std::string();  // its bytes are text now
     }
-    if (search) search->search(text);
+    if (sink) sink->take(text);
   }
 
  private:
@@ -81,8 +81,7 @@ struct Transfer {
     bomLength = charset.bomLength;
     decoder.emplace(charset.name);
     curl_off_t length = -1;
-    if (!search &&
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+    if (!sink && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
       // One UTF-16 unit per byte at most: reserving the announced length spares
       // the copies that repeated growth would make of a large page. The slack
@@ -252,7 +251,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   if (transfer.received == 0) return;
 
   transfer.take({}, true);  // a short body still waits in the head; a cut character ends here
-  if (!transfer.search) page.text = std::move(transfer.text);
+  if (!transfer.sink) page.text = std::move(transfer.text);
 }
 
 // One fetch through `transfer`; no exception leaves it.
@@ -295,11 +294,17 @@ PageText FetchPageText(std::string_view address, const FetchOptions& options) {
   }
 }
 
-PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
+PageText FetchPageInto(FetchSession& session, std::string_view address, TextSink& sink,
                        const FetchOptions& options) {
   Transfer transfer;
-  transfer.search.emplace(needle);
-  PageText page = fetch(session, address, options, transfer);
+  transfer.sink = &sink;
+  return fetch(session, address, options, transfer);
+}
+
+PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
+                       const FetchOptions& options) {
+  NeedleSearch search(needle);
+  PageText page = FetchPageInto(session, address, search, options);
   PageCheck check;
   check.error = page.error;
   check.detail = std::move(page.detail);
@@ -317,7 +322,7 @@ PageCheck PageContains(FetchSession& session, std::string_view address, std::u16
                        (page.error == FetchError::TimedOut && page.bodyStarted);
   if (!page.ok() && !partial) return check;
 
-  if (transfer.search->found()) {
+  if (search.found(0)) {
     check.presence = Presence::Found;
     check.error = FetchError::None;
   } else if (page.ok()) {

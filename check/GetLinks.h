@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "check/Presence.h"
+
 namespace marrowfen {
 
 class FetchSession;
+class TextSink;
 
 inline constexpr std::string_view UserAgent = "Internet Explorer 8.0";
 
@@ -64,8 +67,11 @@ struct PageText {
 PageText FetchPageText(std::string_view address, const FetchOptions& options = {});
 PageText FetchPageText(FetchSession& session, std::string_view address,
                        const FetchOptions& options = {});
-
-enum class Presence { Found, NotFound, Failed };
+// The same fetch, handing the text to `sink` as it arrives instead of keeping
+// it: the result's text stays empty. Once the sink is settled the rest of the
+// body is read but no longer decoded.
+PageText FetchPageInto(FetchSession& session, std::string_view address, TextSink& sink,
+                       const FetchOptions& options = {});
 
 struct PageCheck {
   Presence presence = Presence::Failed;

@@ -1,9 +1,11 @@
 #include "check/QueryFirstPage.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "check/FetchSession.h"
+#include "check/PageVerdict.h"
 #include "check/SearchAddress.h"
 #include "check/TextDecoder.h"
 
@@ -18,44 +20,100 @@ std::u16string resultLine(std::u16string_view itemName, std::u16string_view mark
   return line;
 }
 
-QueryOutcome failed(std::u16string_view itemName, std::u16string reason) {
+QueryOutcome failed(std::u16string_view itemName, FailureKind kind, std::u16string reason) {
   QueryOutcome outcome;
   outcome.kind = QueryOutcome::Kind::Failed;
   outcome.text = resultLine(itemName, FailedMark);
+  outcome.failure = kind;
   outcome.reason = std::move(reason);
+  return outcome;
+}
+
+FailureKind failureKindOf(FetchError error) {
+  switch (error) {
+    case FetchError::None:
+      return FailureKind::None;
+    case FetchError::CouldNotResolve:
+    case FetchError::CouldNotConnect:
+      return FailureKind::Unreachable;
+    case FetchError::TimedOut:
+      return FailureKind::Timeout;
+    case FetchError::HttpError:
+      return FailureKind::HttpStatus;
+    case FetchError::TooManyRedirects:
+    case FetchError::UnsupportedRedirect:
+      return FailureKind::Redirects;
+    case FetchError::TooLarge:
+      return FailureKind::TooLarge;
+    case FetchError::BrokenOff:
+      return FailureKind::BrokenOff;
+    case FetchError::TlsFailure:
+      return FailureKind::Tls;
+    case FetchError::Cancelled:
+      return FailureKind::Cancelled;
+    case FetchError::OutOfMemory:
+      return FailureKind::OutOfMemory;
+    case FetchError::Other:
+      break;
+  }
+  return FailureKind::Error;
+}
+
+QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
+  if (verdict.presence == Presence::Failed)
+    return failed(itemName, verdict.failure, verdict.reason);
+  QueryOutcome outcome;
+  const bool found = verdict.presence == Presence::Found;
+  outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
+  outcome.text = resultLine(itemName, found ? FoundMark : NotFoundMark);
   return outcome;
 }
 
 QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwangId,
                       const QueryOptions& options) {
   const std::string address = buildSearchAddress(options.searchHost, itemName);
-  const PageCheck check = options.session
-                              ? PageContains(*options.session, address, wangwangId, options.fetch)
-                              : PageContains(address, wangwangId, options.fetch);
+  PageVerdict verdict(itemName, wangwangId, hostOf(options.searchHost));
+  std::optional<FetchSession> ownSession;
+  FetchSession& session = options.session ? *options.session : ownSession.emplace();
+  const PageText page = FetchPageInto(session, address, verdict, options.fetch);
 
-  // The marketplace answers anonymous searches with a login page on another
-  // host; that page never lists the seller, so it is no answer at all.
-  if (check.httpStatus != 0) {
-    const std::string landedOn = hostOf(check.finalAddress);
-    if (landedOn != hostOf(options.searchHost)) {
-      return failed(itemName, u"搜索被转到 " + utf8ToUtf16(landedOn) + u"，可能需要登录");
+  PageFacts facts;
+  facts.httpStatus = page.httpStatus;
+  facts.finalAddress = page.finalAddress;
+  facts.finalHost = hostOf(page.finalAddress);
+  facts.finalPath = pathOf(page.finalAddress);
+  // What arrived before the connection broke off or went silent is still a
+  // page: the ID on it is there. Its absence proves nothing.
+  const bool partial = page.error == FetchError::BrokenOff ||
+                       (page.error == FetchError::TimedOut && page.bodyStarted);
+  facts.complete = page.ok();
+
+  QueryOutcome outcome = [&] {
+    // A response that landed on a login or block page explains any failure
+    // that followed better than the failure itself.
+    if (page.error == FetchError::UnsupportedRedirect) {
+      return failed(itemName, FailureKind::Redirects,
+                    u"被重定向到不支持的地址（" + utf8ToUtf16(schemeOf(page.finalAddress)) + u"）");
     }
-  }
-
-  QueryOutcome outcome;
-  switch (check.presence) {
-    case Presence::Found:
-      outcome.kind = QueryOutcome::Kind::Found;
-      outcome.text = resultLine(itemName, FoundMark);
-      return outcome;
-    case Presence::NotFound:
-      outcome.kind = QueryOutcome::Kind::NotFound;
-      outcome.text = resultLine(itemName, NotFoundMark);
-      return outcome;
-    case Presence::Failed:
-      break;
-  }
-  return failed(itemName, describeFetchError(check.error, check.httpStatus));
+    if (page.httpStatus != 0) {
+      if (auto misplaced = verdict.placeFailure(facts)) return outcomeOf(itemName, *misplaced);
+    }
+    if (!page.ok() && !partial) {
+      return failed(itemName, failureKindOf(page.error),
+                    describeFetchError(page.error, page.httpStatus));
+    }
+    Verdict decided = verdict.decide(facts);
+    // A page that broke off keeps the reason the fetch gave.
+    if (decided.failure == FailureKind::BrokenOff && page.error != FetchError::BrokenOff) {
+      decided.failure = failureKindOf(page.error);
+      decided.reason = describeFetchError(page.error, page.httpStatus);
+    }
+    return outcomeOf(itemName, decided);
+  }();
+  outcome.address = address;
+  outcome.finalAddress = page.finalAddress;
+  outcome.httpStatus = page.httpStatus;
+  return outcome;
 }
 
 }  // namespace
@@ -78,17 +136,19 @@ QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wa
     return runQuery(itemName, wangwangId, options);
   } catch (const std::bad_alloc&) {
     try {
-      return failed(itemName, describeFetchError(FetchError::OutOfMemory, 0));
+      return failed(itemName, FailureKind::OutOfMemory,
+                    describeFetchError(FetchError::OutOfMemory, 0));
     } catch (...) {
     }
   } catch (...) {
     try {
-      return failed(itemName, describeFetchError(FetchError::Other, 0));
+      return failed(itemName, FailureKind::Error, describeFetchError(FetchError::Other, 0));
     } catch (...) {
     }
   }
   // Not even the line could be built; the short reason fits without allocating.
   outcome = QueryOutcome();
+  outcome.failure = FailureKind::OutOfMemory;
   outcome.reason = u"内存不足";
   return outcome;
 }

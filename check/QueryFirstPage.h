@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/FailureKind.h"
 #include "check/GetLinks.h"
 #include "check/SearchHost.h"
 
@@ -26,16 +27,21 @@ struct QueryOptions {
 struct QueryOutcome {
   enum class Kind { EmptyItemName, EmptyWangwang, Found, NotFound, Failed };
   Kind kind = Kind::Failed;
-  std::u16string text;    // the notice text, or the result line
-  std::u16string reason;  // why the check failed; empty unless kind == Failed
+  std::u16string text;                      // the notice text, or the result line
+  std::u16string reason;                    // why the check failed; empty unless kind == Failed
+  FailureKind failure = FailureKind::None;  // the same, for scripts
+  std::string address;                      // the search address; empty for a notice
+  std::string finalAddress;  // where the search ended; empty when no response arrived
+  long httpStatus = 0;       // of the final response; 0 when none arrived
   bool isNotice() const { return kind == Kind::EmptyItemName || kind == Kind::EmptyWangwang; }
 };
 
 // Checks whether `wangwangId` occurs on the first page of search results for
-// `itemName`. An empty field yields its notice and makes no request. A check
-// that could not be made yields LineHead + item name + FailedMark with a
-// reason; so does a search the marketplace answered from another host (such
-// as a login page). Never throws.
+// `itemName`. An empty field yields its notice and makes no request. Only the
+// results page for these words gives an answer (see PageVerdict); a check that
+// could not be made, or a page that is no such results page (a login, captcha
+// or error page), yields LineHead + item name + FailedMark with a reason.
+// Never throws.
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options = {});
 

@@ -56,23 +56,41 @@ std::string buildSearchAddress(std::string_view searchHost, std::u16string_view 
   return address;
 }
 
-std::string hostOf(std::string_view address) {
+namespace {
+
+// One part of an address through libcurl's URL parser; empty when it does not parse.
+std::string partOf(std::string_view address, CURLUPart part) {
   // The URL API reads a C string: an embedded NUL would cut the address short
-  // and yield the host of a prefix.
+  // and yield a part of a prefix.
   if (address.find('\0') != std::string_view::npos) return {};
   const CurlUrl url(curl_url());
   if (!url) throw std::bad_alloc();
-  if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(), 0) != CURLUE_OK) {
+  // Any scheme parses, so a redirect to file: or ftp: can be named.
+  if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(),
+                   CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return {};
   }
-  char* rawHost = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &rawHost, 0) != CURLUE_OK) return {};
-  const CurlText host(rawHost);
-  std::string lowered(host.get());
-  for (char& c : lowered) {
+  char* raw = nullptr;
+  if (curl_url_get(url.get(), part, &raw, 0) != CURLUE_OK) return {};
+  const CurlText text(raw);
+  return text.get();
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  return lowered;
+  return text;
+}
+
+}  // namespace
+
+std::string hostOf(std::string_view address) { return lowered(partOf(address, CURLUPART_HOST)); }
+
+std::string pathOf(std::string_view address) { return partOf(address, CURLUPART_PATH); }
+
+std::string schemeOf(std::string_view address) {
+  return lowered(partOf(address, CURLUPART_SCHEME));
 }
 
 }  // namespace marrowfen

@@ -17,5 +17,9 @@ std::string buildSearchAddress(std::string_view searchHost, std::u16string_view 
 
 // The host part of an address, lower-cased; empty when it does not parse.
 std::string hostOf(std::string_view address);
+// The path of an address ("/" when it has none); empty when it does not parse.
+std::string pathOf(std::string_view address);
+// The scheme of an address, lower-cased; empty when it does not parse.
+std::string schemeOf(std::string_view address);
 
 }  // namespace marrowfen

@@ -9,6 +9,7 @@
 #include "FormFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "support/FixtureServer.h"
+#include "support/ResultsPage.h"
 
 namespace {
 
@@ -19,10 +20,11 @@ using namespace std::chrono_literals;
 
 const QString Head = QStringLiteral("淘宝搜索第一页:");
 
-// A results page that lists `seller`, answered after `delay`.
-Response resultsPage(std::string_view seller, std::chrono::milliseconds delay = 0ms) {
+// A results page for the request's words that lists `seller`, answered after `delay`.
+Response listingPage(const Request& request, std::string_view seller,
+                     std::chrono::milliseconds delay = 0ms) {
   Response response =
-      Response::html("<html><body><a>" + std::string(seller) + "</a></body></html>");
+      marrowfen::testing::resultsResponse(request, "<a>" + std::string(seller) + "</a>");
   if (delay > 0ms) {
     // The head goes out at once, the listing only after the delay.
     response.pieces = Response::split(response.pieces.front(), {6});
@@ -56,7 +58,7 @@ class Query : public FormFixture {
     QTest::mouseClick(form->Button4, Qt::LeftButton);
   }
 
-  FixtureServer server{[](const Request&) { return resultsPage("seller_one"); }};
+  FixtureServer server{[](const Request& request) { return listingPage(request, "seller_one"); }};
 };
 
 TEST_F(Query, AnEmptyFieldShowsItsNoticeAndAsksNothing) {
@@ -119,7 +121,8 @@ TEST_F(Query, FoundAndNotFoundLinesArriveInTheOrderAsked) {
 }
 
 TEST_F(Query, TheWindowStaysAliveAndIgnoresClicksWhileASlowAnswerIsComing) {
-  server.setHandler([](const Request&) { return resultsPage("seller_one", 1500ms); });
+  server.setHandler(
+      [](const Request& request) { return listingPage(request, "seller_one", 1500ms); });
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(form->queryRunning());
   EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…"));
@@ -162,7 +165,7 @@ TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
   ASSERT_FALSE(direct.reason.empty());
   EXPECT_EQ(form->StatusPanel1->text(), QString::fromStdU16String(direct.reason));
 
-  server.setHandler([](const Request&) { return resultsPage("seller_one"); });
+  server.setHandler([](const Request& request) { return listingPage(request, "seller_one"); });
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(waitForQuery());
   EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
@@ -172,8 +175,8 @@ TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
 
 TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
   // The server takes the request and never answers; only cancelling ends the transfer.
-  server.setHandler([](const Request&) {
-    Response response = resultsPage("seller_one");
+  server.setHandler([](const Request& request) {
+    Response response = listingPage(request, "seller_one");
     response.fault = Response::Fault::StallBeforeHead;
     return response;
   });

@@ -495,15 +495,17 @@ TEST_F(TlsTest, FetchesOverHttpsFromATrustedServer) {
 TEST_F(TlsTest, QueryFollowsTheSearchHostFromHttpToHttps) {
   LocalTlsServer secure(directory_, LocalTlsServer::Certificate::IssuedByTestAuthority);
   ASSERT_TRUE(secure.ready()) << "openssl s_server did not start";
-  server_.setHandler([&](const Request&) { return Response::redirect(secure.address(), 301); });
+  server_.setHandler(
+      [&](const Request&) { return Response::redirect(secure.address() + "search", 301); });
 
   QueryOptions options;
   options.searchHost = "http://127.0.0.1:" + std::to_string(server_.port());
   options.fetch = quickOptions();
   options.fetch.trustedCertificates = secure.authority();
-  const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"s_server", options);
+  // The test server's status page names these words, as a result page would.
+  const QueryOutcome outcome = QueryFirstPage(u"Ciphers supported", u"s_server", options);
   EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
-  EXPECT_EQ(outcome.text, u"淘宝搜索第一页:连衣裙[存在]");
+  EXPECT_EQ(outcome.text, u"淘宝搜索第一页:Ciphers supported[存在]");
 }
 
 // --- Failures ----------------------------------------------------------------

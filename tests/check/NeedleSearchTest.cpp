@@ -15,9 +15,9 @@ bool foundInPieces(std::u16string_view needle, const std::vector<std::u16string>
   std::u16string text;
   for (const auto& piece : pieces) {
     text += piece;
-    search.search(text);
+    search.take(text);
   }
-  return search.found();
+  return search.found(0);
 }
 
 TEST(NeedleSearch, FindsTheNeedleWhereverThePiecesAreCut) {
@@ -62,11 +62,11 @@ TEST(NeedleSearch, AnswersLikeAWholeTextSearch) {
 TEST(NeedleSearch, KeepsOnlyWhatALaterPieceCouldComplete) {
   NeedleSearch search(u"abcd");
   std::u16string text(100'000, u'x');
-  search.search(text);
+  search.take(text);
   EXPECT_EQ(text.size(), 3u);
   text += u"abcd";
-  search.search(text);
-  EXPECT_TRUE(search.found());
+  search.take(text);
+  EXPECT_TRUE(search.found(0));
   EXPECT_TRUE(search.settled());
   EXPECT_TRUE(text.empty());
 }

@@ -11,6 +11,7 @@
 #include "check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ProxyFreeEnvironment.h"
+#include "support/ResultsPage.h"
 
 namespace marrowfen {
 namespace {
@@ -19,10 +20,10 @@ using namespace std::chrono_literals;
 using testing::Request;
 using testing::Response;
 
-// A result page in UTF-8, as the marketplace serves it, listing two sellers.
-const std::string ResultPage =
-    "<html><head><meta charset=\"utf-8\"></head><body>"
-    "<a>shop_alice</a> <a>\xe6\x97\xba\xe6\x97\xba\xe5\xb0\x8f\xe5\xba\x97</a></body></html>";
+// The listings of a result page, as the marketplace serves it: two sellers.
+const std::string Listings = "<a>shop_alice</a> <a>旺旺小店</a>";
+
+Response resultPage(const Request& request) { return testing::resultsResponse(request, Listings); }
 
 std::u16string line(std::u16string_view itemName, std::u16string_view mark) {
   return std::u16string(LineHead) + std::u16string(itemName) + std::u16string(mark);
@@ -41,7 +42,7 @@ std::u16string searchedName(const Request& request) {
 class QueryTest : public ::testing::Test {
  protected:
   testing::ProxyFreeEnvironment environment_;
-  testing::FixtureServer server_{[](const Request&) { return Response::html(ResultPage); }};
+  testing::FixtureServer server_{resultPage};
 
   QueryOptions options() const {
     QueryOptions options;
@@ -123,19 +124,20 @@ TEST_F(QueryTest, ItemNameReachesTheSearchPageIntact) {
 }
 
 TEST_F(QueryTest, RedirectsOnTheSearchHostAreFollowed) {
-  testing::FixtureServer otherPort([](const Request&) { return Response::html(ResultPage); });
+  testing::FixtureServer otherPort(resultPage);
   struct Case {
     const char* name;
-    std::string location;
+    std::string host;
   };
-  const Case cases[] = {{"SamePort", "/result"},
+  const Case cases[] = {{"SamePort", ""},
                         // Another port of the same host, as an upgrade to https would be.
-                        {"OtherPort", otherPort.address("/result")}};
+                        {"OtherPort", otherPort.address("")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     server_.setHandler([&](const Request& request) {
-      return request.target.starts_with("/search") ? Response::redirect(c.location)
-                                                   : Response::html(ResultPage);
+      return request.target.ends_with("&again")
+                 ? resultPage(request)
+                 : Response::redirect(c.host + request.target + "&again");
     });
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
     EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
@@ -152,8 +154,8 @@ TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
   const std::string loginAddress =
       "http://localhost:" + std::to_string(server_.port()) + "/member/login.jhtml";
   auto withStatus = [](int status) {
-    return [status](const Request&) {
-      Response response = Response::html(ResultPage);  // the ID is there, yet no result page
+    return [status](const Request& request) {
+      Response response = resultPage(request);  // the ID is there, yet no result page
       response.status = status;
       return response;
     };
@@ -167,7 +169,7 @@ TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
        [&](const Request& request) {
          // The login page even lists the ID: it must not count as a result.
          return request.target.starts_with("/search") ? Response::redirect(loginAddress)
-                                                      : Response::html(ResultPage);
+                                                      : resultPage(request);
        },
        u"搜索被转到 localhost，可能需要登录"},
       {"SilentServer", [&](const Request&) { return silent; }, u"连接超时"},

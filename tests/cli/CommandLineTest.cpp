@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/FixtureServer.h"
+#include "support/ResultsPage.h"
 
 namespace {
 
@@ -43,9 +44,8 @@ class CommandLine : public ::testing::Test {
   FixtureServer server{[](const Request& request) {
     const auto q = request.queryParameter("q").value_or("");
     if (q == "error") return Response{.status = 500, .pieces = {"<p>shop-a</p>"}};
-    if (q == "empty") return Response::html("<p>nobody here</p>");
-    return Response::html("<html><body><p>shop-a</p><p>旺旺:店主乙</p></body></html>",
-                          "text/html; charset=utf-8");
+    if (q == "empty") return marrowfen::testing::resultsResponse(request, "<p>nobody here</p>");
+    return marrowfen::testing::resultsResponse(request, "<p>shop-a</p><p>旺旺:店主乙</p>");
   }};
 
   fs::path dir =

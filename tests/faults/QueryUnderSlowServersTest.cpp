@@ -43,9 +43,9 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
   for (const SlowCase& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FixtureServer server([&](const Request&) {
-      Response response = Response::html("");
+      Response response = Response::html("", "text/html; charset=utf-8");
       response.framing = Response::Framing::Chunked;
-      response.pieces = {"<p>shop-a</p>", "<p>", "more", "</p>"};
+      response.pieces = {"<title>裙</title><p>shop-a</p>", "<p>", "more", "</p>"};
       response.pieceDelay = c.pieceDelay;
       if (c.endless) response.generator = [](std::size_t) { return std::string("."); };
       return response;

@@ -133,8 +133,9 @@ struct FaultCase {
 };
 
 // A result page of 40 KB with the ID in its first half.
-const std::string Page = "<html><body>" + std::string(20'000, '.') + "<p>shop-a</p>" +
-                         std::string(20'000, '.') + "</body></html>";
+const std::string Page =
+    "<html><head><meta charset=\"utf-8\"><title>裙_淘宝搜索</title></head><body>" +
+    std::string(20'000, '.') + "<p>shop-a</p>" + std::string(20'000, '.') + "</body></html>";
 
 Response cutHalfway(Response::Fault fault) {
   Response response = Response::html(Page);
@@ -157,20 +158,21 @@ TEST_F(ToolUnderFaults, EachRunEndsWithTheRightLineAndStatus) {
        "淘宝搜索第一页:裙[查询失败]\n", "页面未完整接收"},
       {"invalid UTF-8 before the ID",
        [](const Request&) {
-         return Response::html("<p>\x80\xff\xc0\xaf\xed\xa0\x80\xf4\x90 shop-a</p>",
+         return Response::html("<p>裙\x80\xff\xc0\xaf\xed\xa0\x80\xf4\x90 shop-a</p>",
                                "text/html; charset=utf-8");
        },
        "shop-a", 0, "淘宝搜索第一页:裙[存在]\n", ""},
       {"invalid GBK bytes before a Chinese ID",
        [](const Request&) {
-         // 0xFF and 0x80 start no GBK character; then 店主乙 in GBK.
-         return Response::html("<p>\xff\x80\xff \xb5\xea\xd6\xf7\xd2\xd2</p>");
+         // 裙, then 0xFF and 0x80 that start no GBK character, then 店主乙 in GBK.
+         return Response::html("<p>\xc8\xb9\xff\x80\xff \xb5\xea\xd6\xf7\xd2\xd2</p>");
        },
        "店主乙", 0, "淘宝搜索第一页:裙[存在]\n", ""},
       {"nothing but invalid bytes",
        [](const Request&) {
          std::string noise;
          for (int i = 0; i < 70'000; ++i) noise += static_cast<char>(0x80 | (i * 37 % 128));
+         noise += "裙";  // the word searched, so only the ID decides
          return Response::html(noise, "text/html; charset=utf-8");
        },
        "shop-a", 1, "淘宝搜索第一页:裙[不存在]\n", ""},

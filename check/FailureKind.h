@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+namespace marrowfen {
+
+// Why a check gave no answer. Each kind has a stable English name for
+// scripts (the command line's JSON output); the seller reads the reason text.
+enum class FailureKind {
+  None,
+  Unreachable,  // no connection: name not resolved, refused, proxy refused
+  Timeout,
+  HttpStatus,  // the server answered 400 or more
+  Redirects,   // too many, or to something that is not a web page
+  Elsewhere,   // the search ended on another host or path
+  Login,       // the search was sent to the marketplace's login page
+  TooLarge,
+  BrokenOff,
+  Tls,
+  Blocked,     // a captcha, deny or security page
+  NotResults,  // a page that does not name the search words
+  NotAPage,    // a final status other than 200
+  Cancelled,
+  OutOfMemory,
+  Error,  // anything else
+};
+
+std::string_view failureKindName(FailureKind kind);
+
+}  // namespace marrowfen

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/FailureKind.h"
+#include "check/NeedleSearch.h"
+#include "check/Presence.h"
+#include "check/TextSink.h"
+
+namespace marrowfen {
+
+// What the marketplace puts on its captcha, deny and security pages instead of
+// results. One of them anywhere on the page, or in the address it ended at,
+// means the page is no answer, whatever else it holds.
+inline constexpr std::array<std::u16string_view, 7> BlockMarkers{
+    u"_____tmd_____",
+    u"rgv587_flag",
+    u"x5secdata",
+    u"<punish-component",
+    u"FAIL_SYS_USER_VALIDATE",
+    u"RGV587_ERROR",
+    u"sec.taobao.com/query.htm",
+};
+
+inline constexpr std::string_view SearchPath = "/search";
+
+// Where a page came from, as the fetch (or a browser engine) saw it.
+struct PageFacts {
+  long httpStatus = 200;     // of the final response
+  std::string finalAddress;  // where the redirects ended
+  std::string finalHost;     // its host, lower case
+  std::string finalPath;     // its path, without the query
+  bool complete = true;      // the body arrived whole
+};
+
+struct Verdict {
+  Presence presence = Presence::Failed;
+  FailureKind failure = FailureKind::None;  // why it Failed
+  std::u16string reason;                    // in words a seller understands
+};
+
+// Decides whether a page is the results page for the searched words, and if so
+// whether the seller's ID is on it. It reads the page's text as it arrives,
+// looking for the ID, the words and the block markers in one pass, and keeps
+// no more of the text than a match cut between two pieces needs:
+//
+// - a block marker in the text or the final address: failed, even beside the ID;
+// - a search that ended on another host or path: failed;
+// - a final status other than 200: failed;
+// - the ID in the text: found (also in a page that broke off part-way);
+// - every word of the item name in the text: not found;
+// - otherwise the page is not the results page for these words: failed.
+//
+// A word counts as typed, HTML-escaped or JSON-escaped, with ASCII letters in
+// any case. Words are separated by blanks (U+0020 or the ideographic U+3000).
+class PageVerdict : public TextSink {
+ public:
+  PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
+              std::string_view searchHost);
+
+  void take(std::u16string& text) override { search_.take(text); }
+  // A block marker was seen: nothing later can make this page an answer.
+  bool settled() const override;
+
+  bool idFound() const { return search_.found(IdNeedle); }
+  bool blocked() const;
+  bool wordsNamed() const;
+
+  // Why the page cannot be the results page whatever it says: a block page, or
+  // a search that ended on another host or path. Nothing when it may be.
+  std::optional<Verdict> placeFailure(const PageFacts& facts) const;
+  // The answer for a page that arrived, whole or in part.
+  Verdict decide(const PageFacts& facts) const;
+
+  // The needles in the order the search holds them, for a search that looks
+  // for them elsewhere (in the raw bytes) and reports through markFound.
+  const std::vector<Needle>& needles() const { return search_.needles(); }
+  void markFound(std::size_t needle) { search_.markFound(needle); }
+
+ private:
+  static constexpr std::size_t IdNeedle = 0;
+  static constexpr std::size_t FirstMarker = 1;
+
+  std::string searchHost_;
+  // For each word, the needles [first, last) of its forms.
+  std::vector<std::pair<std::size_t, std::size_t>> words_;
+  NeedleSearch search_;
+};
+
+// The blank-separated words of an item name, in order, without empty ones.
+std::vector<std::u16string> searchWords(std::u16string_view itemName);
+
+}  // namespace marrowfen

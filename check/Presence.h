@@ -1,0 +1,8 @@
+#pragma once
+
+namespace marrowfen {
+
+// The answer to "is it on the page": Failed means the page could not tell.
+enum class Presence { Found, NotFound, Failed };
+
+}  // namespace marrowfen

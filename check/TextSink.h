@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace marrowfen {
+
+// Takes a page's text as it arrives, in pieces cut anywhere.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // `text` holds what the sink kept of earlier pieces followed by the newest
+  // one; the sink leaves in it only what a later piece may still need.
+  virtual void take(std::u16string& text) = 0;
+  // No further text can change what the sink will say.
+  virtual bool settled() const = 0;
+};
+
+}  // namespace marrowfen
