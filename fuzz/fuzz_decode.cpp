@@ -1,7 +1,8 @@
 // Decoding arbitrary bytes under every charset a page can declare. The text
 // may never be longer than the bytes (each byte gives at most one UTF-16 unit),
 // and it must be the same whether the body arrives in one piece or in any
-// split: a server chooses the split, not us.
+// split: a server chooses the split, not us. The needles of a page's check
+// are found in the text as it arrives exactly when they are in the whole text.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "check/Charset.h"
+#include "check/NeedleSearch.h"
 #include "check/TextDecoder.h"
 
 namespace {
@@ -31,6 +33,38 @@ constexpr std::array Labels{
     "shift_jis", "euc-jp",  "euc-kr", "windows-1252", "no-such-label",
 };
 
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+
+bool foundWhole(std::u16string_view text, const marrowfen::Needle& needle) {
+  if (needle.text.empty()) return false;
+  if (!needle.ignoreAsciiCase) return text.find(needle.text) != std::u16string_view::npos;
+  std::u16string foldedText(text), foldedNeedle(needle.text);
+  for (char16_t& c : foldedText) c = lowerAscii(c);
+  for (char16_t& c : foldedNeedle) c = lowerAscii(c);
+  return foldedText.find(foldedNeedle) != std::u16string::npos;
+}
+
+// Several needles searched in the text cut at the given points.
+void requireSameFindsInPieces(std::u16string_view text, std::vector<marrowfen::Needle> needles,
+                              const std::vector<std::size_t>& cuts) {
+  marrowfen::NeedleSearch search(needles);
+  std::u16string held;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    cut %= text.size() + 1;
+    if (cut < from) continue;
+    held.append(text.substr(from, cut - from));
+    search.take(held);
+    from = cut;
+  }
+  held.append(text.substr(from));
+  search.take(held);
+  for (std::size_t i = 0; i < needles.size(); ++i) {
+    require(search.found(i) == foundWhole(text, needles[i]),
+            "a needle is found in pieces exactly when it is in the whole text");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,6 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Up to eight cut points, taken from the input so the fuzzer steers them.
   std::vector<std::size_t> cuts(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (auto& cut : cuts) cut = input.ConsumeIntegral<std::uint16_t>();
+  // Up to four needles, each a few bytes widened to UTF-16 (so they can meet
+  // the decoded ASCII), some matched without ASCII case.
+  std::vector<marrowfen::Needle> needles(input.ConsumeIntegralInRange<std::size_t>(0, 4));
+  for (auto& needle : needles) {
+    const std::string raw = input.ConsumeRandomLengthString(12);
+    needle.text.assign(raw.begin(), raw.end());
+    for (char16_t& c : needle.text) c &= 0xFF;
+    needle.ignoreAsciiCase = input.ConsumeBool();
+  }
   const std::string bytes = input.ConsumeRemainingBytesAsString();
 
   const std::u16string whole = marrowfen::decodeText(bytes, charset);
@@ -68,5 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.decode({}, true, bytewise);
     require(bytewise == whole, "single bytes decode to the same text as the whole");
   }
+
+  requireSameFindsInPieces(whole, needles, cuts);
   return 0;
 }

@@ -1,0 +1,160 @@
+#include "check/PageVerdict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/TextDecoder.h"
+
+namespace marrowfen {
+namespace {
+
+PageFacts onTheSearchPage() {
+  PageFacts facts;
+  facts.finalAddress = "https://s.taobao.com/search?q=x";
+  facts.finalHost = "s.taobao.com";
+  facts.finalPath = "/search";
+  return facts;
+}
+
+// Feeds the pieces one after another, as a fetch hands them over.
+Verdict judge(std::u16string_view itemName, std::u16string_view id,
+              const std::vector<std::u16string>& pieces, const PageFacts& facts = onTheSearchPage()) {
+  PageVerdict verdict(itemName, id, "s.taobao.com");
+  std::u16string text;
+  for (const std::u16string& piece : pieces) {
+    text += piece;
+    verdict.take(text);
+  }
+  return verdict.decide(facts);
+}
+
+const std::u16string Title = u"<title>连衣裙_淘宝搜索</title>";
+
+TEST(PageVerdict, EachBlockMarkerMakesAnyPageAFailureEvenBesideTheId) {
+  for (std::u16string_view marker : BlockMarkers) {
+    SCOPED_TRACE(utf16ToUtf8(marker));
+    // The marker after the ID, in a later piece: the whole page decides.
+    const Verdict verdict =
+        judge(u"连衣裙", u"shop_a", {Title + u"<a>shop_a</a>", u"<p>" + std::u16string(marker)});
+    EXPECT_EQ(verdict.presence, Presence::Failed);
+    EXPECT_EQ(verdict.failure, FailureKind::Blocked);
+    EXPECT_EQ(verdict.reason, u"淘宝要求验证（验证码或拒绝访问）");
+  }
+}
+
+TEST(PageVerdict, MarkerCutAcrossTwoReadsIsStillSeen) {
+  for (std::u16string_view marker : BlockMarkers) {
+    const std::u16string page = Title + u"<p>" + std::u16string(marker) + u"</p>";
+    for (std::size_t cut = 1; cut < page.size(); ++cut) {
+      SCOPED_TRACE(utf16ToUtf8(marker) + " cut at " + std::to_string(cut));
+      EXPECT_EQ(judge(u"连衣裙", u"shop_a", {page.substr(0, cut), page.substr(cut)}).failure,
+                FailureKind::Blocked);
+    }
+  }
+}
+
+TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
+  struct Case {
+    const char* name;
+    std::u16string itemName;
+    std::u16string page;
+    bool named;
+  };
+  const Case cases[] = {
+      {"as typed", u"连衣裙 夏", u"<title>连衣裙 夏_淘宝搜索</title>", true},
+      {"words apart", u"连衣裙 夏", u"夏季 ... 连衣裙", true},
+      {"one word missing", u"连衣裙 夏", u"<title>连衣裙_淘宝搜索</title>", false},
+      {"ideographic blank separates", u"连衣裙\u3000夏", u"夏 连衣裙", true},
+      {"HTML-escaped", u"A&B <1> \"q\" it's", u"A&amp;B &lt;1&gt; &quot;q&quot; it&#39;s", true},
+      {"JSON-escaped", u"A&B <1> x=y it's \"q\"",
+       u"\"q\":\"A\\u0026B \\u003c1\\u003e x\\u003dy it\\u0027s \\\"q\\\"\"", true},
+      {"escapes in upper case", u"<1>", u"\\u003C1\\u003E", true},
+      {"ASCII in another case", u"iPhone 壳", u"<title>IPHONE 壳</title>", true},
+      {"non-ASCII does not fold", u"Ä", u"ä", false},
+      {"# and + stay literal", u"c# e+f 100%", u"c# e+f 100%", true},
+      {"only blanks: nothing to name", u"  ", u"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageVerdict verdict(c.itemName, u"nobody", "s.taobao.com");
+    std::u16string text = c.page;
+    verdict.take(text);
+    EXPECT_EQ(verdict.wordsNamed(), c.named);
+    EXPECT_EQ(verdict.decide(onTheSearchPage()).failure,
+              c.named ? FailureKind::None : FailureKind::NotResults);
+  }
+}
+
+TEST(PageVerdict, IdIsMatchedExactly) {
+  EXPECT_EQ(judge(u"连衣裙", u"Shop_A", {Title + u"shop_a"}).presence, Presence::NotFound);
+  EXPECT_EQ(judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}).presence, Presence::Found);
+}
+
+TEST(PageVerdict, SplitsTheItemNameAtBlanks) {
+  struct Case {
+    std::u16string itemName;
+    std::vector<std::u16string> words;
+  };
+  const Case cases[] = {
+      {u"连衣裙", {u"连衣裙"}},
+      {u" 连衣裙  夏 ", {u"连衣裙", u"夏"}},
+      {u"连衣裙\u3000夏", {u"连衣裙", u"夏"}},
+      {u"a\tb", {u"a\tb"}},
+      {u"   ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf16ToUtf8(c.itemName));
+    EXPECT_EQ(searchWords(c.itemName), c.words);
+  }
+}
+
+TEST(PageVerdict, WherePageEndedDecidesBeforeWhatItSays) {
+  struct Case {
+    const char* name;
+    std::string address, host, path;
+    long status;
+    FailureKind failure;
+    std::u16string reason;
+  };
+  const Case cases[] = {
+      {"the results page", "https://s.taobao.com/search?q=x", "s.taobao.com", "/search", 200,
+       FailureKind::None, u""},
+      {"the login page", "https://login.taobao.com/member/login.jhtml", "login.taobao.com",
+       "/member/login.jhtml", 200, FailureKind::Login, u"搜索被转到 login.taobao.com，可能需要登录"},
+      {"another host", "https://www.example.com/search", "www.example.com", "/search", 200,
+       FailureKind::Elsewhere, u"搜索被转到 www.example.com，可能需要登录"},
+      {"another path", "https://s.taobao.com/list?q=x", "s.taobao.com", "/list", 200,
+       FailureKind::Elsewhere, u"搜索被转到 s.taobao.com/list，不是搜索结果页"},
+      {"a marker in the address", "https://s.taobao.com/search?x5secdata=abc", "s.taobao.com",
+       "/search", 200, FailureKind::Blocked, u"淘宝要求验证（验证码或拒绝访问）"},
+      {"no content", "https://s.taobao.com/search?q=x", "s.taobao.com", "/search", 204,
+       FailureKind::NotAPage, u"服务器没有返回搜索结果页（状态 204）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageFacts facts;
+    facts.finalAddress = c.address;
+    facts.finalHost = c.host;
+    facts.finalPath = c.path;
+    facts.httpStatus = c.status;
+    // The page lists the ID and names the words: only the place can fail it.
+    const Verdict verdict = judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}, facts);
+    EXPECT_EQ(verdict.failure, c.failure);
+    EXPECT_EQ(verdict.reason, c.reason);
+    EXPECT_EQ(verdict.presence, c.failure == FailureKind::None ? Presence::Found : Presence::Failed);
+  }
+}
+
+TEST(PageVerdict, PageThatBrokeOffAnswersOnlyWhenTheIdArrived) {
+  PageFacts cut = onTheSearchPage();
+  cut.complete = false;
+  EXPECT_EQ(judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}, cut).presence, Presence::Found);
+  const Verdict missing = judge(u"连衣裙", u"shop_b", {Title + u"shop_a"}, cut);
+  EXPECT_EQ(missing.presence, Presence::Failed);
+  EXPECT_EQ(missing.failure, FailureKind::BrokenOff);
+}
+
+}  // namespace
+}  // namespace marrowfen
