@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "check/BodyScanner.h"
 #include "check/CHandles.h"
 #include "check/Charset.h"
 #include "check/FetchSession.h"
@@ -33,16 +34,15 @@ struct ResetOnExit {
 constexpr std::size_t SniffBytes = 1024;
 
 // What the callbacks share with the fetch while libcurl runs. The body is
-// decoded as it arrives: the decoder carries a character cut between two
-// reads over to the next, so the text is the same as decoding the whole body
-// at once, without holding the body and its text side by side.
+// scanned as it arrives (see BodyScanner): a character cut between two reads
+// is carried over to the next, so the answer is the same as for the whole
+// body at once, without holding the body and its text side by side.
 struct Transfer {
   CURL* curl = nullptr;
   const FetchOptions* options = nullptr;
   std::size_t received = 0;
-  std::string head;  // the first bytes, until the charset is decided
-  std::optional<TextDecoder> decoder;
-  std::u16string text;  // all the text, or, with a sink, the part it still needs
+  std::string head;                    // the first bytes, until the charset is decided
+  std::optional<BodyScanner> scanner;  // once the charset is decided
   // When set, the text goes to the sink as it arrives and is not kept: a
   // search needs the answer, not the page.
   TextSink* sink = nullptr;
@@ -59,27 +59,28 @@ struct Transfer {
 
   void take(std::string_view bytes, bool last) {
     if (sink && sink->settled()) return;  // no byte can change the answer
-    if (decoder) {
-      decoder->decode(bytes, last, text);
-    } else {
-      head.append(bytes);
-      if (head.size() < SniffBytes && !last) return;
-      startDecoding();
-      decoder->decode(std::string_view(head).substr(std::min(bomLength, head.size())), last, text);
-      head = std::string();  // its bytes are text now
+    if (scanner) {
+      scanner->take(bytes, last);
+      return;
     }
-    if (sink) sink->take(text);
+    head.append(bytes);
+    if (head.size() < SniffBytes && !last) return;
+    start();
+    scanner->take(std::string_view(head).substr(std::min(bomLength, head.size())), last);
+    head = std::string();  // its bytes are searched now
   }
+
+  std::u16string takeText() { return scanner ? std::move(scanner->text()) : std::u16string(); }
 
  private:
   std::size_t bomLength = 0;
 
-  void startDecoding() {
+  void start() {
     const char* contentType = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
     bomLength = charset.bomLength;
-    decoder.emplace(charset.name);
+    scanner.emplace(charset.name, sink);
     curl_off_t length = -1;
     if (!sink && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
@@ -87,8 +88,8 @@ struct Transfer {
       // the copies that repeated growth would make of a large page. The slack
       // covers the decoder's own margin on the last read.
       constexpr std::size_t DecoderSlack = 64;
-      text.reserve(std::min(static_cast<std::size_t>(length), options->maxBodyBytes) +
-                   DecoderSlack);
+      scanner->text().reserve(std::min(static_cast<std::size_t>(length), options->maxBodyBytes) +
+                              DecoderSlack);
     }
   }
 };
@@ -251,7 +252,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   if (transfer.received == 0) return;
 
   transfer.take({}, true);  // a short body still waits in the head; a cut character ends here
-  if (!transfer.sink) page.text = std::move(transfer.text);
+  if (!transfer.sink) page.text = transfer.takeText();
 }
 
 // One fetch through `transfer`; no exception leaves it.

@@ -29,6 +29,7 @@ class NeedleSearch : public TextSink {
   void take(std::u16string& text) override;
   // Every needle that can be found has been.
   bool settled() const override { return pending_ == 0; }
+  NeedleSearch* needleSearch() override { return this; }
 
   const std::vector<Needle>& needles() const { return needles_; }
   bool found(std::size_t needle) const { return found_[needle]; }

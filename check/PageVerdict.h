@@ -66,6 +66,7 @@ class PageVerdict : public TextSink {
   void take(std::u16string& text) override { search_.take(text); }
   // A block marker was seen: nothing later can make this page an answer.
   bool settled() const override;
+  NeedleSearch* needleSearch() override { return &search_; }
 
   bool idFound() const { return search_.found(IdNeedle); }
   bool blocked() const;
@@ -76,11 +77,6 @@ class PageVerdict : public TextSink {
   std::optional<Verdict> placeFailure(const PageFacts& facts) const;
   // The answer for a page that arrived, whole or in part.
   Verdict decide(const PageFacts& facts) const;
-
-  // The needles in the order the search holds them, for a search that looks
-  // for them elsewhere (in the raw bytes) and reports through markFound.
-  const std::vector<Needle>& needles() const { return search_.needles(); }
-  void markFound(std::size_t needle) { search_.markFound(needle); }
 
  private:
   static constexpr std::size_t IdNeedle = 0;

@@ -13,7 +13,9 @@ void throwOnIcuFailure(UErrorCode status, const char* what) {
   if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
 }
 
-std::string toGb18030(std::u16string_view text) {
+}  // namespace
+
+std::string encodeGb18030(std::u16string_view text) {
   if (text.empty()) return {};
   if (text.size() > static_cast<std::size_t>(INT32_MAX) / 4)
     throw std::length_error("name too long");
@@ -36,10 +38,8 @@ std::string toGb18030(std::u16string_view text) {
   return bytes;
 }
 
-}  // namespace
-
 std::string percentEncodeGb18030(std::u16string_view text) {
-  const std::string bytes = toGb18030(text);
+  const std::string bytes = encodeGb18030(text);
   // curl_easy_escape takes a length of 0 to mean "call strlen".
   if (bytes.empty()) return {};
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw std::length_error("name too long");

@@ -5,6 +5,9 @@
 
 namespace marrowfen {
 
+// The text as GB18030 bytes, a lone surrogate as U+FFFD's.
+std::string encodeGb18030(std::u16string_view text);
+
 // The name as GB18030 bytes (GBK's bytes for every GBK character, a code for
 // every other one), every byte outside the unreserved ASCII set escaped as
 // %XX and the blank as %20. This is how the search page reads a query that

@@ -1,10 +1,9 @@
-#include "check/PageVerdict.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "check/PageVerdict.h"
 #include "check/TextDecoder.h"
 
 namespace marrowfen {
@@ -20,7 +19,8 @@ PageFacts onTheSearchPage() {
 
 // Feeds the pieces one after another, as a fetch hands them over.
 Verdict judge(std::u16string_view itemName, std::u16string_view id,
-              const std::vector<std::u16string>& pieces, const PageFacts& facts = onTheSearchPage()) {
+              const std::vector<std::u16string>& pieces,
+              const PageFacts& facts = onTheSearchPage()) {
   PageVerdict verdict(itemName, id, "s.taobao.com");
   std::u16string text;
   for (const std::u16string& piece : pieces) {
@@ -122,7 +122,8 @@ TEST(PageVerdict, WherePageEndedDecidesBeforeWhatItSays) {
       {"the results page", "https://s.taobao.com/search?q=x", "s.taobao.com", "/search", 200,
        FailureKind::None, u""},
       {"the login page", "https://login.taobao.com/member/login.jhtml", "login.taobao.com",
-       "/member/login.jhtml", 200, FailureKind::Login, u"搜索被转到 login.taobao.com，可能需要登录"},
+       "/member/login.jhtml", 200, FailureKind::Login,
+       u"搜索被转到 login.taobao.com，可能需要登录"},
       {"another host", "https://www.example.com/search", "www.example.com", "/search", 200,
        FailureKind::Elsewhere, u"搜索被转到 www.example.com，可能需要登录"},
       {"another path", "https://s.taobao.com/list?q=x", "s.taobao.com", "/list", 200,
@@ -143,7 +144,8 @@ TEST(PageVerdict, WherePageEndedDecidesBeforeWhatItSays) {
     const Verdict verdict = judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}, facts);
     EXPECT_EQ(verdict.failure, c.failure);
     EXPECT_EQ(verdict.reason, c.reason);
-    EXPECT_EQ(verdict.presence, c.failure == FailureKind::None ? Presence::Found : Presence::Failed);
+    EXPECT_EQ(verdict.presence,
+              c.failure == FailureKind::None ? Presence::Found : Presence::Failed);
   }
 }
 

@@ -24,10 +24,9 @@ using testing::Response;
 std::string gbk(std::u16string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::string bytes(text.size() * 2 + 8, '\0');
-  const int32_t length =
-      ucnv_convert("gbk", "utf-16le", bytes.data(), static_cast<int32_t>(bytes.size()),
-                   reinterpret_cast<const char*>(text.data()),
-                   static_cast<int32_t>(text.size() * 2), &status);
+  const int32_t length = ucnv_convert(
+      "gbk", "utf-16le", bytes.data(), static_cast<int32_t>(bytes.size()),
+      reinterpret_cast<const char*>(text.data()), static_cast<int32_t>(text.size() * 2), &status);
   EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
   bytes.resize(static_cast<std::size_t>(length));
   return bytes;
@@ -114,7 +113,8 @@ TEST_F(ResultsPageRecognition, PagesThatAreNoResultsFail) {
       {"JSON refusal", u"连衣裙", u"shop_a",
        [](const Request&) {
          return utf8(
-             "{\"ret\":[\"FAIL_SYS_USER_VALIDATE\",\"RGV587_ERROR::SM::哎哟喂,被挤爆啦,请稍后重试\"],"
+             "{\"ret\":[\"FAIL_SYS_USER_VALIDATE\",\"RGV587_ERROR::SM::哎哟喂,被挤爆啦,"
+             "请稍后重试\"],"
              "\"data\":{\"url\":\"https://s.taobao.com/_____tmd_____/punish?x=1\"}}",
              "application/json");
        },
@@ -180,14 +180,17 @@ TEST_F(ResultsPageRecognition, StatusesOtherThan200AreNoPage) {
   const int statuses[] = {201, 202, 203, 204, 205, 206, 300, 302, 304};
   for (int status : statuses) {
     SCOPED_TRACE(status);
-    const Shape shape{"", u"连衣裙", u"shop_a",
+    const Shape shape{"",
+                      u"连衣裙",
+                      u"shop_a",
                       [status](const Request& request) {
                         Response response = testing::resultsResponse(request, "<a>shop_a</a>");
                         response.status = status;  // a 3xx here carries no Location
                         if (status == 204 || status == 304) response.pieces.clear();
                         return response;
                       },
-                      QueryOutcome::Kind::Failed, FailureKind::NotAPage};
+                      QueryOutcome::Kind::Failed,
+                      FailureKind::NotAPage};
     const QueryOutcome outcome = ask(shape);
     EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed) << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(outcome.failure, FailureKind::NotAPage) << utf16ToUtf8(outcome.reason);

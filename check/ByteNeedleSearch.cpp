@@ -1,0 +1,192 @@
+#include "check/ByteNeedleSearch.h"
+
+#include <string.h>  // memmem
+
+#include <algorithm>
+#include <array>
+
+#include "check/SearchAddress.h"
+#include "check/TextDecoder.h"
+
+namespace marrowfen {
+
+namespace {
+
+// Characters that the gb18030 decoder yields from more than one byte
+// sequence: the euro sign from 0x80 and A2E3, the ideographic blank from A1A1
+// and A3A0, and those the 2022 edition moved out of the private-use area,
+// which keep their four-byte form too. A needle holding one could be in the
+// text without its bytes being in the page.
+constexpr std::array<char16_t, 20> Gb18030ManyForms{
+    u'\u20AC', u'\u3000', u'\u9FB4', u'\u9FB5', u'\u9FB6', u'\u9FB7', u'\u9FB8',
+    u'\u9FB9', u'\u9FBA', u'\u9FBB', u'\uFE10', u'\uFE11', u'\uFE12', u'\uFE13',
+    u'\uFE14', u'\uFE15', u'\uFE16', u'\uFE17', u'\uFE18', u'\uFE19',
+};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+
+bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+bool hasLoneSurrogate(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!isSurrogate(text[i])) continue;
+    const bool pair =
+        text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+    if (!pair) return true;
+    ++i;
+  }
+  return false;
+}
+
+std::string lowered(std::string bytes) {
+  std::transform(bytes.begin(), bytes.end(), bytes.begin(), [](char c) { return lowerAscii(c); });
+  return bytes;
+}
+
+bool isUtf8(std::string_view charset) { return charset == "UTF-8" || charset == "utf-8"; }
+
+bool isGb18030(std::string_view charset) { return charset == "gb18030" || charset == "gbk"; }
+
+}  // namespace
+
+std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(std::string_view charset,
+                                                         NeedleSearch& search,
+                                                         std::size_t maxHeldBytes) {
+  Family family;
+  if (isUtf8(charset)) {
+    family = Family::Utf8;
+  } else if (isGb18030(charset)) {
+    family = Family::Gb18030;
+  } else {
+    return nullptr;
+  }
+  std::vector<Pattern> patterns;
+  for (std::size_t i = 0; i < search.needles().size(); ++i) {
+    const Needle& needle = search.needles()[i];
+    if (needle.text.empty() || search.found(i)) continue;
+    if (needle.text.find(u'\uFFFD') != std::u16string::npos || hasLoneSurrogate(needle.text)) {
+      return nullptr;
+    }
+    std::string bytes;
+    if (family == Family::Utf8) {
+      bytes = utf16ToUtf8(needle.text);
+    } else {
+      for (char16_t c : Gb18030ManyForms) {
+        if (needle.text.find(c) != std::u16string::npos) return nullptr;
+      }
+      bytes = encodeGb18030(needle.text);
+      // The encoder and the decoder come from different tables: only a needle
+      // that decodes back to itself can be looked for by its bytes.
+      if (decodeText(bytes, charset) != needle.text) return nullptr;
+    }
+    if (needle.ignoreAsciiCase) bytes = lowered(std::move(bytes));
+    patterns.push_back({i, std::move(bytes), needle.ignoreAsciiCase});
+  }
+  return std::unique_ptr<ByteNeedleSearch>(new ByteNeedleSearch(
+      family, std::string(charset), search, std::move(patterns), maxHeldBytes));
+}
+
+ByteNeedleSearch::ByteNeedleSearch(Family family, std::string charset, NeedleSearch& search,
+                                   std::vector<Pattern> patterns, std::size_t maxHeldBytes)
+    : family_(family),
+      charset_(std::move(charset)),
+      search_(search),
+      patterns_(std::move(patterns)),
+      maxHeldBytes_(maxHeldBytes) {}
+
+ByteNeedleSearch::~ByteNeedleSearch() = default;
+
+// A byte that starts a character whatever came before it, with nothing of the
+// decoder's state left over: after an unfinished sequence the decoder reports
+// an error and reads such a byte afresh.
+bool ByteNeedleSearch::startsCharacter(unsigned char byte) const {
+  return family_ == Family::Utf8 ? byte < 0x80 : byte < 0x30;
+}
+
+// In UTF-8 the bytes of a needle free of U+FFFD are that needle wherever they
+// stand. In gb18030 they may be the tail of one character and the head of
+// the next, so the text from the last sure start decides.
+bool ByteNeedleSearch::confirm(const Pattern& pattern, std::size_t at) {
+  if (family_ == Family::Utf8) return true;
+  std::size_t from = at;
+  while (from > 0 && !startsCharacter(static_cast<unsigned char>(held_[from]))) --from;
+  std::u16string text;
+  TextDecoder decoder(charset_);
+  decoder.decode(std::string_view(held_).substr(from, at + pattern.bytes.size() - from), false,
+                 text);
+  const std::u16string& needle = search_.needles()[pattern.needle].text;
+  if (text.size() < needle.size()) return false;
+  auto tail = text.end() - static_cast<std::ptrdiff_t>(needle.size());
+  if (pattern.folded) {
+    std::transform(tail, text.end(), tail, [](char16_t c) { return lowerAscii(c); });
+  }
+  return std::equal(tail, text.end(), needle.begin());
+}
+
+void ByteNeedleSearch::take(std::string_view bytes) {
+  if (handingOver_) return;
+  const bool anyFolded = std::any_of(patterns_.begin(), patterns_.end(), [&](const Pattern& p) {
+    return p.folded && !search_.found(p.needle);
+  });
+  held_.append(bytes);
+  if (anyFolded) {
+    folded_.resize(held_.size() - bytes.size());  // lowered bytes trail held_ only while needed
+    folded_.append(lowered(std::string(bytes)));
+  }
+  for (const Pattern& pattern : patterns_) {
+    if (search_.found(pattern.needle)) continue;
+    const std::string& haystack = pattern.folded ? folded_ : held_;
+    const std::size_t size = pattern.bytes.size();
+    // Only candidates that end in the new bytes are new.
+    std::size_t from = searched_ >= size - 1 ? searched_ - (size - 1) : 0;
+    while (from + size <= haystack.size()) {
+      const void* hit =
+          memmem(haystack.data() + from, haystack.size() - from, pattern.bytes.data(), size);
+      if (hit == nullptr) break;
+      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
+      if (confirm(pattern, at)) {
+        search_.markFound(pattern.needle);
+        break;
+      }
+      from = at + 1;
+    }
+  }
+  searched_ = held_.size();
+  trim();
+}
+
+// Keeps the bytes a later candidate may start in, from the last sure start of
+// a character before them.
+void ByteNeedleSearch::trim() {
+  std::size_t longest = 0;
+  for (const Pattern& pattern : patterns_) {
+    if (!search_.found(pattern.needle)) longest = std::max(longest, pattern.bytes.size());
+  }
+  if (longest == 0) {
+    held_.clear();
+    folded_.clear();
+    searched_ = 0;
+    return;
+  }
+  const std::size_t keepFrom = held_.size() >= longest - 1 ? held_.size() - (longest - 1) : 0;
+  std::size_t start = keepFrom;
+  while (start > 0 && !startsCharacter(static_cast<unsigned char>(held_[start]))) --start;
+  if (start == 0) {
+    // held_[0] is a sure start too; past the limit, decoding takes over from it.
+    if (held_.size() > maxHeldBytes_) handingOver_ = true;
+    return;
+  }
+  held_.erase(0, start);
+  if (!folded_.empty()) folded_.erase(0, std::min(start, folded_.size()));
+  searched_ -= start;
+}
+
+std::string ByteNeedleSearch::takeOver() {
+  folded_.clear();
+  searched_ = 0;
+  return std::move(held_);
+}
+
+}  // namespace marrowfen

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/NeedleSearch.h"
+
+namespace marrowfen {
+
+// Looks for a NeedleSearch's needles in a page's raw bytes instead of its
+// decoded text, so a page that holds none of them is never decoded. Each
+// needle is encoded into the page's encoding and searched with memmem; a
+// candidate is confirmed by decoding only from the last byte before it that
+// always starts a character. It answers exactly as decoding the whole page
+// and searching the text would, and is offered only where that holds:
+//
+// - UTF-8, where every character has one byte form and any byte below 0x80
+//   starts one;
+// - gb18030 and gbk (the same decoder), where a byte below 0x30 always starts
+//   a character, for needles free of the few characters that decode from more
+//   than one byte sequence;
+// - never for a needle holding U+FFFD, which a decoding error also yields.
+//
+// When bytes arrive for long without a byte that starts a character, the
+// search hands over to decoding (see takeOver) rather than hold them all.
+class ByteNeedleSearch {
+ public:
+  // Null when `charset` or one of the pending needles of `search` does not
+  // allow an exact byte search. `search` must outlive the result; what is
+  // found is marked on it.
+  // Past `maxHeldBytes` without a byte that starts a character, it hands over.
+  static constexpr std::size_t DefaultMaxHeldBytes = std::size_t{1} << 20;
+  static std::unique_ptr<ByteNeedleSearch> make(std::string_view charset, NeedleSearch& search,
+                                                std::size_t maxHeldBytes = DefaultMaxHeldBytes);
+  ~ByteNeedleSearch();
+  ByteNeedleSearch(const ByteNeedleSearch&) = delete;
+  ByteNeedleSearch& operator=(const ByteNeedleSearch&) = delete;
+
+  // Searches the next bytes of the body (after any byte-order mark).
+  void take(std::string_view bytes);
+  // Whether the search gave up on bytes; takeOver then says where decoding
+  // must start.
+  bool handingOver() const { return handingOver_; }
+  // The bytes not yet searched as text, starting on a character boundary with
+  // no decoder state pending: decode them, search the text, and go on
+  // decoding. Empties the search's own buffer.
+  std::string takeOver();
+
+ private:
+  struct Pattern {
+    std::size_t needle;  // index in the NeedleSearch
+    std::string bytes;   // the needle in the page's encoding, ASCII lowered if folded
+    bool folded;
+  };
+  enum class Family { Utf8, Gb18030 };
+
+  ByteNeedleSearch(Family family, std::string charset, NeedleSearch& search,
+                   std::vector<Pattern> patterns, std::size_t maxHeldBytes);
+  bool startsCharacter(unsigned char byte) const;
+  bool confirm(const Pattern& pattern, std::size_t at);
+  void trim();
+
+  Family family_;
+  std::string charset_;
+  NeedleSearch& search_;
+  std::vector<Pattern> patterns_;
+  std::size_t maxHeldBytes_;
+  // The bytes from a character boundary with no decoder state pending up to
+  // the newest; candidates ending before searched_ were all looked at.
+  std::string held_;
+  std::string folded_;  // held_ with ASCII lowered, while a folded needle is pending
+  std::size_t searched_ = 0;
+  bool handingOver_ = false;
+};
+
+}  // namespace marrowfen

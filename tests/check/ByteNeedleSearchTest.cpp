@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "check/BodyScanner.h"
+#include "check/ByteNeedleSearch.h"
+#include "check/NeedleSearch.h"
+#include "check/TextDecoder.h"
+
+namespace marrowfen {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* charset;
+  std::string bytes;
+  Needle needle;
+  bool found;  // in the decoded text
+};
+
+// Every case, at every single cut and byte by byte, through the byte search
+// where it is offered and through decoding where it is not.
+void expectSameAnswerAtEverySplit(const Case& c, std::size_t maxHeld = std::size_t{1} << 20) {
+  // The reference: decode the whole page, then search its text.
+  NeedleSearch reference(std::vector<Needle>{c.needle});
+  std::u16string text = decodeText(c.bytes, c.charset);
+  reference.take(text);
+  ASSERT_EQ(reference.found(0), c.found) << "the case itself is wrong";
+  for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+    NeedleSearch search(std::vector<Needle>{c.needle});
+    BodyScanner scanner(c.charset, &search, maxHeld);
+    scanner.take(std::string_view(c.bytes).substr(0, cut), false);
+    scanner.take(std::string_view(c.bytes).substr(cut), true);
+    EXPECT_EQ(search.found(0), c.found) << "cut at " << cut;
+  }
+  NeedleSearch search(std::vector<Needle>{c.needle});
+  BodyScanner scanner(c.charset, &search, maxHeld);
+  for (char byte : c.bytes) scanner.take(std::string_view(&byte, 1), false);
+  scanner.take({}, true);
+  EXPECT_EQ(search.found(0), c.found) << "byte by byte";
+}
+
+TEST(ByteNeedleSearch, AnswersAsTheDecodedTextWouldAtEverySplit) {
+  const Case cases[] = {
+      // gb18030: bytes that spell the needle but belong to other characters.
+      {"ASCII needle in a trail byte",
+       "gb18030",
+       "x\x81"
+       "abc",
+       {u"abc", false},
+       false},
+      {"ASCII needle after a whole character",
+       "gb18030",
+       "\xc1\xac"
+       "abc",
+       {u"abc", false},
+       true},
+      {"folded needle in a trail byte",
+       "gb18030",
+       "x\x81"
+       "Abc",
+       {u"abc", true},
+       false},
+      {"folded needle, other case", "gb18030", "<p>ABC</p>", {u"abc", true}, true},
+      {"folded needle over a trail byte in A-Z",
+       "gb18030",
+       "\x81\x41"
+       "\xc1\xac",
+       {u"\u4E04\u8FDE", true},
+       true},
+      {"invalid lead, then a sure start", "gb18030", "\x81/abc", {u"/abc", false}, true},
+      {"Chinese needle", "gb18030", "<a>\xc1\xac\xd2\xc2\xc8\xb9</a>", {u"连衣裙", false}, true},
+      {"Chinese needle shifted by a byte",
+       "gb18030",
+       "\xb5\xc1\xac\xd2\xc2\xc8\xb9",
+       {u"连衣裙", false},
+       false},
+      {"four-byte character", "gb18030", "<p>\x95\x34\xb2\x35</p>", {u"\U00020BB7", false}, true},
+      {"four-byte tail is no character",
+       "gb18030",
+       "\x95\x34\xb2\x35\xb2\x35",
+       {u"\U00020BB7\U00020BB7", false},
+       false},
+      {"euro as A2E3", "gb18030", "<p>\xa2\xe3</p>", {u"€", false}, true},
+      {"needle with U+FFFD",
+       "gb18030",
+       "a\xff"
+       "b",
+       {u"a\uFFFDb", false},
+       true},
+      // UTF-8 synchronises by itself.
+      {"UTF-8 needle after a cut sequence",
+       "UTF-8",
+       "\xe4\xb8"
+       "abc",
+       {u"abc", false},
+       true},
+      {"UTF-8 Chinese needle",
+       "UTF-8",
+       "<p>\xe8\xbf\x9e\xe8\xa1\xa3\xe8\xa3\x99</p>",
+       {u"连衣裙", false},
+       true},
+      {"UTF-8 needle with U+FFFD",
+       "UTF-8",
+       "a\xff"
+       "b",
+       {u"a\uFFFDb", false},
+       true},
+      {"UTF-8 folded", "UTF-8", "<TITLE>iPhone</TITLE>", {u"IPHONE", true}, true},
+      // Left to decoding.
+      {"windows-1252", "windows-1252", "caf\xe9", {u"café", false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameAnswerAtEverySplit(c);
+  }
+}
+
+TEST(ByteNeedleSearch, IsOfferedOnlyWhereItIsExact) {
+  struct Offer {
+    const char* charset;
+    std::u16string needle;
+    bool offered;
+  };
+  const Offer offers[] = {
+      {"UTF-8", u"店主乙", true},   {"gb18030", u"店主乙", true},     {"gbk", u"shop_a", true},
+      {"gb18030", u"5€", false},    {"gb18030", u"a\u3000b", false},  {"UTF-8", u"a\uFFFD", false},
+      {"UTF-8", u"\xD800x", false}, {"windows-1252", u"shop", false}, {"Big5", u"shop", false},
+  };
+  for (const Offer& offer : offers) {
+    SCOPED_TRACE(std::string(offer.charset) + " " + utf16ToUtf8(offer.needle));
+    NeedleSearch search(offer.needle);
+    EXPECT_EQ(ByteNeedleSearch::make(offer.charset, search) != nullptr, offer.offered);
+  }
+}
+
+// A page with no byte that surely starts a character for long: the search
+// hands over to decoding rather than hold every byte, and misses nothing.
+TEST(ByteNeedleSearch, HandsOverToDecodingWithoutLosingAMatch) {
+  std::string page;
+  for (int i = 0; i < 200; ++i) page += "\xc1\xac\xd2\xc2";  // 连衣 … with no byte below 0x30
+  const Case cases[] = {
+      {"needle before the hand-over", "gb18030", "\xb5\xea\xd6\xf7" + page, {u"店主", false}, true},
+      {"needle after it", "gb18030", page + "\xb5\xea\xd6\xf7", {u"店主", false}, true},
+      {"needle across it",
+       "gb18030",
+       page.substr(0, 64) + "\xb5\xea\xd6\xf7" + page,
+       {u"衣店主", false},
+       true},
+      {"needle not there", "gb18030", page, {u"店主", false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameAnswerAtEverySplit(c, 32);
+  }
+}
+
+}  // namespace
+}  // namespace marrowfen
