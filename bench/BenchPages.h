@@ -11,9 +11,12 @@ namespace marrowfen::bench {
 inline constexpr std::string_view WangwangIdUtf8 =
     "\xe6\x97\xba\xe5\xba\x97\xe4\xb9\x99";  // 旺店乙
 
-// A search-result-like page of exactly `bytes` bytes: markup, Chinese item
-// titles and prices, in GBK (as code page 936) or UTF-8, ending with the ID.
-std::string gbkPage(std::size_t bytes);
-std::string utf8Page(std::size_t bytes);
+// A search-result-like page of exactly `bytes` bytes whose title names
+// `words`: markup, Chinese item titles and prices, in GBK or UTF-8, ending
+// with the ID. Most of its bytes are ASCII mark-up.
+std::string gbkPage(std::size_t bytes, std::string_view words = "search");
+std::string utf8Page(std::size_t bytes, std::string_view words = "search");
+// The same with rows that are nearly all Chinese, in GBK.
+std::string chineseGbkPage(std::size_t bytes, std::string_view words = "search");
 
 }  // namespace marrowfen::bench

@@ -1,6 +1,7 @@
-// Decode + search of a page, as a query does while the body arrives (64 KiB
-// reads, each decoded and searched, only a needle's length of text kept),
-// beside glibc's iconv decoding the same bytes to UTF-16 in one piece. Run with
+// The search of a page as a query makes it while the body arrives (64 KiB
+// reads; the ID, the block markers and the words looked for in the bytes
+// where that is exact, else in the decoded text), beside glibc's iconv
+// decoding the same bytes to UTF-16 in one piece. Run with
 // --benchmark_counters_tabular=true; bench/run.sh turns the figures into
 // ratios.
 
@@ -13,8 +14,9 @@
 #include <string_view>
 
 #include "BenchPages.h"
+#include "check/BodyScanner.h"
 #include "check/Charset.h"
-#include "check/NeedleSearch.h"
+#include "check/PageVerdict.h"
 #include "check/TextDecoder.h"
 
 namespace {
@@ -23,35 +25,38 @@ using marrowfen::bench::WangwangIdUtf8;
 
 struct PageKind {
   const char* iconvName;  // glibc's name for the same code page
-  std::string (*make)(std::size_t);
+  std::string (*make)(std::size_t, std::string_view);
   std::string_view label;
+  int index;
 };
-const PageKind Gbk{"CP936", marrowfen::bench::gbkPage, "gbk"};
-const PageKind Utf8{"UTF-8", marrowfen::bench::utf8Page, "utf-8"};
+const PageKind Gbk{"CP936", marrowfen::bench::gbkPage, "gbk", 0};
+const PageKind Utf8{"UTF-8", marrowfen::bench::utf8Page, "utf-8", 1};
+const PageKind ChineseGbk{"CP936", marrowfen::bench::chineseGbkPage, "gbk", 2};
+
+constexpr std::string_view Words = "search";  // what the pages' titles name
 
 const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
-  static std::string pages[2][2];
-  std::string& page = pages[&kind == &Utf8][bytes > (1u << 20)];
-  if (page.empty()) page = kind.make(bytes);
+  static std::string pages[3][2];
+  std::string& page = pages[kind.index][bytes > (1u << 20)];
+  if (page.empty()) page = kind.make(bytes, Words);
   return page;
 }
 
 void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
   const std::string charset = marrowfen::charsetForLabel(kind.label);
-  const std::u16string needle = marrowfen::utf8ToUtf16(WangwangIdUtf8);
+  const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
+  const std::u16string words = marrowfen::utf8ToUtf16(Words);
   constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
-    marrowfen::TextDecoder decoder(charset);
-    marrowfen::NeedleSearch search(needle);
-    std::u16string text;
+    marrowfen::PageVerdict verdict(words, id, "s.taobao.com");
+    marrowfen::BodyScanner scanner(charset, &verdict);
     for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
       const std::string_view read = std::string_view(page).substr(at, ReadBytes);
-      decoder.decode(read, at + read.size() == page.size(), text);
-      search.take(text);
+      scanner.take(read, at + read.size() == page.size());
     }
-    if (!search.found(0)) state.SkipWithError("the ID is on the page but was not found");
-    benchmark::DoNotOptimize(search.found(0));
+    if (!verdict.idFound()) state.SkipWithError("the ID is on the page but was not found");
+    benchmark::DoNotOptimize(verdict.idFound());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.size()));
@@ -93,6 +98,14 @@ BENCHMARK_CAPTURE(decodeAndSearch, gbk, Gbk)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(iconvDecode, gbk, Gbk)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeAndSearch, gbk - chinese, ChineseGbk)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(iconvDecode, gbk - chinese, ChineseGbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);

@@ -85,6 +85,15 @@ for size in 1m 16m; do
   row "query, $size page < curl \\| iconv \\| grep -F" "$(ms "$o")" "$(ms "$p")" "$r" "$(verdict "$r" 1 "<")"
 done
 
+# --- one query on pages that are nearly all Chinese, against the transfer -----
+for size in 1m-zh 16m-zh; do
+  interleave $size ours transfer
+  o=${median_of[ours/$size]}; t=${median_of[transfer/$size]}
+  limit=$([ $size = 1m-zh ] && echo 1.15 || echo 1.25)
+  r=$(ratio "$o" "$t")
+  row "query, Chinese-heavy ${size%-zh} page ≤ $limit × curl -o /dev/null" "$(ms "$o")" "$(ms "$t")" "$r" "$(verdict "$r" "$limit" "<=")"
+done
+
 # --- peak memory of one query ------------------------------------------------
 for size in 1m 16m; do
   bytes=$(( ${size%m} << 20 ))
@@ -105,7 +114,7 @@ r=$(ratio "$o" "$c")
 row "--batch of 50 (64 KiB pages) ≤ 0.5 × 50 curl processes" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 0.5 "<=")"
 rm -f "$batch_file"
 
-# --- decode + search against iconv's decode alone -------------------------------
+# --- the page search (bytes or text) against iconv's decode alone -------------------------------
 # Repetitions interleaved at random, medians compared.
 "$build/bench/decode_search_bench" --benchmark_format=csv --benchmark_min_time=0.3 \
   --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \
@@ -117,7 +126,7 @@ rm -f "$batch_file"
   while read -r key o p; do
     kind=${key%/*}; size=$(( ${key#*/} >> 20 ))
     r=$(ratio "$o" "$p")
-    row "decode + search ≥ iconv decode, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$p" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$p" "$o" "<=")"
+    row "page search ≥ iconv decode alone, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$p" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$p" "$o" "<=")"
   done
 
 # --- the window's start-up against a bare Qt window --------------------------------
