@@ -17,9 +17,9 @@ constexpr qreal ItemNameBoxRight = 78 + 147;
 constexpr int CaptionBlanks = 55;
 
 // The design font first, then the CJK fonts Debian and Chinese desktops ship.
-const char* const CandidateFamilies[] = {"Tahoma",           "WenQuanYi Micro Hei",
-                                         "WenQuanYi Zen Hei", "Noto Sans CJK SC",
-                                         "Droid Sans Fallback", "AR PL UMing CN"};
+const char* const CandidateFamilies[] = {
+    "Tahoma",           "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+    "Noto Sans CJK SC", "Droid Sans Fallback", "AR PL UMing CN"};
 
 QFont pixelFont(const QString& family, int pixelSize) {
   QFont font(family);

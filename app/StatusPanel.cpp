@@ -33,8 +33,9 @@ QSize StatusPanel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint(
 void StatusPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawFrame(&painter);
-  style()->drawItemText(&painter, textArea(), QStyle::visualAlignment(layoutDirection(), alignment()),
-                        palette(), isEnabled(), shownText(), foregroundRole());
+  style()->drawItemText(&painter, textArea(),
+                        QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                        isEnabled(), shownText(), foregroundRole());
 }
 
 QFont fitStatusFont(const QFont& desktopFont, int lineHeight) {

@@ -81,12 +81,12 @@ TEST_F(FontSet, WangwangIsDrawnWholeBetweenTheTwoBoxes) {
   // The picture's boxes are the window's boxes.
   const QPoint itemNameAt = form->Edit_searchkey->mapTo(form.get(), QPoint(0, 0));
   EXPECT_NEAR(boxes->first.left(), itemNameAt.x(), 3);
-  EXPECT_NEAR(boxes->second.left(),
-              form->Edit_wangwang->mapTo(form.get(), QPoint(0, 0)).x(), 3);
+  EXPECT_NEAR(boxes->second.left(), form->Edit_wangwang->mapTo(form.get(), QPoint(0, 0)).x(), 3);
 
   const QRect gap = gapBetween(boxes->first, boxes->second);
   const QRect ink = inkIn(window, gap);
-  const QRectF glyphs = QFontMetricsF(form->Label2->font()).tightBoundingRect(QStringLiteral("旺旺"));
+  const QRectF glyphs =
+      QFontMetricsF(form->Label2->font()).tightBoundingRect(QStringLiteral("旺旺"));
   ASSERT_FALSE(ink.isEmpty()) << "nothing is drawn between the boxes";
   EXPECT_GE(ink.width(), glyphs.width() - 2) << "only part of 旺旺 shows";
   EXPECT_GE(ink.height(), glyphs.height() - 2);

@@ -40,8 +40,7 @@ TEST_F(StatusBarUnderDesktopFont, TextFitsThePanelAtEveryDesktopSize) {
     }
     // The line is centred in the panel; no glyph of the status texts is cut.
     const QFontMetricsF metrics(shown);
-    const qreal baseline =
-        area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
+    const qreal baseline = area.top() + (area.height() - metrics.height()) / 2 + metrics.ascent();
     for (const QString& text :
          {QStringLiteral("正在查询…"), QStringLiteral("无法打开网页：没有可用的浏览器"),
           QStringLiteral("服务器返回 HTTP 404，请稍后重试")}) {
