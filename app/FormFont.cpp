@@ -2,18 +2,24 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QStringList>
 
 namespace {
 
 constexpr int DesignPixelSize = 11;
-constexpr int DesignLineHeight = 13;
+constexpr int SmallestPixelSize = 8;
 // Where the caption label and the two boxes stand in their group box.
 constexpr qreal CaptionLeft = 24;
+constexpr qreal CaptionWidth = 237;
+constexpr qreal CaptionHeight = 13;
 constexpr qreal ItemNameBoxLeft = 78;
-constexpr qreal WangwangBoxLeft = 264;
+constexpr qreal ItemNameBoxRight = 78 + 147;
+constexpr int CaptionBlanks = 55;
 
-const char* const FallbackFamilies[] = {"WenQuanYi Micro Hei", "Noto Sans CJK SC",
-                                        "Droid Sans Fallback", "AR PL UMing CN"};
+// The design font first, then the CJK fonts Debian and Chinese desktops ship.
+const char* const CandidateFamilies[] = {
+    "Tahoma",           "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
+    "Noto Sans CJK SC", "Droid Sans Fallback", "AR PL UMing CN"};
 
 QFont pixelFont(const QString& family, int pixelSize) {
   QFont font(family);
@@ -24,36 +30,41 @@ QFont pixelFont(const QString& family, int pixelSize) {
 }  // namespace
 
 QString inputBoxesCaption() {
-  return QStringLiteral("宝贝名称") + QString(55, QLatin1Char(' ')) + QStringLiteral("旺旺");
+  return QStringLiteral("宝贝名称") + QString(CaptionBlanks, QLatin1Char(' ')) +
+         QStringLiteral("旺旺");
 }
 
 bool captionsFitDesign(const QFont& font) {
   const QFontMetricsF metrics(font);
-  return metrics.height() <= DesignLineHeight + 1 &&
-         CaptionLeft + metrics.horizontalAdvance(QStringLiteral("宝贝名称")) <= ItemNameBoxLeft &&
-         CaptionLeft + metrics.horizontalAdvance(inputBoxesCaption()) <= WangwangBoxLeft;
+  const qreal itemNameEnd = CaptionLeft + metrics.horizontalAdvance(QStringLiteral("宝贝名称"));
+  const qreal wangwangStart =
+      CaptionLeft + CaptionWidth - metrics.horizontalAdvance(QStringLiteral("旺旺"));
+  // A label centres its line vertically; the glyphs must stay inside it.
+  const qreal baseline = (CaptionHeight - metrics.height()) / 2 + metrics.ascent();
+  const QRectF ink =
+      metrics.tightBoundingRect(QStringLiteral("宝贝名称旺旺")).translated(0, baseline);
+  return itemNameEnd <= ItemNameBoxLeft && wangwangStart >= ItemNameBoxRight && ink.top() >= 0 &&
+         ink.bottom() <= CaptionHeight;
 }
 
 QFont chooseFormFont() {
-  if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
-    return pixelFont(QStringLiteral("Tahoma"), DesignPixelSize);
-  }
-  for (const char* family : FallbackFamilies) {
+  QStringList families;
+  for (const char* family : CandidateFamilies) {
     const QString name = QString::fromLatin1(family);
     if (QFontDatabase::hasFamily(name)) {
-      const QFont font = pixelFont(name, DesignPixelSize);
+      families << name;
+    }
+  }
+  // Last, whatever the desktop uses: no font we know may be installed.
+  families << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  // The design size in any font beats the design font at a smaller size.
+  for (int size = DesignPixelSize; size >= SmallestPixelSize; --size) {
+    for (const QString& family : families) {
+      const QFont font = pixelFont(family, size);
       if (captionsFitDesign(font)) {
         return font;
       }
     }
   }
-  // No CJK font we know: shrink the default one until the captions fit.
-  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  for (int size = DesignPixelSize; size > 8; --size) {
-    font.setPixelSize(size);
-    if (captionsFitDesign(font)) {
-      break;
-    }
-  }
-  return font;
+  return pixelFont(families.front(), SmallestPixelSize);
 }

@@ -11,6 +11,7 @@
 
 #include "app/ApplicationTitle.h"
 #include "app/MessageBoxes.h"
+#include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
 #include "app/Unit1.h"
 
@@ -78,6 +79,7 @@ int main(int, char**) {
   QApplication application(argc, argv);
   fontConfiguration.join();  // the window's font is chosen below
   application.setDesktopFileName(QStringLiteral("marrowfen"));
+  installQtTranslations(application);
   setApplicationTitle(QStringLiteral("Quillstead"));
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
                              [](const QString& error) { showErrorBox(nullptr, error); });

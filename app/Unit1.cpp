@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include "app/FormFont.h"
 #include "app/InputMethodSwitch.h"
 #include "app/MessageBoxes.h"
+#include "app/SpreadCaption.h"
+#include "app/StatusPanel.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
 
@@ -34,6 +37,20 @@ constexpr int ClientWidth = 525;
 constexpr int ClientHeight = 328;
 constexpr int FirstStatusPanelWidth = 300;
 const QString QueryRunningStatus = QStringLiteral("正在查询…");
+const QString NoBrowserStatus = QStringLiteral("无法打开网页：没有可用的浏览器");
+
+// Glues the characters of a Chinese phrase together so that a wrapping label
+// breaks it only at its blanks; the joiner is invisible and has no width.
+QString unbreakable(const QString& phrase) {
+  QString glued;
+  for (const QChar character : phrase) {
+    if (!glued.isEmpty() && character != QLatin1Char(' ') && !glued.endsWith(QLatin1Char(' '))) {
+      glued += QChar(0x2060);  // WORD JOINER
+    }
+    glued += character;
+  }
+  return glued;
+}
 
 template <typename Widget>
 Widget* makeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -54,8 +71,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, 
   return button;
 }
 
-QLabel* makeStatusPanel(QStatusBar* bar, const char* name) {
-  auto* panel = new QLabel(bar);
+StatusPanel* makeStatusPanel(QStatusBar* bar, const char* name) {
+  auto* panel = new StatusPanel(bar);
   panel->setObjectName(QString::fromLatin1(name));
   panel->setFrameShape(QFrame::Panel);
   panel->setFrameShadow(QFrame::Sunken);
@@ -85,6 +102,7 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
   }
 
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
+  webPageOpener_ = openWebPage;
   connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &TForm1::queryDone);
 
   FormCreate();
@@ -102,17 +120,22 @@ void TForm1::createControls() {
   Label3 = makeControl<ClickableLabel>(this, "Label3", 16, 284, 72, 13);
   Label3->setText(QStringLiteral("Brindlewick"));
   Label3->setCursor(Qt::WhatsThisCursor);
+  // Labels size themselves to their text: some CJK fonts draw Latin letters wide.
+  Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
   connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
 
   StatusBar1 = makeControl<QStatusBar>(this, "StatusBar1", 0, 309, 525, 19);
   StatusBar1->setSizeGripEnabled(false);
   StatusBar1->setFocusPolicy(Qt::NoFocus);
-  StatusBar1->setFont(QApplication::font());
   StatusPanel1 = makeStatusPanel(StatusBar1, "StatusPanel1");
   StatusPanel1->setFixedWidth(FirstStatusPanelWidth);
   StatusPanel2 = makeStatusPanel(StatusBar1, "StatusPanel2");
   StatusBar1->addWidget(StatusPanel1);
   StatusBar1->addWidget(StatusPanel2, 1);
+  // The bar keeps its height; the desktop's status font shrinks to fit the panels.
+  StatusBar1->layout()->activate();
+  StatusBar1->setFont(
+      fitStatusFont(QApplication::font(StatusBar1), StatusPanel1->contentsRect().height()));
 
   Button1 = makeButton(this, "Button1", QStringLiteral("退出"), 442, 279, 75, 25);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -138,16 +161,19 @@ void TForm1::createControls() {
   PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
 
   GroupBox1 = makeControl<QGroupBox>(TabSheet1, "GroupBox1", 0, 0, 517, 53);
-  Label2 = makeControl<QLabel>(GroupBox1, "Label2", 24, 22, 237, 13);
+  Label2 = makeControl<SpreadCaption>(GroupBox1, "Label2", 24, 22, 237, 13);
   Label2->setText(inputBoxesCaption());
   Button4 = makeButton(GroupBox1, "Button4", QStringLiteral("查询"), 397, 18, 51, 25);
   connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
   Edit_searchkey = makeControl<DoubleClickLineEdit>(GroupBox1, "Edit_searchkey", 78, 18, 147, 21);
   connect(Edit_searchkey, &DoubleClickLineEdit::doubleClicked, this,
           &TForm1::Edit_searchkeyDblClick);
+  // Label2 captions both boxes at once, so neither can take it as its buddy.
+  Edit_searchkey->setAccessibleName(QStringLiteral("宝贝名称"));
   Button5 = makeButton(GroupBox1, "Button5", QStringLiteral("清空"), 454, 18, 51, 25);
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   Edit_wangwang = makeControl<QLineEdit>(GroupBox1, "Edit_wangwang", 264, 18, 120, 21);
+  Edit_wangwang->setAccessibleName(QStringLiteral("旺旺"));
 
   GroupBox2 = makeControl<QGroupBox>(TabSheet1, "GroupBox2", 0, 53, 517, 178);
   Memo1 = makeControl<QPlainTextEdit>(GroupBox2, "Memo1", 2, 15, 513, 161);
@@ -155,13 +181,18 @@ void TForm1::createControls() {
   Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setAccessibleName(QStringLiteral("查询结果"));
 
   Label1 = makeControl<QLabel>(TabSheet2, "Label1", 128, 112, 255, 13);
   Label1->setWordWrap(true);
-  Label1->setText(QStringLiteral("Harrowdene ") +
-                  QString::fromUtf8(WebAddresses::SiteAddress.data(),
-                                    static_cast<qsizetype>(WebAddresses::SiteAddress.size())) +
-                  QString(6, QLatin1Char(' ')) + QStringLiteral("我为人人 人人为我"));
+  const QString aboutText =
+      QStringLiteral("Harrowdene ") +
+      QString::fromUtf8(WebAddresses::SiteAddress.data(),
+                        static_cast<qsizetype>(WebAddresses::SiteAddress.size())) +
+      QString(6, QLatin1Char(' '));
+  const QString motto = QStringLiteral("我为人人 人人为我");
+  Label1->setText(aboutText + unbreakable(motto));
+  Label1->setAccessibleName(aboutText + motto);
   // It keeps its width and grows downwards as the text wraps.
   Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(255)));
 
@@ -199,11 +230,22 @@ void TForm1::FormCreate() {
 
 void TForm1::Button1Click() { close(); }
 
-void TForm1::Button2Click() { openWebPage(updatePageUrl(SoftCode, Edit_SoftVer->text())); }
+void TForm1::setWebPageOpener(std::function<bool(const QUrl&)> opener) {
+  webPageOpener_ = std::move(opener);
+}
 
-void TForm1::Button3Click() { openWebPage(groupPageUrl()); }
+void TForm1::Button2Click() { openLink(updatePageUrl(SoftCode, Edit_SoftVer->text())); }
 
-void TForm1::Label3Click() { openWebPage(secondSiteUrl(SoftCode, Edit_SoftVer->text())); }
+void TForm1::Button3Click() { openLink(groupPageUrl()); }
+
+void TForm1::Label3Click() { openLink(secondSiteUrl(SoftCode, Edit_SoftVer->text())); }
+
+void TForm1::openLink(const QUrl& url) {
+  // Shown until the next query replaces it.
+  if (!webPageOpener_(url)) {
+    StatusPanel1->setText(NoBrowserStatus);
+  }
+}
 
 void TForm1::Button4Click() {
   // One query at a time, so lines arrive in order; a click meanwhile is dropped, not queued.

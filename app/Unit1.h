@@ -20,6 +20,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
+class QUrl;
+class StatusPanel;
 
 // The product's identity, filled by TForm1::FormCreate.
 extern QString SoftCode;
@@ -58,13 +60,15 @@ class TForm1 : public QWidget {
   QLineEdit* Edit_wangwang;
 
   // The status bar's two panels.
-  QLabel* StatusPanel1;
-  QLabel* StatusPanel2;
+  StatusPanel* StatusPanel1;
+  StatusPanel* StatusPanel2;
 
   // Where and how "查询" checks; the search host defaults to the build-time one.
   void setQueryOptions(const marrowfen::QueryOptions& options);
   // How a notice is shown; the default is a modal box with one OK button.
   void setNoticePresenter(std::function<void(const QString&)> presenter);
+  // How a link is opened; false means no browser took it. The default asks the desktop.
+  void setWebPageOpener(std::function<bool(const QUrl&)> opener);
 
   bool queryRunning() const;
 
@@ -92,9 +96,11 @@ class TForm1 : public QWidget {
   void centreOnDesktop();
   void queryDone();
   void appendResultLine(const QString& line);
+  void openLink(const QUrl& url);
 
   marrowfen::QueryOptions queryOptions_;
   std::function<void(const QString&)> noticePresenter_;
+  std::function<bool(const QUrl&)> webPageOpener_;
   QFutureWatcher<marrowfen::QueryOutcome> queryWatcher_;
   // Shared with the running query, which may outlive the window.
   std::shared_ptr<std::atomic<bool>> queryCancel_;

@@ -25,4 +25,4 @@ QUrl secondSiteUrl(const QString& softCode, const QString& version) {
 
 QUrl groupPageUrl() { return QUrl(toQString(WebAddresses::GroupPageAddress)); }
 
-void openWebPage(const QUrl& url) { QDesktopServices::openUrl(url); }
+bool openWebPage(const QUrl& url) { return QDesktopServices::openUrl(url); }

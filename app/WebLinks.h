@@ -13,5 +13,6 @@ QUrl updatePageUrl(const QString& softCode, const QString& version);
 QUrl secondSiteUrl(const QString& softCode, const QString& version);
 QUrl groupPageUrl();
 
-// Hands the address to the desktop's default browser; a refusal is not reported.
-void openWebPage(const QUrl& url);
+// Hands the address to the desktop's default browser; false when there is none
+// to take it.
+bool openWebPage(const QUrl& url);

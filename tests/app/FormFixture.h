@@ -9,6 +9,7 @@
 
 #include "InMemoryInputMethods.h"
 #include "QtPrinters.h"
+#include "app/StatusPanel.h"
 #include "app/Unit1.h"
 
 // One shown, active main window per test, with notices recorded instead of

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextLayout>
 
 #include "FormFixture.h"
 #include "app/ClickableLabel.h"
@@ -66,8 +68,9 @@ TEST_F(MainWindow, CaptionsAndTexts) {
     SCOPED_TRACE(c.name);
     QWidget* widget = control(*form, c.name);
     ASSERT_NE(widget, nullptr);
+    // Word joiners, which keep the About page's motto whole, are not seen.
     const QVariant text = widget->property("text");
-    EXPECT_EQ(text.toString(), c.text);
+    EXPECT_EQ(text.toString().remove(QChar(0x2060)), c.text);
   }
   EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
   EXPECT_TRUE(form->GroupBox1->title().isEmpty());
@@ -170,16 +173,8 @@ TEST_F(MainWindow, VersionBoxIsHiddenAndNeverFocused) {
   EXPECT_FALSE(form->Edit_SoftVer->isVisible());
 }
 
-TEST_F(MainWindow, EveryTextFitsItsControlAndTheCaptionsSitBesideTheirBoxes) {
-  EXPECT_TRUE(captionsFitDesign(form->font()));
-  const QFontMetricsF label2(form->Label2->font());
-  const qreal captionLeft = form->Label2->x();
-  // "宝贝名称" stands left of the item-name box, "旺旺" ends left of the Wangwang box.
-  EXPECT_LE(captionLeft + label2.horizontalAdvance(QStringLiteral("宝贝名称")),
-            form->Edit_searchkey->x());
-  EXPECT_LE(captionLeft + label2.horizontalAdvance(form->Label2->text()), form->Edit_wangwang->x());
-  EXPECT_LE(label2.horizontalAdvance(form->Label2->text()), form->Label2->width());
-
+// The caption of the input boxes is checked under every font set by the font-set tests.
+TEST_F(MainWindow, EveryTextFitsItsControl) {
   for (QPushButton* button :
        {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5}) {
     SCOPED_TRACE(button->objectName().toStdString());
@@ -187,15 +182,77 @@ TEST_F(MainWindow, EveryTextFitsItsControlAndTheCaptionsSitBesideTheirBoxes) {
     EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width() - 4);
     EXPECT_LE(metrics.height(), button->height() - 4);
   }
-  for (QLabel* label : {form->Label2, static_cast<QLabel*>(form->Label3)}) {
-    SCOPED_TRACE(label->objectName().toStdString());
-    const QFontMetricsF metrics(label->font());
-    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width());
-    EXPECT_LE(metrics.height(), label->height() + 1);
-  }
-  // The status bar keeps the desktop's font; everything else shares the window's.
-  EXPECT_EQ(form->StatusBar1->font(), QApplication::font());
+  const QFontMetricsF metrics(form->Label3->font());
+  EXPECT_LE(metrics.horizontalAdvance(form->Label3->text()), form->Label3->width());
+  EXPECT_LE(metrics.height(), form->Label3->height() + 1);
+  // The status bar takes the desktop's status font; everything else shares the window's.
+  EXPECT_EQ(form->StatusBar1->font().family(), QApplication::font(form->StatusBar1).family());
   EXPECT_EQ(form->Memo1->font(), form->font());
+  EXPECT_EQ(form->Label2->font(), form->font());
+}
+
+TEST_F(MainWindow, ScreenReadersNameTheBoxesAndTheResults) {
+  struct Case {
+    QWidget* widget;
+    QString name;
+  };
+  const Case cases[] = {
+      {form->Edit_searchkey, QStringLiteral("宝贝名称")},
+      {form->Edit_wangwang, QStringLiteral("旺旺")},
+      {form->Memo1, QStringLiteral("查询结果")},
+      // Read without the joiners that keep the motto whole.
+      {form->Label1, QStringLiteral("Harrowdene www.harrowdene.example      我为人人 人人为我")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.widget->objectName().toStdString());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.widget);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+  }
+  // The names are heard, not seen: the one shared caption stays as it was.
+  EXPECT_EQ(form->Label2->text(), inputBoxesCaption());
+  EXPECT_TRUE(form->Edit_searchkey->placeholderText().isEmpty());
+  EXPECT_TRUE(form->Edit_wangwang->placeholderText().isEmpty());
+}
+
+// Where the lines start when `text` wraps at `width` in `font`, as a word-wrapping
+// label wraps it; counted in the text without its word joiners.
+QList<qsizetype> lineStarts(const QString& text, const QFont& font, qreal width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  QList<qsizetype> starts;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    starts << text.left(line.textStart()).remove(QChar(0x2060)).size();
+  }
+  layout.endLayout();
+  return starts;
+}
+
+TEST_F(MainWindow, TheMottoBreaksOnlyAtItsBlank) {
+  const QString text = form->Label1->text();
+  const qsizetype motto =
+      QString(text).remove(QChar(0x2060)).indexOf(QStringLiteral("我为人人 人人为我"));
+  ASSERT_GE(motto, 0);
+  // Every scale, the label's width growing with the text, and both narrower
+  // and wider labels than that.
+  for (int pixelSize = 9; pixelSize <= 22; ++pixelSize) {
+    for (const qreal widthFactor : {0.5, 0.8, 1.0, 1.2}) {
+      QFont font = form->Label1->font();
+      font.setPixelSize(pixelSize);
+      const qreal width = 255.0 * pixelSize / 11 * widthFactor;
+      SCOPED_TRACE(testing::Message() << pixelSize << " px, " << width << " wide");
+      for (const qsizetype start : lineStarts(text, font, width)) {
+        const bool insideFirstHalf = start > motto && start < motto + 4;
+        const bool insideSecondHalf = start > motto + 5 && start < motto + 9;
+        EXPECT_FALSE(insideFirstHalf || insideSecondHalf) << "a line starts at " << start;
+      }
+    }
+  }
+  EXPECT_GE(form->Label1->height(), form->Label1->heightForWidth(255));
 }
 
 TEST_F(MainWindow, FocusStartsOnExit) { EXPECT_EQ(QApplication::focusWidget(), form->Button1); }

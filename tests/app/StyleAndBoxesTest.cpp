@@ -2,14 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
 
 #include "QtPrinters.h"
 #include "app/ApplicationTitle.h"
 #include "app/MessageBoxes.h"
+#include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
 
 namespace {
@@ -97,6 +101,58 @@ TEST(MessageBoxes, NoticeAndErrorBoxesCarryTheApplicationTitleAndOneButton) {
   // The title reaches the boxes without becoming the application's display name,
   // which X11 would append to the main window's caption.
   EXPECT_NE(QGuiApplication::applicationDisplayName(), QStringLiteral("Quillstead"));
+}
+
+// Qt's own texts in Chinese, whatever the locale the tests run under.
+class QtTranslations : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+};
+
+TEST_F(QtTranslations, StandardButtonsAndContextMenusReadChinese) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  ASSERT_TRUE(installQtTranslations(*qApp));
+
+  struct Case {
+    const char* what;
+    void (*show)(QWidget*, const QString&);
+    QString button;
+  };
+  const Case cases[] = {
+      {"notice", &showNoticeBox, QStringLiteral("确定")},
+      {"error", &showErrorBox, QStringLiteral("关闭")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        for (QAbstractButton* button : box->buttons()) {
+          buttons << button->text();
+        }
+        box->done(0);
+      }
+    });
+    c.show(nullptr, QStringLiteral("旺旺不能为空！"));
+    EXPECT_EQ(buttons, QStringList{c.button});
+  }
+
+  QLineEdit box;
+  std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+  QStringList actions;
+  for (const QAction* action : menu->actions()) {
+    actions << action->text().section(QLatin1Char('('), 0, 0).section(QLatin1Char('\t'), 0, 0);
+  }
+  for (const QString& expected : {QStringLiteral("撤消"), QStringLiteral("复制"),
+                                  QStringLiteral("粘贴"), QStringLiteral("全选")}) {
+    EXPECT_TRUE(actions.contains(expected)) << expected.toStdString();
+  }
+  QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace

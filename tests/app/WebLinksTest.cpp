@@ -100,6 +100,52 @@ TEST_F(WebLinks, TheOtherLabelsOpenNothing) {
   EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
+// A desktop with no browser: every link is refused.
+class WebLinksWithoutBrowser : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    form->setWebPageOpener([this](const QUrl& url) {
+      refused << url;
+      return false;
+    });
+  }
+  QList<QUrl> refused;
+};
+
+const QString NoBrowser = QStringLiteral("无法打开网页：没有可用的浏览器");
+
+TEST_F(WebLinksWithoutBrowser, EachLinkSaysSoInTheFirstPanel) {
+  for (const char* name : {"Button2", "Label3", "Button3"}) {
+    SCOPED_TRACE(name);
+    form->StatusPanel1->clear();
+    QTest::mouseClick(form->findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
+    EXPECT_EQ(form->StatusPanel1->text(), NoBrowser);
+    EXPECT_TRUE(form->StatusPanel2->text().isEmpty());
+  }
+  EXPECT_EQ(refused.size(), 3);
+  EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(WebLinksWithoutBrowser, TheMessageStaysUntilTheNextQuery) {
+  QTest::mouseClick(form->Button2, Qt::LeftButton);
+  ASSERT_EQ(form->StatusPanel1->text(), NoBrowser);
+  // Other clicks leave it; a query (here one that ends in a notice) replaces it.
+  QTest::mouseClick(form->Button5, Qt::LeftButton);
+  EXPECT_EQ(form->StatusPanel1->text(), NoBrowser);
+  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  ASSERT_TRUE(waitForQuery());
+  EXPECT_EQ(notices.size(), 1);
+  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+}
+
+TEST_F(WebLinks, ALinkTheBrowserTakesShowsNothing) {
+  form->StatusPanel1->setText(QStringLiteral("正在查询…"));
+  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  ASSERT_EQ(recorder.opened.size(), 1);
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…"));
+}
+
 }  // namespace
 
 #include "WebLinksTest.moc"
