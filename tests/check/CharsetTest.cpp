@@ -12,6 +12,7 @@ namespace marrowfen {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // Every label the Encoding Standard lists, read from its own encodings.json:
 // each must give its encoding, whatever the case and surrounding blanks.
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(UnknownLabelsFallBackToTheDefault, CharsetForLabel,
                                          LabelCase{"ibm-1208", DefaultCodePage},
                                          LabelCase{"windows-936-2000", DefaultCodePage},
                                          LabelCase{"\v utf-8", DefaultCodePage},
-                                         LabelCase{"utf-8\0"s, DefaultCodePage}));
+                                         LabelCase{"utf-8\0"sv, DefaultCodePage}));
 
 struct SniffCase {
   std::string_view what;
