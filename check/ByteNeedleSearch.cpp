@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
+#include "check/Encoding.h"
 #include "check/SearchAddress.h"
 #include "check/TextDecoder.h"
 
@@ -45,9 +47,6 @@ std::string lowered(std::string bytes) {
   return bytes;
 }
 
-bool isUtf8(std::string_view charset) { return charset == "UTF-8" || charset == "utf-8"; }
-
-bool isGb18030(std::string_view charset) { return charset == "gb18030" || charset == "gbk"; }
 
 }  // namespace
 
@@ -55,10 +54,11 @@ std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(std::string_view charse
                                                          NeedleSearch& search,
                                                          std::size_t maxHeldBytes) {
   Family family;
-  if (isUtf8(charset)) {
+  const std::optional<Encoding> encoding = encodingForName(charset);
+  if (encoding == Encoding::Utf8) {
     family = Family::Utf8;
-  } else if (isGb18030(charset)) {
-    family = Family::Gb18030;
+  } else if (encoding == Encoding::Gbk || encoding == Encoding::Gb18030) {
+    family = Family::Gb18030;  // the same decoder
   } else {
     return nullptr;
   }

@@ -4,28 +4,32 @@
 #include <string>
 #include <string_view>
 
+#include "check/Encoding.h"
+
 namespace marrowfen {
 
-// The code page a page is decoded with when it declares none. ICU's
-// "windows-936-2000" is Windows' own code page 936 (GBK); ICU's "gb2312"
-// alias leads to a different, smaller table.
-inline constexpr std::string_view DefaultCodePage = "windows-936-2000";
+// The encoding a page is decoded with when it declares none: GBK, the system
+// code page the tool's sellers browse with, decoded by the Encoding
+// Standard's gbk decoder as their browsers do.
+inline constexpr Encoding DefaultEncoding = Encoding::Gbk;
+inline constexpr std::string_view DefaultCodePage = encodingName(DefaultEncoding);
 
-// A charset as ICU knows it, plus the length of the byte-order mark the body
-// starts with (0 when the charset was not taken from a mark).
+// An encoding's name in the Encoding Standard, plus the length of the
+// byte-order mark the body starts with (0 when the encoding was not taken
+// from a mark).
 struct SniffedCharset {
   std::string name;
   std::size_t bomLength = 0;
 };
 
-// Maps a charset label the way the WHATWG Encoding Standard does (trimmed,
-// case-insensitive) to the ICU converter name to use; an unknown label maps to
-// DefaultCodePage. Labels never reach ICU unmapped.
+// The name of the encoding a label stands for in the Encoding Standard
+// (trimmed, ASCII case ignored); an unknown label gives DefaultCodePage.
 std::string charsetForLabel(std::string_view label);
 
-// Decides how a body is decoded: a byte-order mark, else the charset parameter
-// of the Content-Type header, else a <meta> declaration in the first 1,024
-// bytes of the body, else DefaultCodePage.
+// Decides how a body is decoded, as a browser does: a byte-order mark, else
+// the charset parameter of the Content-Type header if it names an encoding,
+// else what the HTML prescan finds in the first 1,024 bytes of the body
+// (a <meta> declaration), else DefaultCodePage.
 SniffedCharset sniffCharset(std::string_view contentType, std::string_view bodyStart);
 
 }  // namespace marrowfen

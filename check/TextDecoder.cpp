@@ -1,7 +1,5 @@
 #include "check/TextDecoder.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_cb.h>
 #include <unicode/ustring.h>
 
 #ifdef __SSE2__
@@ -9,206 +7,740 @@
 #endif
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "check/Charset.h"
+#include "check/EncodingData.h"
 
 namespace marrowfen {
 namespace {
 
-constexpr UChar ReplacementCharacter = 0xFFFD;
+using Byte = unsigned char;
 
-// ICU's stock substitution writes U+001A, not U+FFFD, for a single bad byte
-// in code pages whose tables carry a one-byte substitute (windows-936-2000
-// among them). A page's text must show U+FFFD for every bad byte, whatever
-// the code page, so the substitution is ours.
-void U_CALLCONV writeReplacementCharacter(const void* /*context*/, UConverterToUnicodeArgs* args,
-                                          const char* /*codeUnits*/, int32_t /*length*/,
-                                          UConverterCallbackReason reason, UErrorCode* status) {
-  if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
-  *status = U_ZERO_ERROR;
-  ucnv_cbToUWriteUChars(args, &ReplacementCharacter, 1, 0, status);
+constexpr char16_t ReplacementCharacter = 0xFFFD;
+
+// Room for what a decoder holds back from the previous piece (at most three
+// bytes, each of which may still give a unit) and the U+FFFD of a flush.
+constexpr std::size_t HeldBackSlack = 16;
+
+// Widens the run of ASCII bytes at p into `out` and returns its length.
+// Sixteen bytes at a time where SSE2 is there, which it always is on x86-64.
+// Most of a page is mark-up, so this is where most bytes go.
+std::size_t widenAsciiRun(const Byte* p, const Byte* end, char16_t* out) {
+  const std::size_t size = static_cast<std::size_t>(end - p);
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(block) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, zero));
+  }
+#endif
+  for (; i < size && p[i] < 0x80; ++i) out[i] = p[i];
+  return i;
 }
 
-UConverter* openConverter(std::string_view charset) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open(std::string(charset).c_str(), &status);
-  if (U_FAILURE(status)) {
-    // A name ICU does not know is decoded as a page that declares nothing.
-    status = U_ZERO_ERROR;
-    converter = ucnv_open(std::string(DefaultCodePage).c_str(), &status);
+char16_t* putCodePoint(char16_t* out, char32_t codePoint) {
+  if (codePoint < 0x10000) {
+    *out++ = static_cast<char16_t>(codePoint);
+  } else {
+    codePoint -= 0x10000;
+    *out++ = static_cast<char16_t>(0xD800 + (codePoint >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF));
   }
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("ICU cannot open a converter: ") + u_errorName(status));
-  }
-  return converter;
+  return out;
 }
+
+bool inRange(unsigned byte, unsigned low, unsigned high) { return byte >= low && byte <= high; }
+
+// The Standard's "index gb18030 ranges code point"; 0 for null.
+char32_t gb18030RangesCodePoint(std::uint32_t pointer) {
+  if ((pointer > 39419 && pointer < 189000) || pointer > 1237575) return 0;
+  if (pointer == 7457) return 0xE7C7;
+  const auto& ranges = encoding_data::Gb18030Ranges;
+  const auto* after = std::upper_bound(
+      ranges.begin(), ranges.end(), pointer,
+      [](std::uint32_t p, const encoding_data::Gb18030Range& range) { return p < range.pointer; });
+  const auto& range = *(after - 1);  // the first range starts at pointer 0
+  return static_cast<char32_t>(range.codePoint + pointer - range.pointer);
+}
+
+Encoding encodingOrDefault(std::string_view charset) {
+  return encodingForName(charset).value_or(DefaultEncoding);
+}
+
+}  // namespace
+
+TextDecoder::TextDecoder(Encoding encoding) : encoding_(encoding) {
+  if (isSingleByte(encoding)) {
+    singleByteIndex_ = encoding_data::SingleByteIndexes[singleByteSlot(encoding)].data();
+  }
+}
+
+TextDecoder::TextDecoder(std::string_view charset) : TextDecoder(encodingOrDefault(charset)) {}
+
+// The bytes are decoded exactly as given: a byte-order mark is kept as
+// U+FEFF. Callers skip the mark by the length sniffCharset reports.
+void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out) {
+  // No decoder gives more UTF-16 units than it has taken bytes, so the text
+  // fits in one unit per byte plus what was held back; the string is grown
+  // once and trimmed.
+  const std::size_t written = out.size();
+  out.resize(written + bytes.size() + HeldBackSlack);
+  const auto* p = reinterpret_cast<const Byte*>(bytes.data());
+  const Byte* const end = p + bytes.size();
+  char16_t* o = out.data() + written;
+
+  switch (encoding_) {
+    case Encoding::Utf8:
+      o = decodeUtf8(p, end, o);
+      break;
+    case Encoding::Gbk:
+    case Encoding::Gb18030:
+      o = decodeGb18030(p, end, o);
+      break;
+    case Encoding::Big5:
+      o = decodeBig5(p, end, o);
+      break;
+    case Encoding::EucJp:
+      o = decodeEucJp(p, end, o);
+      break;
+    case Encoding::Iso2022Jp:
+      o = decodeIso2022Jp(p, end, o);
+      break;
+    case Encoding::ShiftJis:
+      o = decodeShiftJis(p, end, o);
+      break;
+    case Encoding::EucKr:
+      o = decodeEucKr(p, end, o);
+      break;
+    case Encoding::Replacement:
+      // One U+FFFD for a stream with any bytes at all, then nothing: the
+      // encodings behind these labels are unsafe to read as anything else.
+      if (p != end && !state_.errorReturned) {
+        state_.errorReturned = true;
+        *o++ = ReplacementCharacter;
+      }
+      break;
+    case Encoding::Utf16Be:
+    case Encoding::Utf16Le:
+      o = decodeUtf16(p, end, o);
+      break;
+    case Encoding::XUserDefined:
+      o = decodeXUserDefined(p, end, o);
+      break;
+    default:
+      o = decodeSingleByte(p, end, o);
+      break;
+  }
+  if (last) {
+    o = finish(o);
+    state_ = State{};
+  }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+char16_t* TextDecoder::decodeUtf8(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  while (p < end) {
+    const Byte byte = *p;
+    if (s.bytesNeeded == 0) {
+      if (byte < 0x80) {
+        const std::size_t run = widenAsciiRun(p, end, o);
+        p += run;
+        o += run;
+        continue;
+      }
+      // A whole, valid sequence in this piece: decoded in one go. Anything
+      // else takes the Standard's steps below, byte by byte.
+      const std::size_t left = static_cast<std::size_t>(end - p);
+      if (inRange(byte, 0xC2, 0xDF) && left >= 2 && inRange(p[1], 0x80, 0xBF)) {
+        *o++ = static_cast<char16_t>(((byte & 0x1F) << 6) | (p[1] & 0x3F));
+        p += 2;
+        continue;
+      }
+      if (inRange(byte, 0xE0, 0xEF) && left >= 3 &&
+          inRange(p[1], byte == 0xE0 ? 0xA0 : 0x80, byte == 0xED ? 0x9F : 0xBF) &&
+          inRange(p[2], 0x80, 0xBF)) {
+        *o++ = static_cast<char16_t>(((byte & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+        p += 3;
+        continue;
+      }
+      if (inRange(byte, 0xF0, 0xF4) && left >= 4 &&
+          inRange(p[1], byte == 0xF0 ? 0x90 : 0x80, byte == 0xF4 ? 0x8F : 0xBF) &&
+          inRange(p[2], 0x80, 0xBF) && inRange(p[3], 0x80, 0xBF)) {
+        o = putCodePoint(o, static_cast<char32_t>(((byte & 0x07) << 18) | ((p[1] & 0x3F) << 12) |
+                                                  ((p[2] & 0x3F) << 6) | (p[3] & 0x3F)));
+        p += 4;
+        continue;
+      }
+      ++p;
+      if (inRange(byte, 0xC2, 0xDF)) {
+        s.bytesNeeded = 1;
+        s.codePoint = byte & 0x1F;
+      } else if (inRange(byte, 0xE0, 0xEF)) {
+        if (byte == 0xE0) s.lowerBoundary = 0xA0;
+        if (byte == 0xED) s.upperBoundary = 0x9F;
+        s.bytesNeeded = 2;
+        s.codePoint = byte & 0x0F;
+      } else if (inRange(byte, 0xF0, 0xF4)) {
+        if (byte == 0xF0) s.lowerBoundary = 0x90;
+        if (byte == 0xF4) s.upperBoundary = 0x8F;
+        s.bytesNeeded = 3;
+        s.codePoint = byte & 0x07;
+      } else {
+        *o++ = ReplacementCharacter;
+      }
+      continue;
+    }
+    if (!inRange(byte, s.lowerBoundary, s.upperBoundary)) {
+      // The sequence so far is one error; the byte starts afresh.
+      s.codePoint = 0;
+      s.bytesNeeded = s.bytesSeen = 0;
+      s.lowerBoundary = 0x80;
+      s.upperBoundary = 0xBF;
+      *o++ = ReplacementCharacter;
+      continue;
+    }
+    ++p;
+    s.lowerBoundary = 0x80;
+    s.upperBoundary = 0xBF;
+    s.codePoint = (s.codePoint << 6) | (byte & 0x3F);
+    if (++s.bytesSeen != s.bytesNeeded) continue;
+    o = putCodePoint(o, s.codePoint);
+    s.codePoint = 0;
+    s.bytesNeeded = s.bytesSeen = 0;
+  }
+  return o;
+}
+
+// gbk and gb18030 share this decoder, as in the Standard.
+char16_t* TextDecoder::decodeGb18030(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  while (p < end) {
+    if (s.lead == 0) {
+      const Byte byte = *p;
+      if (byte < 0x80) {
+        const std::size_t run = widenAsciiRun(p, end, o);
+        p += run;
+        o += run;
+        continue;
+      }
+      ++p;
+      if (byte == 0x80) {
+        *o++ = 0x20AC;
+        continue;
+      }
+      if (byte == 0xFF) {
+        *o++ = ReplacementCharacter;
+        continue;
+      }
+      if (p == end) {
+        s.lead = byte;
+        break;
+      }
+      // Most of a Chinese page is two-byte characters: the trail byte is
+      // looked at right here instead of going round the loop.
+      const Byte trail = *p;
+      if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)) {
+        const char16_t codePoint =
+            encoding_data::Gb18030Index[(byte - 0x81) * 190 +
+                                        (trail - (trail < 0x7F ? 0x40 : 0x41))];
+        if (codePoint != 0) {
+          *o++ = codePoint;
+          ++p;
+          continue;
+        }
+      }
+      s.lead = byte;
+      continue;
+    }
+
+    const Byte byte = *p;
+    if (s.third != 0) {
+      if (!inRange(byte, 0x30, 0x39)) {
+        // The Standard puts second, third and this byte back: the second is
+        // a digit, which stands for itself, and the third a lead byte.
+        *o++ = ReplacementCharacter;
+        *o++ = s.second;
+        s.lead = s.third;
+        s.second = s.third = 0;
+        continue;
+      }
+      ++p;
+      const auto pointer = static_cast<std::uint32_t>(
+          (((s.lead - 0x81) * 10 + s.second - 0x30) * 126 + s.third - 0x81) * 10 + byte - 0x30);
+      s.lead = s.second = s.third = 0;
+      const char32_t codePoint = gb18030RangesCodePoint(pointer);
+      if (codePoint == 0) {
+        *o++ = ReplacementCharacter;
+      } else {
+        o = putCodePoint(o, codePoint);
+      }
+      continue;
+    }
+    if (s.second != 0) {
+      if (inRange(byte, 0x81, 0xFE)) {
+        s.third = byte;
+        ++p;
+        continue;
+      }
+      // Second and this byte go back: the digit stands for itself.
+      *o++ = ReplacementCharacter;
+      *o++ = s.second;
+      s.lead = s.second = 0;
+      continue;
+    }
+    if (inRange(byte, 0x30, 0x39)) {
+      s.second = byte;
+      ++p;
+      continue;
+    }
+    const Byte lead = s.lead;
+    s.lead = 0;
+    char16_t codePoint = 0;
+    if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFE)) {
+      codePoint =
+          encoding_data::Gb18030Index[(lead - 0x81) * 190 + (byte - (byte < 0x7F ? 0x40 : 0x41))];
+    }
+    if (codePoint != 0) {
+      *o++ = codePoint;
+      ++p;
+      continue;
+    }
+    *o++ = ReplacementCharacter;
+    if (byte >= 0x80) ++p;  // an ASCII byte is read again
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeBig5(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  while (p < end) {
+    Byte lead = s.lead;
+    if (lead == 0) {
+      const Byte byte = *p;
+      if (byte < 0x80) {
+        const std::size_t run = widenAsciiRun(p, end, o);
+        p += run;
+        o += run;
+        continue;
+      }
+      ++p;
+      if (!inRange(byte, 0x81, 0xFE)) {
+        *o++ = ReplacementCharacter;
+        continue;
+      }
+      if (p == end) {
+        s.lead = byte;
+        break;
+      }
+      lead = byte;
+    }
+    s.lead = 0;
+    const Byte byte = *p;
+    char32_t codePoint = 0;
+    if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0xA1, 0xFE)) {
+      const unsigned pointer = (lead - 0x81) * 157 + (byte - (byte < 0x7F ? 0x40 : 0x62));
+      // Four pointers stand for a letter and a combining mark.
+      switch (pointer) {
+        case 1133:
+          *o++ = 0x00CA;
+          *o++ = 0x0304;
+          ++p;
+          continue;
+        case 1135:
+          *o++ = 0x00CA;
+          *o++ = 0x030C;
+          ++p;
+          continue;
+        case 1164:
+          *o++ = 0x00EA;
+          *o++ = 0x0304;
+          ++p;
+          continue;
+        case 1166:
+          *o++ = 0x00EA;
+          *o++ = 0x030C;
+          ++p;
+          continue;
+        default:
+          codePoint = encoding_data::Big5Index[pointer];
+      }
+    }
+    if (codePoint != 0) {
+      o = putCodePoint(o, codePoint);
+      ++p;
+      continue;
+    }
+    *o++ = ReplacementCharacter;
+    if (byte >= 0x80) ++p;  // an ASCII byte is read again
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeEucJp(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  while (p < end) {
+    const Byte byte = *p;
+    if (s.lead == 0) {
+      if (byte < 0x80) {
+        const std::size_t run = widenAsciiRun(p, end, o);
+        p += run;
+        o += run;
+        continue;
+      }
+      ++p;
+      if (byte == 0x8E || byte == 0x8F || inRange(byte, 0xA1, 0xFE)) {
+        s.lead = byte;
+      } else {
+        *o++ = ReplacementCharacter;
+      }
+      continue;
+    }
+    if (s.lead == 0x8E && inRange(byte, 0xA1, 0xDF)) {
+      s.lead = 0;
+      *o++ = static_cast<char16_t>(0xFF61 - 0xA1 + byte);
+      ++p;
+      continue;
+    }
+    if (s.lead == 0x8F && inRange(byte, 0xA1, 0xFE)) {
+      s.jis0212 = true;
+      s.lead = byte;
+      ++p;
+      continue;
+    }
+    const Byte lead = s.lead;
+    s.lead = 0;
+    char16_t codePoint = 0;
+    if (inRange(lead, 0xA1, 0xFE) && inRange(byte, 0xA1, 0xFE)) {
+      const unsigned pointer = (lead - 0xA1) * 94 + byte - 0xA1;
+      codePoint =
+          s.jis0212 ? encoding_data::Jis0212Index[pointer] : encoding_data::Jis0208Index[pointer];
+    }
+    s.jis0212 = false;
+    if (codePoint != 0) {
+      *o++ = codePoint;
+      ++p;
+      continue;
+    }
+    *o++ = ReplacementCharacter;
+    if (byte >= 0x80) ++p;  // an ASCII byte is read again
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeIso2022Jp(const Byte* p, const Byte* end, char16_t* o) {
+  // Stateful and rare: the Standard's steps, one byte at a time.
+  for (; p < end; ++p) {
+    Again again;
+    again.bytes[again.count++] = *p;
+    while (again.count > 0) iso2022JpStep(again.bytes[--again.count], o, again);
+  }
+  return o;
+}
+
+bool TextDecoder::iso2022JpStep(int byte, char16_t*& o, Again& again) {
+  State& s = state_;
+  const auto emit = [&](char16_t unit) {
+    *o++ = unit;
+    return true;
+  };
+  const auto error = [&] { return emit(ReplacementCharacter); };
+  switch (s.iso2022JpState) {
+    case Iso2022JpState::Ascii:
+    case Iso2022JpState::Roman:
+    case Iso2022JpState::Katakana:
+    case Iso2022JpState::LeadByte:
+      if (byte == 0x1B) {
+        s.iso2022JpState = Iso2022JpState::EscapeStart;
+        return true;
+      }
+      if (byte == EndOfStream) return false;
+      s.iso2022JpOutput = false;
+      switch (s.iso2022JpState) {
+        case Iso2022JpState::Ascii:
+          if (byte < 0x80 && byte != 0x0E && byte != 0x0F) return emit(static_cast<char16_t>(byte));
+          return error();
+        case Iso2022JpState::Roman:
+          if (byte == 0x5C) return emit(0x00A5);
+          if (byte == 0x7E) return emit(0x203E);
+          if (byte < 0x80 && byte != 0x0E && byte != 0x0F) return emit(static_cast<char16_t>(byte));
+          return error();
+        case Iso2022JpState::Katakana:
+          if (inRange(byte, 0x21, 0x5F)) return emit(static_cast<char16_t>(0xFF61 - 0x21 + byte));
+          return error();
+        default:
+          if (inRange(byte, 0x21, 0x7E)) {
+            s.lead = static_cast<Byte>(byte);
+            s.iso2022JpState = Iso2022JpState::TrailByte;
+            return true;
+          }
+          return error();
+      }
+    case Iso2022JpState::TrailByte:
+      if (byte == 0x1B) {
+        s.iso2022JpState = Iso2022JpState::EscapeStart;
+        return error();
+      }
+      s.iso2022JpState = Iso2022JpState::LeadByte;
+      if (byte != EndOfStream && inRange(static_cast<unsigned>(byte), 0x21, 0x7E)) {
+        const char16_t codePoint =
+            encoding_data::Jis0208Index[(s.lead - 0x21) * 94 + static_cast<unsigned>(byte) - 0x21];
+        if (codePoint != 0) return emit(codePoint);
+      }
+      return error();
+    case Iso2022JpState::EscapeStart:
+      if (byte == 0x24 || byte == 0x28) {
+        s.lead = static_cast<Byte>(byte);
+        s.iso2022JpState = Iso2022JpState::Escape;
+        return true;
+      }
+      if (byte != EndOfStream) again.bytes[again.count++] = byte;
+      s.iso2022JpOutput = false;
+      s.iso2022JpState = s.iso2022JpOutputState;
+      return error();
+    case Iso2022JpState::Escape: {
+      const Byte lead = s.lead;
+      s.lead = 0;
+      std::optional<Iso2022JpState> next;
+      if (lead == 0x28 && byte == 0x42) next = Iso2022JpState::Ascii;
+      if (lead == 0x28 && byte == 0x4A) next = Iso2022JpState::Roman;
+      if (lead == 0x28 && byte == 0x49) next = Iso2022JpState::Katakana;
+      if (lead == 0x24 && (byte == 0x40 || byte == 0x42)) next = Iso2022JpState::LeadByte;
+      if (next) {
+        s.iso2022JpState = s.iso2022JpOutputState = *next;
+        // Two escape sequences in a row, with nothing between, are an error.
+        const bool output = s.iso2022JpOutput;
+        s.iso2022JpOutput = true;
+        return output ? error() : true;
+      }
+      // Put back last out first: the lead byte is read before this byte.
+      if (byte != EndOfStream) again.bytes[again.count++] = byte;
+      again.bytes[again.count++] = lead;
+      s.iso2022JpOutput = false;
+      s.iso2022JpState = s.iso2022JpOutputState;
+      return error();
+    }
+  }
+  return true;
+}
+
+char16_t* TextDecoder::decodeShiftJis(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  while (p < end) {
+    Byte lead = s.lead;
+    if (lead == 0) {
+      const Byte byte = *p;
+      if (byte < 0x80) {
+        const std::size_t run = widenAsciiRun(p, end, o);
+        p += run;
+        o += run;
+        continue;
+      }
+      ++p;
+      if (byte == 0x80) {
+        *o++ = 0x80;
+        continue;
+      }
+      if (inRange(byte, 0xA1, 0xDF)) {
+        *o++ = static_cast<char16_t>(0xFF61 - 0xA1 + byte);
+        continue;
+      }
+      if (!inRange(byte, 0x81, 0x9F) && !inRange(byte, 0xE0, 0xFC)) {
+        *o++ = ReplacementCharacter;
+        continue;
+      }
+      if (p == end) {
+        s.lead = byte;
+        break;
+      }
+      lead = byte;
+    }
+    s.lead = 0;
+    const Byte byte = *p;
+    char16_t codePoint = 0;
+    if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFC)) {
+      const unsigned pointer =
+          (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + byte - (byte < 0x7F ? 0x40 : 0x41);
+      // The Standard's end-user-defined area, mapped to private use.
+      codePoint = inRange(pointer, 8836, 10715) ? static_cast<char16_t>(0xE000 - 8836 + pointer)
+                                                : encoding_data::Jis0208Index[pointer];
+    }
+    if (codePoint != 0) {
+      *o++ = codePoint;
+      ++p;
+      continue;
+    }
+    *o++ = ReplacementCharacter;
+    if (byte >= 0x80) ++p;  // an ASCII byte is read again
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeEucKr(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  while (p < end) {
+    Byte lead = s.lead;
+    if (lead == 0) {
+      const Byte byte = *p;
+      if (byte < 0x80) {
+        const std::size_t run = widenAsciiRun(p, end, o);
+        p += run;
+        o += run;
+        continue;
+      }
+      ++p;
+      if (!inRange(byte, 0x81, 0xFE)) {
+        *o++ = ReplacementCharacter;
+        continue;
+      }
+      if (p == end) {
+        s.lead = byte;
+        break;
+      }
+      lead = byte;
+    }
+    s.lead = 0;
+    const Byte byte = *p;
+    const char16_t codePoint = inRange(byte, 0x41, 0xFE)
+                                   ? encoding_data::EucKrIndex[(lead - 0x81) * 190 + byte - 0x41]
+                                   : 0;
+    if (codePoint != 0) {
+      *o++ = codePoint;
+      ++p;
+      continue;
+    }
+    *o++ = ReplacementCharacter;
+    if (byte >= 0x80) ++p;  // an ASCII byte is read again
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeUtf16(const Byte* p, const Byte* end, char16_t* o) {
+  State& s = state_;
+  const bool bigEndian = encoding_ == Encoding::Utf16Be;
+  while (p < end) {
+    if (!s.hasLeadByte) {
+      if (end - p < 2) {
+        s.lead = *p++;
+        s.hasLeadByte = true;
+        break;
+      }
+    }
+    const Byte first = s.hasLeadByte ? s.lead : *p++;
+    const Byte second = *p++;
+    s.hasLeadByte = false;
+    const auto unit =
+        static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    if (s.leadSurrogate != 0) {
+      const char16_t leadSurrogate = s.leadSurrogate;
+      s.leadSurrogate = 0;
+      if (inRange(unit, 0xDC00, 0xDFFF)) {
+        *o++ = leadSurrogate;
+        *o++ = unit;
+        continue;
+      }
+      // The unit's bytes are read again, after the error.
+      *o++ = ReplacementCharacter;
+    }
+    if (inRange(unit, 0xD800, 0xDBFF)) {
+      s.leadSurrogate = unit;
+    } else if (inRange(unit, 0xDC00, 0xDFFF)) {
+      *o++ = ReplacementCharacter;
+    } else {
+      *o++ = unit;
+    }
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeSingleByte(const Byte* p, const Byte* end, char16_t* o) {
+  while (p < end) {
+    if (*p < 0x80) {
+      const std::size_t run = widenAsciiRun(p, end, o);
+      p += run;
+      o += run;
+      continue;
+    }
+    const char16_t codePoint = singleByteIndex_[*p++ - 0x80];
+    *o++ = codePoint != 0 ? codePoint : ReplacementCharacter;
+  }
+  return o;
+}
+
+char16_t* TextDecoder::decodeXUserDefined(const Byte* p, const Byte* end, char16_t* o) {
+  while (p < end) {
+    if (*p < 0x80) {
+      const std::size_t run = widenAsciiRun(p, end, o);
+      p += run;
+      o += run;
+      continue;
+    }
+    *o++ = static_cast<char16_t>(0xF780 + *p++ - 0x80);
+  }
+  return o;
+}
+
+char16_t* TextDecoder::finish(char16_t* o) {
+  const State& s = state_;
+  switch (encoding_) {
+    case Encoding::Utf8:
+      if (s.bytesNeeded != 0) *o++ = ReplacementCharacter;
+      break;
+    case Encoding::Gbk:
+    case Encoding::Gb18030:
+    case Encoding::Big5:
+    case Encoding::EucJp:
+    case Encoding::ShiftJis:
+    case Encoding::EucKr:
+      // gb18030's second and third are only ever set with its first.
+      if (s.lead != 0) *o++ = ReplacementCharacter;
+      break;
+    case Encoding::Utf16Be:
+    case Encoding::Utf16Le:
+      if (s.hasLeadByte || s.leadSurrogate != 0) *o++ = ReplacementCharacter;
+      break;
+    case Encoding::Iso2022Jp:
+      // The end of the stream may itself be an error, and put bytes back
+      // that are read before it is looked at again.
+      for (;;) {
+        Again again;
+        const bool more = iso2022JpStep(EndOfStream, o, again);
+        while (again.count > 0) iso2022JpStep(again.bytes[--again.count], o, again);
+        if (!more) break;
+      }
+      break;
+    default:
+      break;
+  }
+  return o;
+}
+
+std::u16string decodeText(std::string_view bytes, Encoding encoding) {
+  std::u16string text;
+  TextDecoder(encoding).decode(bytes, true, text);
+  return text;
+}
+
+std::u16string decodeText(std::string_view bytes, std::string_view charset) {
+  return decodeText(bytes, encodingOrDefault(charset));
+}
+
+namespace {
 
 int32_t checkedLength(std::size_t length) {
   if (length > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long");
   return static_cast<int32_t>(length);
 }
 
-// Below this length an ASCII run goes through ICU with its neighbours: each
-// call into ICU costs more than it saves on a few bytes.
-constexpr std::size_t MinAsciiRun = 32;
-
-// Room for the few bytes a converter holds back from the previous piece.
-constexpr std::size_t HeldBackSlack = 16;
-
-bool isAscii(char byte) { return static_cast<unsigned char>(byte) < 0x80; }
-
-// Widens the run of ASCII bytes at the start of `bytes` into `out` (which has
-// room for all of `bytes`) and returns its length. Sixteen bytes at a time
-// where SSE2 is there, which it always is on x86-64.
-std::size_t widenAsciiRun(std::string_view bytes, char16_t* out) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    if (_mm_movemask_epi8(block) != 0) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(block, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(block, zero));
-  }
-#endif
-  for (; i < bytes.size() && isAscii(bytes[i]); ++i) out[i] = static_cast<unsigned char>(bytes[i]);
-  return i;
-}
-
-// Where the next ASCII run of at least MinAsciiRun bytes starts, or the end.
-std::size_t nextLongAsciiRun(std::string_view bytes, std::size_t from) {
-  std::size_t runStart = from;
-  std::size_t i = from;
-#ifdef __SSE2__
-  for (; i + 16 <= bytes.size(); i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(block));  // one bit a byte
-    if (high == 0) {
-      if (i + 16 - runStart >= MinAsciiRun) return runStart;
-      continue;
-    }
-    if (i + static_cast<std::size_t>(std::countr_zero(high)) >= runStart + MinAsciiRun)
-      return runStart;
-    runStart = i + 32 - static_cast<std::size_t>(std::countl_zero(high));  // after the last
-  }
-#endif
-  for (; i < bytes.size(); ++i) {
-    if (!isAscii(bytes[i])) {
-      runStart = i + 1;
-    } else if (i + 1 - runStart == MinAsciiRun) {
-      return runStart;
-    }
-  }
-  return bytes.size();
-}
-
-// Code pages in which every byte below 0x80 at the start of a character is
-// that ASCII character and nothing else: a trail byte in that range only ever
-// follows a lead byte, which ICU still holds when the run begins. Stateful
-// encodings (ISO-2022) and Shift_JIS (0x5C) are left out.
-bool asciiRunsPassThrough(const UConverter* converter) {
-  UErrorCode status = U_ZERO_ERROR;
-  const char* name = ucnv_getName(converter, &status);
-  if (U_FAILURE(status)) return false;
-  for (const char* compatible : {"UTF-8", "windows-936-2000", "gb18030", "windows-950-2000",
-                                 "windows-949-2000", "ibm-5348_P100-1997"}) {
-    if (ucnv_compareNames(name, compatible) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
-
-void TextDecoder::Closer::operator()(UConverter* converter) const noexcept {
-  ucnv_close(converter);
-}
-
-TextDecoder::TextDecoder(std::string_view charset)
-    : converter_(openConverter(charset)),
-      asciiRunsPassThrough_(asciiRunsPassThrough(converter_.get())) {
-  UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter_.get(), writeReplacementCharacter, nullptr, nullptr, nullptr,
-                      &status);
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("ICU refused the substitution: ") + u_errorName(status));
-  }
-}
-
-TextDecoder::~TextDecoder() = default;
-TextDecoder::TextDecoder(TextDecoder&&) noexcept = default;
-TextDecoder& TextDecoder::operator=(TextDecoder&&) noexcept = default;
-
-// The bytes are decoded exactly as given: ICU's UTF-8 and UTF-16LE/BE
-// converters neither strip nor add a byte-order mark, so one passed in stays
-// as U+FEFF. Callers skip the mark by the length sniffCharset reports.
-void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out) {
-  // Every converter we hand out yields at most one UTF-16 unit per byte (a
-  // four-byte sequence gives a surrogate pair, a bad byte one U+FFFD); the
-  // slack covers bytes held back from the previous piece. The string is
-  // grown once and trimmed, so a 16 MiB body costs no per-character work.
-  // Should some table map a byte to more, convert() grows the string again.
-  std::size_t written = out.size();
-  out.resize(written + bytes.size() + HeldBackSlack);
-
-  // Most of a page is mark-up: long ASCII runs are widened here, the rest
-  // goes to ICU, which also keeps any character cut between two pieces.
-  std::size_t at = 0;
-  while (asciiRunsPassThrough_ && at < bytes.size()) {
-    UErrorCode status = U_ZERO_ERROR;
-    if (ucnv_toUCountPending(converter_.get(), &status) == 0 && U_SUCCESS(status)) {
-      // Widened straight into place; a short run is overwritten by ICU below.
-      const std::size_t run = widenAsciiRun(bytes.substr(at), out.data() + written);
-      if (run >= MinAsciiRun) {
-        written += run;
-        at += run;
-        continue;
-      }
-    }
-    const std::size_t end = nextLongAsciiRun(bytes, at + 1);
-    convert(bytes.substr(at, end - at), false, out, written);
-    at = end;
-  }
-  // The rest, or an empty last piece that still has to flush a cut character.
-  if (at < bytes.size() || last) convert(bytes.substr(at), last, out, written);
-  out.resize(written);
-}
-
-void TextDecoder::convert(std::string_view bytes, bool flush, std::u16string& out,
-                          std::size_t& written) {
-  // ICU wants non-null pointers even for an empty piece.
-  const char* source = bytes.empty() ? "" : bytes.data();
-  const char* const sourceLimit = source + bytes.size();
-  for (;;) {
-    UChar* target = out.data() + written;
-    UChar* const targetLimit = out.data() + out.size();
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter_.get(), &target, targetLimit, &source, sourceLimit, nullptr, flush,
-                   &status);
-    written = static_cast<std::size_t>(target - out.data());
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.resize(out.size() + static_cast<std::size_t>(sourceLimit - source) + HeldBackSlack);
-      continue;
-    }
-    if (U_FAILURE(status)) {
-      out.resize(written);
-      throw std::runtime_error(std::string("ICU could not decode: ") + u_errorName(status));
-    }
-    return;
-  }
-}
-
-std::u16string decodeText(std::string_view bytes, std::string_view charset) {
-  std::u16string text;
-  TextDecoder(charset).decode(bytes, true, text);
-  return text;
-}
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
   if (utf8.empty()) return {};

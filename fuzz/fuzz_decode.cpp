@@ -1,12 +1,13 @@
-// Decoding arbitrary bytes under every charset a page can declare. The text
+// Decoding arbitrary bytes under every encoding a page can declare. The text
 // may never be longer than the bytes (each byte gives at most one UTF-16 unit),
-// and it must be the same whether the body arrives in one piece or in any
-// split: a server chooses the split, not us. The needles of a page's check
-// are found in the text as it arrives exactly when they are in the whole text.
+// it is always well-formed UTF-16, and it must be the same whether the body
+// arrives in one piece or in any split: a server chooses the split, not us.
+// The needles of a page's check are found in the text as it arrives exactly
+// when they are in the whole text.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "check/Charset.h"
+#include "check/Encoding.h"
 #include "check/NeedleSearch.h"
 #include "check/TextDecoder.h"
 
@@ -26,12 +28,34 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-// One label per kind of converter the label table leads to; the converter
-// itself is what charsetForLabel makes of it.
-constexpr std::array Labels{
-    "gbk",       "gb18030", "utf-8",  "utf-16le",     "utf-16be",      "big5",
-    "shift_jis", "euc-jp",  "euc-kr", "windows-1252", "no-such-label",
-};
+// A label for every encoding. The first eleven keep their places so the seed
+// corpus, whose last byte picks the label, keeps its meaning; the rest are
+// the other encodings by name (every name is also one of its labels).
+std::vector<std::string> makeLabels() {
+  std::vector<std::string> labels{
+      "gbk",       "gb18030", "utf-8",  "utf-16le",     "utf-16be",      "big5",
+      "shift_jis", "euc-jp",  "euc-kr", "windows-1252", "no-such-label",
+  };
+  for (const std::string_view name : marrowfen::EncodingNames) {
+    const bool covered = std::any_of(labels.begin(), labels.end(), [&](const std::string& label) {
+      return marrowfen::charsetForLabel(label) == name;
+    });
+    if (!covered) labels.emplace_back(name);
+  }
+  return labels;
+}
+
+bool isWellFormed(std::u16string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (i + 1 == text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
 
@@ -68,9 +92,10 @@ void requireSameFindsInPieces(std::u16string_view text, std::vector<marrowfen::N
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<std::string> labels = makeLabels();
   FuzzedDataProvider input(data, size);
   const std::string charset = marrowfen::charsetForLabel(
-      Labels[input.ConsumeIntegralInRange<std::size_t>(0, Labels.size() - 1)]);
+      labels[input.ConsumeIntegralInRange<std::size_t>(0, labels.size() - 1)]);
   // Up to eight cut points, taken from the input so the fuzzer steers them.
   std::vector<std::size_t> cuts(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (auto& cut : cuts) cut = input.ConsumeIntegral<std::uint16_t>();
@@ -87,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::u16string whole = marrowfen::decodeText(bytes, charset);
   require(whole.size() <= bytes.size(), "no more UTF-16 units than bytes");
+  require(isWellFormed(whole), "the text is well-formed UTF-16");
 
   // The same bytes in pieces cut at the chosen points.
   {
@@ -101,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     decoder.decode(std::string_view(bytes).substr(from), true, pieces);
     require(pieces == whole, "pieces decode to the same text as the whole");
+
+    // After the last piece the decoder starts afresh.
+    std::u16string again;
+    decoder.decode(bytes, true, again);
+    require(again == whole, "a decoder used to the end decodes the next body as new");
   }
 
   // And one byte at a time, the worst split there is.

@@ -1,10 +1,9 @@
 // Charset sniffing on a Content-Type value and the first bytes of a body, both
-// straight from the server. Whatever they hold, the answer must be a converter
-// ICU opens, a byte-order mark that is really there, and a decision taken on
-// the first 1,024 bytes only.
+// straight from the server. Whatever they hold, the answer must be an
+// encoding of the Encoding Standard, a byte-order mark that is really there,
+// and a decision taken on the first 1,024 bytes only.
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unicode/ucnv.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string_view>
 
 #include "check/Charset.h"
+#include "check/Encoding.h"
 
 namespace {
 
@@ -22,11 +22,9 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-bool icuOpens(const std::string& name) {
-  UErrorCode status = U_ZERO_ERROR;
-  UConverter* converter = ucnv_open(name.c_str(), &status);
-  ucnv_close(converter);
-  return U_SUCCESS(status);
+bool isEncoding(const std::string& name) {
+  const auto encoding = marrowfen::encodingForName(name);
+  return encoding && marrowfen::encodingName(*encoding) == name;
 }
 
 }  // namespace
@@ -37,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body = input.ConsumeRemainingBytesAsString();
 
   const marrowfen::SniffedCharset sniffed = marrowfen::sniffCharset(contentType, body);
-  require(icuOpens(sniffed.name), "the sniffed charset is one ICU opens");
+  require(isEncoding(sniffed.name), "the sniffed charset is an encoding, by its own name");
 
   switch (sniffed.bomLength) {
     case 0:
@@ -63,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "bytes past the first 1,024 do not change the charset");
   }
 
-  // A label on its own maps to a converter ICU opens as well.
-  require(icuOpens(marrowfen::charsetForLabel(contentType)), "any label maps to a converter");
+  // A label on its own maps to an encoding as well.
+  require(isEncoding(marrowfen::charsetForLabel(contentType)), "any label maps to an encoding");
   return 0;
 }

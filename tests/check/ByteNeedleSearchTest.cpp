@@ -82,7 +82,11 @@ TEST(ByteNeedleSearch, AnswersAsTheDecodedTextWouldAtEverySplit) {
        "\x95\x34\xb2\x35\xb2\x35",
        {u"\U00020BB7\U00020BB7", false},
        false},
+      {"euro as 0x80", "gb18030", "<p>\x80</p>", {u"€", false}, true},
       {"euro as A2E3", "gb18030", "<p>\xa2\xe3</p>", {u"€", false}, true},
+      {"ideographic blank as A3A0", "gb18030", "a\xa3\xa0" "b", {u"a\u3000b", false}, true},
+      {"a moved character in its four-byte form", "GBK", "\x82\x35\x90\x37",
+       {u"\u9FB4", false}, true},
       {"needle with U+FFFD",
        "gb18030",
        "a\xff"

@@ -1,13 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "check/Charset.h"
+#include "check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+// Every label the Encoding Standard lists, read from its own encodings.json:
+// each must give its encoding, whatever the case and surrounding blanks.
+TEST(EncodingLabels, EveryLabelOfTheStandardGivesItsEncoding) {
+  std::ifstream file(MARROWFEN_ENCODING_DATA_DIR "/encodings.json");
+  ASSERT_TRUE(file) << "cannot read encodings.json";
+  const nlohmann::json groups = nlohmann::json::parse(file);
+  std::size_t labels = 0;
+  for (const auto& group : groups) {
+    for (const auto& encoding : group.at("encodings")) {
+      const std::string name = encoding.at("name");
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(encodingForName(name).has_value());
+      EXPECT_EQ(encodingName(*encodingForName(name)), name);
+      EXPECT_EQ(TextDecoder(name).encoding(), *encodingForName(name));
+      for (const auto& entry : encoding.at("labels")) {
+        const std::string label = entry;
+        SCOPED_TRACE(label);
+        ++labels;
+        EXPECT_EQ(charsetForLabel(label), name);
+        std::string shouted = label;
+        for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(charsetForLabel(" \t" + shouted + "\r\n\f"), name);
+      }
+    }
+  }
+  EXPECT_GT(labels, 0u) << "the file lists no labels";
+}
 
 struct LabelCase {
   std::string_view label;
@@ -16,44 +49,11 @@ struct LabelCase {
 
 class CharsetForLabel : public testing::TestWithParam<LabelCase> {};
 
-TEST_P(CharsetForLabel, MapsToTheConverterBrowsersUse) {
+TEST_P(CharsetForLabel, MapsToTheEncodingBrowsersUse) {
   EXPECT_EQ(charsetForLabel(GetParam().label), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ChineseLabels, CharsetForLabel,
-    testing::Values(LabelCase{"gb2312", DefaultCodePage}, LabelCase{"gbk", DefaultCodePage},
-                    LabelCase{"x-gbk", DefaultCodePage}, LabelCase{"chinese", DefaultCodePage},
-                    LabelCase{"csgb2312", DefaultCodePage},
-                    LabelCase{"csiso58gb231280", DefaultCodePage},
-                    LabelCase{"gb_2312", DefaultCodePage}, LabelCase{"gb_2312-80", DefaultCodePage},
-                    LabelCase{"iso-ir-58", DefaultCodePage}, LabelCase{"gb18030", "gb18030"},
-                    LabelCase{"big5", "windows-950-2000"},
-                    LabelCase{"big5-hkscs", "windows-950-2000"}));
-
-INSTANTIATE_TEST_SUITE_P(
-    UnicodeLabels, CharsetForLabel,
-    testing::Values(LabelCase{"utf-8", "UTF-8"}, LabelCase{"utf8", "UTF-8"},
-                    LabelCase{"unicode-1-1-utf-8", "UTF-8"}, LabelCase{"unicode11utf8", "UTF-8"},
-                    LabelCase{"unicode20utf8", "UTF-8"}, LabelCase{"x-unicode20utf8", "UTF-8"},
-                    LabelCase{"utf-16", "UTF-16LE"}, LabelCase{"utf-16le", "UTF-16LE"},
-                    LabelCase{"utf-16be", "UTF-16BE"}));
-
-// Browsers read all of these as windows-1252, so pages labelled latin1 or
-// even ascii may use 0x80..0x9F.
-INSTANTIATE_TEST_SUITE_P(WesternLabels, CharsetForLabel,
-                         testing::Values(LabelCase{"windows-1252", "windows-1252"},
-                                         LabelCase{"iso-8859-1", "windows-1252"},
-                                         LabelCase{"latin1", "windows-1252"},
-                                         LabelCase{"us-ascii", "windows-1252"}));
-
-INSTANTIATE_TEST_SUITE_P(CaseAndWhitespace, CharsetForLabel,
-                         testing::Values(LabelCase{"UTF-8", "UTF-8"},
-                                         LabelCase{"GbK", "windows-936-2000"},
-                                         LabelCase{" utf-8 ", "UTF-8"},
-                                         LabelCase{"\t\n\f\rGB18030\r\n", "gb18030"}));
-
-// ICU knows many of these as aliases of something else; none may reach it.
+// Near misses and names of other systems are no labels.
 INSTANTIATE_TEST_SUITE_P(UnknownLabelsFallBackToTheDefault, CharsetForLabel,
                          testing::Values(LabelCase{"", DefaultCodePage},
                                          LabelCase{"klingon", DefaultCodePage},
@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(UnknownLabelsFallBackToTheDefault, CharsetForLabel,
                                          LabelCase{"utf 8", DefaultCodePage},
                                          LabelCase{"ibm-1208", DefaultCodePage},
                                          LabelCase{"windows-936-2000", DefaultCodePage},
-                                         LabelCase{"\v utf-8", DefaultCodePage}));
+                                         LabelCase{"\v utf-8", DefaultCodePage},
+                                         LabelCase{"utf-8\0"sv, DefaultCodePage}));
 
 struct SniffCase {
   std::string_view what;
@@ -105,10 +106,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "text/html; note=\"a;charset=big5\"; charset=utf-8", "", "UTF-8"},
         SniffCase{"a parameter merely ending in charset", "text/html; xcharset=utf-8", "",
                   DefaultCodePage},
-        SniffCase{"header beats the meta", "text/html; charset=gbk", "<meta charset=\"utf-8\">",
-                  DefaultCodePage},
-        SniffCase{"an unknown label is the default, not a reason to read on",
-                  "text/html; charset=klingon", "<meta charset=\"utf-8\">", DefaultCodePage},
+        SniffCase{"header beats the meta", "text/html; charset=big5", "<meta charset=\"utf-8\">",
+                  "Big5"},
+        SniffCase{"an unknown label is ignored and the meta decides", "text/html; charset=foo",
+                  "<meta charset=\"utf-8\">", "UTF-8"},
+        SniffCase{"an unknown label and no meta give the default", "text/html; charset=foo",
+                  "<p>x</p>", DefaultCodePage},
+        SniffCase{"a label of the replacement encoding", "text/html; charset=iso-2022-kr",
+                  "<meta charset=\"utf-8\">", "replacement"},
+        SniffCase{"x-user-defined is taken as it is from the header",
+                  "text/html; charset=x-user-defined", "", "x-user-defined"},
+        SniffCase{"a single-byte label", "text/html; charset=koi8-r", "", "KOI8-R"},
         SniffCase{"an empty charset declares nothing",
                   "text/html; charset=", "<meta charset=\"utf-8\">", "UTF-8"},
         SniffCase{"no charset parameter", "text/html", "<meta charset=\"utf-8\">", "UTF-8"}));
@@ -137,11 +145,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "<meta name=\"viewport\" content=\"width=1\" charset=\"utf-8\">", "UTF-8"},
         SniffCase{"utf-16 in a meta means utf-8", "", "<meta charset=\"utf-16\">", "UTF-8"},
         SniffCase{"utf-16be in a meta means utf-8", "", "<meta charset=utf-16be>", "UTF-8"},
-        SniffCase{"the first declaring meta wins", "", "<meta charset=gbk><meta charset=utf-8>",
-                  DefaultCodePage},
+        SniffCase{"the first declaring meta wins", "", "<meta charset=big5><meta charset=utf-8>",
+                  "Big5"},
         SniffCase{"a meta that declares nothing is passed over", "",
                   "<meta name=a><meta charset=utf-8>", "UTF-8"},
-        SniffCase{"an unknown label is the default", "", "<meta charset=klingon>", DefaultCodePage},
+        SniffCase{"an unknown label alone gives the default", "", "<meta charset=klingon>",
+                  DefaultCodePage},
+        SniffCase{"a meta with an unknown label is skipped", "",
+                  "<meta charset=klingon><meta charset=utf-8>", "UTF-8"},
+        SniffCase{"a content with an unknown label is skipped", "",
+                  "<meta http-equiv=content-type content='text/html; charset=foo'>"
+                  "<meta charset=euc-kr>",
+                  "EUC-KR"},
+        SniffCase{"an unknown charset attribute still outranks a content in the same meta", "",
+                  "<meta charset=foo http-equiv=content-type content='charset=utf-8'>",
+                  DefaultCodePage},
+        SniffCase{"x-user-defined in a meta means windows-1252", "",
+                  "<meta charset=x-user-defined>", "windows-1252"},
+        SniffCase{"a meta may ask for the replacement encoding", "", "<meta charset=csiso2022kr>",
+                  "replacement"},
+        SniffCase{"an empty comment", "", "<!--><meta charset=\"utf-8\">", "UTF-8"},
+        SniffCase{"an xml declaration, when no meta declares", "",
+                  "<?xml version=\"1.0\" encoding=\"big5\"?><html>", "Big5"},
+        SniffCase{"a meta beats an xml declaration", "",
+                  "<?xml version=\"1.0\" encoding=\"big5\"?><meta charset=utf-8>", "UTF-8"},
+        SniffCase{"a utf-16le xml declaration", "", "<\0?\0x\0m\0l\0"s, "UTF-16LE"},
+        SniffCase{"a utf-16be xml declaration", "", "\0<\0?\0x\0m\0l"s, "UTF-16BE"},
         SniffCase{"inside a comment", "", "<!-- <meta charset=\"utf-8\"> -->", DefaultCodePage},
         SniffCase{"after a comment", "", "<!-- x --><meta charset=\"utf-8\">", "UTF-8"},
         SniffCase{"inside another tag's attribute", "", "<div title=\"<meta charset=utf-8>\">",
@@ -151,6 +180,28 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"nothing declared anywhere", "", "<html><body>淘宝</body></html>",
                   DefaultCodePage},
         SniffCase{"empty header and body", "", "", DefaultCodePage}));
+
+// The bytes end inside the declaration: it could have gone on to name
+// another label, so it names none.
+INSTANTIATE_TEST_SUITE_P(
+    CutOffByTheEndOfTheBytes, SniffCharset,
+    testing::Values(
+        SniffCase{"an unquoted value", "", "<meta charset=utf-8", DefaultCodePage},
+        SniffCase{"a quoted value", "", "<meta charset=\"utf-8", DefaultCodePage},
+        SniffCase{"a meta without its end", "", "<meta charset=\"utf-8\"", DefaultCodePage},
+        SniffCase{"a meta ending in a slash", "", "<meta charset=\"utf-8\" /", DefaultCodePage},
+        SniffCase{"a content value", "",
+                  "<meta http-equiv=content-type content=\"text/html; charset=utf-8",
+                  DefaultCodePage},
+        SniffCase{"an earlier tag", "", "<div title=\"x<meta charset=utf-8>", DefaultCodePage},
+        SniffCase{"a whole meta before a cut one", "", "<meta charset=big5><meta charset=utf-8",
+                  "Big5"}));
+
+TEST(SniffCharsetPrescan, AMetaCutByThe1024ByteLimitDeclaresNothing) {
+  const std::string meta = "<meta charset=\"utf-8\">";
+  const std::string body = std::string(1024 - meta.size() + 1, ' ') + meta;
+  EXPECT_EQ(sniffCharset("", body).name, DefaultCodePage);
+}
 
 TEST(SniffCharsetPrescan, ReadsAMetaWithinTheFirst1024Bytes) {
   const std::string meta = "<meta charset=\"utf-8\">";

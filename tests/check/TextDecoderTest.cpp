@@ -34,30 +34,89 @@ TEST_P(DecodeText, GivesTheText) {
   EXPECT_EQ(decodeText(GetParam().bytes, GetParam().charset), GetParam().expected);
 }
 
-// Each label's converter must exist in ICU and be the table browsers use:
-// these bytes decode differently (or not at all) under the near misses.
+// One sample per decoder, reached through a label as a page would name it.
 INSTANTIATE_TEST_SUITE_P(
-    EveryMappedLabel, DecodeText,
+    EveryDecoder, DecodeText,
     testing::Values(
         DecodeCase{"gbk", charsetForLabel("gbk"), "<p>" + GbkTaobao + "</p>", u"<p>淘宝</p>"},
         DecodeCase{"gb2312 is read as gbk", charsetForLabel("gb2312"), GbkTaobao, u"淘宝"},
-        DecodeCase{"gbk's euro sign", charsetForLabel("gbk"), "\x80", u"\u20AC"},
         DecodeCase{"gb18030, four bytes", charsetForLabel("gb18030"), Gb18030Grin + GbkTaobao,
                    u"\U0001F600淘宝"},
         DecodeCase{"utf-8", charsetForLabel("utf-8"), Utf8Taobao + Utf8Grin, u"淘宝\U0001F600"},
         DecodeCase{"big5", charsetForLabel("big5"), "\xA4\xA4", u"中"},
-        DecodeCase{"latin1 is read as windows-1252", charsetForLabel("latin1"), "\x80\xE9",
-                   u"\u20AC\u00E9"},
+        DecodeCase{"big5 beyond the basic plane", charsetForLabel("big5-hkscs"), "\x87\x45",
+                   u"\U00027267"},
+        DecodeCase{"big5, one code for two characters", charsetForLabel("big5"), "\x88\x62\x88\x64",
+                   u"\u00CA\u0304\u00CA\u030C"},
+        DecodeCase{"latin1 is read as windows-1252", charsetForLabel("latin1"), "\x80\xE9\x81",
+                   u"\u20AC\u00E9\u0081"},
+        DecodeCase{"koi8-r", charsetForLabel("koi8-r"), "\xC1", u"\u0430"},
+        DecodeCase{"windows-1251", charsetForLabel("cp1251"), "\xE0", u"\u0430"},
+        DecodeCase{"iso-8859-2", charsetForLabel("latin2"), "\xA1", u"\u0104"},
+        DecodeCase{"iso-8859-8-i shares iso-8859-8's table", charsetForLabel("logical"), "\xE0",
+                   u"\u05D0"},
+        DecodeCase{"windows-874, a byte its table leaves out", charsetForLabel("tis-620"), "a\xDB",
+                   u"a\uFFFD"},
         DecodeCase{"shift_jis", charsetForLabel("shift_jis"), "\x93\xFA", u"日"},
+        DecodeCase{"shift_jis, single bytes", charsetForLabel("sjis"), "\\\x80\xA1",
+                   u"\\\u0080\uFF61"},
+        DecodeCase{"shift_jis, the user-defined area", charsetForLabel("sjis"), "\xF0\x40",
+                   u"\uE000"},
         DecodeCase{"euc-jp", charsetForLabel("euc-jp"), "\xC6\xFC", u"日"},
+        DecodeCase{"euc-jp, half-width katakana", charsetForLabel("euc-jp"), "\x8E\xA1", u"\uFF61"},
+        DecodeCase{"euc-jp, jis x 0212", charsetForLabel("euc-jp"), "\x8F\xA2\xAF", u"\u02D8"},
         DecodeCase{"euc-kr", charsetForLabel("euc-kr"), "\xC7\xD1", u"한"},
+        DecodeCase{"euc-kr, the extended area", charsetForLabel("euc-kr"), "\x81\x41", u"갂"},
+        DecodeCase{"iso-2022-jp", charsetForLabel("iso-2022-jp"), "a\x1B$B\x30\x21\x1B(Bb",
+                   u"a亜b"},
+        DecodeCase{"iso-2022-jp, roman and katakana", charsetForLabel("csiso2022jp"),
+                   "\x1B(J\\~\x1B(I\x31", u"\u00A5\u203E\uFF71"},
         DecodeCase{"utf-16le", charsetForLabel("utf-16le"), Utf16LeTao + "a\0"s, u"淘a"},
         DecodeCase{"utf-16be", charsetForLabel("utf-16be"), Utf16BeTao + "\0a"s, u"淘a"},
-        DecodeCase{"a name ICU does not know decodes as the default", "no-such-converter",
+        DecodeCase{"utf-16le beyond the basic plane", charsetForLabel("utf-16"),
+                   "\x3D\xD8\x00\xDE"s, u"\U0001F600"},
+        DecodeCase{"x-user-defined", charsetForLabel("x-user-defined"), "a\x80\xFF",
+                   u"a\uF780\uF7FF"},
+        DecodeCase{"replacement: one U+FFFD for the whole body", charsetForLabel("iso-2022-kr"),
+                   "shop-id " + GbkTaobao, u"\uFFFD"},
+        DecodeCase{"replacement: nothing for nothing", charsetForLabel("hz-gb-2312"), "", u""},
+        DecodeCase{"a name that is no encoding's decodes as the default", "no-such-encoding",
                    GbkTaobao, u"淘宝"},
         DecodeCase{"nothing", std::string(DefaultCodePage), "", u""}));
 
-// Every bad byte becomes U+FFFD and the text after it survives.
+// GBK-labelled and undeclared pages are read with the gb18030 decoder, as
+// browsers read them, not with Windows' table 936.
+INSTANTIATE_TEST_SUITE_P(
+    Gbk, DecodeText,
+    testing::Values(
+        DecodeCase{"an emoji in four bytes", charsetForLabel("gbk"), "\xB5\xEA" + Gb18030Grin,
+                   u"店\U0001F600"},
+        DecodeCase{"an extension b character in four bytes, undeclared",
+                   std::string(DefaultCodePage), "\x95\x34\xB2\x35", u"\U00020BB7"},
+        DecodeCase{"0x80 is the euro sign", charsetForLabel("x-gbk"), "\x80", u"\u20AC"},
+        DecodeCase{"a2e3 is the euro sign, not private use", charsetForLabel("gb2312"), "\xA2\xE3",
+                   u"\u20AC"},
+        DecodeCase{"vertical forms, not private use", charsetForLabel("gbk"),
+                   "\xA6\xD9\xA6\xDF\xA6\xEC\xA6\xF3", u"\uFE10\uFE16\uFE17\uFE19"},
+        DecodeCase{"cjk characters, not private use", std::string(DefaultCodePage),
+                   "\xFE\x59\xFE\x61\xFE\xA0", u"\u9FB4\u9FB5\u9FBB"},
+        DecodeCase{"a8bc is the current index's character", charsetForLabel("gbk"), "\xA8\xBC",
+                   u"\u1E3F"},
+        DecodeCase{"the code that lost its private-use character keeps it in four bytes",
+                   charsetForLabel("gbk"), "\x81\x35\xF4\x37", u"\uE7C7"},
+        DecodeCase{"gb18030 reads 0x80 the same", charsetForLabel("gb18030"), "\x80", u"\u20AC"},
+        DecodeCase{"the first and last four-byte codes of the basic plane",
+                   charsetForLabel("gb18030"), "\x81\x30\x81\x30\x84\x31\xA4\x39", u"\u0080\uFFFF"},
+        DecodeCase{"the last code point", charsetForLabel("gb18030"), "\xE3\x32\x9A\x35",
+                   u"\U0010FFFF"},
+        DecodeCase{"four bytes past the basic plane's ranges", charsetForLabel("gb18030"),
+                   "\x84\x31\xA5\x30", u"\uFFFD"},
+        DecodeCase{"four bytes past the last code point", charsetForLabel("gb18030"),
+                   "\xE3\x32\x9A\x36", u"\uFFFD"}));
+
+// Each decoder's error rule, as the Standard gives it: one U+FFFD per error,
+// and an ASCII byte that ended a bad sequence is read again, so an ID right
+// after it survives.
 INSTANTIATE_TEST_SUITE_P(
     InvalidBytes, DecodeText,
     testing::Values(
@@ -65,15 +124,54 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x81<b>", u"\uFFFD<b>"},
         DecodeCase{"gbk, a lead byte before a byte no trail may be", std::string(DefaultCodePage),
                    "a\x81\x7F" + GbkTaobao, u"a\uFFFD\x7F淘宝"},
-        // ICU's own substitute for these single bytes would be U+001A.
-        DecodeCase{"shift_jis, bytes no table maps", charsetForLabel("shift_jis"),
+        DecodeCase{"gbk, 0xFF", std::string(DefaultCodePage), "\xFF", u"\uFFFD"},
+        DecodeCase{"gb18030, a digit then no third byte: the digit stands", "gb18030", "\x81\x30id",
+                   u"\uFFFD0id"},
+        DecodeCase{"gb18030, three bytes then no digit: the third byte leads again", "gb18030",
+                   "\x81\x30\x81\x61", u"\uFFFD0\u4E64"},
+        DecodeCase{"gb18030, a digit then a byte that is never a third", "gb18030", "\x81\x30\xFF",
+                   u"\uFFFD0\uFFFD"},
+        DecodeCase{"big5, a lead byte before ascii keeps the ascii", charsetForLabel("big5"),
+                   "\x81shop", u"\uFFFDshop"},
+        DecodeCase{"big5, a lead byte before a bad non-ascii byte", charsetForLabel("big5"),
+                   "\xA4\x80"
+                   "a",
+                   u"\uFFFDa"},
+        DecodeCase{"big5, bytes never a lead", charsetForLabel("big5"), "\x80\xFF",
+                   u"\uFFFD\uFFFD"},
+        DecodeCase{"euc-kr, a lead byte before ascii keeps the ascii", charsetForLabel("euc-kr"),
+                   "\xC7<b>", u"\uFFFD<b>"},
+        DecodeCase{"euc-kr, an unmapped pair", charsetForLabel("euc-kr"),
+                   "\xC9\xA1"
+                   "a",
+                   u"\uFFFDa"},
+        DecodeCase{"shift_jis, a lead byte before ascii keeps the ascii",
+                   charsetForLabel("shift_jis"), "\x81<b>", u"\uFFFD<b>"},
+        DecodeCase{"shift_jis, bytes never a lead", charsetForLabel("shift_jis"),
                    "a\xA0\xFD"
                    "b",
                    u"a\uFFFD\uFFFDb"},
-        DecodeCase{"euc-jp, a byte no table maps", charsetForLabel("euc-jp"),
+        DecodeCase{"euc-jp, a lead byte before ascii keeps the ascii", charsetForLabel("euc-jp"),
+                   "\xA4id", u"\uFFFDid"},
+        DecodeCase{"euc-jp, 0x8E before a byte no katakana is", charsetForLabel("euc-jp"),
+                   "\x8E\xE0"
+                   "a",
+                   u"\uFFFDa"},
+        DecodeCase{"euc-jp, a byte never a lead", charsetForLabel("euc-jp"),
                    "a\xFF"
                    "b",
                    u"a\uFFFDb"},
+        DecodeCase{"iso-2022-jp, an unknown escape is read again as text",
+                   charsetForLabel("iso-2022-jp"), "\x1B(Za", u"\uFFFD(Za"},
+        DecodeCase{"iso-2022-jp, an escape without its end", charsetForLabel("iso-2022-jp"),
+                   "\x1B"
+                   "a",
+                   u"\uFFFDa"},
+        DecodeCase{"iso-2022-jp, two escapes in a row", charsetForLabel("iso-2022-jp"),
+                   "\x1B(B\x1B(Ja", u"\uFFFDa"},
+        DecodeCase{"iso-2022-jp, an escape where a trail byte belongs",
+                   charsetForLabel("iso-2022-jp"), "\x1B$B\x30\x1B(Ba", u"\uFFFDa"},
+        DecodeCase{"iso-2022-jp, shift out", charsetForLabel("iso-2022-jp"), "a\x0E", u"a\uFFFD"},
         DecodeCase{"utf-8, a stray continuation byte", "UTF-8",
                    "a\x80"
                    "b",
@@ -85,8 +183,20 @@ INSTANTIATE_TEST_SUITE_P(
                    u"\uFFFDx淘宝"},
         DecodeCase{"utf-8, an overlong slash", "UTF-8", "\xC0\xAF", u"\uFFFD\uFFFD"},
         DecodeCase{"utf-8, an encoded surrogate", "UTF-8", "\xED\xA0\x80z", u"\uFFFD\uFFFD\uFFFDz"},
-        DecodeCase{"gb18030, a bad second byte", "gb18030", "\x81\x7F" + GbkTaobao,
-                   u"\uFFFD\x7F淘宝"}));
+        DecodeCase{"utf-8, past the last code point", "UTF-8", "\xF4\x90\x80\x80",
+                   u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"utf-8, three of four bytes, then a lead", "UTF-8", "\xF0\x9F\x98\xE6\xB7\x98",
+                   u"\uFFFD淘"},
+        DecodeCase{"utf-16le, a lone low surrogate", "UTF-16LE",
+                   "\x00\xDC"
+                   "a\0"s,
+                   u"\uFFFDa"},
+        DecodeCase{"utf-16le, a high surrogate before a letter", "UTF-16LE",
+                   "\x3D\xD8"
+                   "a\0"s,
+                   u"\uFFFDa"},
+        DecodeCase{"utf-16be, two high surrogates", "UTF-16BE", "\xD8\x3D\xD8\x3D\xDE\x00"s,
+                   u"\uFFFD\U0001F600"}));
 
 INSTANTIATE_TEST_SUITE_P(
     TruncatedAtTheEnd, DecodeText,
@@ -95,7 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf-8, two of three bytes", "UTF-8", "abc\xE6\xB7", u"abc\uFFFD"},
         DecodeCase{"utf-8, three of four bytes", "UTF-8", "abc\xF0\x9F\x98", u"abc\uFFFD"},
         DecodeCase{"gb18030, two of four bytes", "gb18030", "abc\x94\x39", u"abc\uFFFD"},
-        DecodeCase{"utf-16le, one of two bytes", "UTF-16LE", "a\0\xD8"s, u"a\uFFFD"}));
+        DecodeCase{"gb18030, three of four bytes", "gb18030", "abc\x94\x39\xFC", u"abc\uFFFD"},
+        DecodeCase{"big5, a lone lead byte", "Big5", "abc\xA4", u"abc\uFFFD"},
+        DecodeCase{"euc-jp, two of three bytes", "EUC-JP", "abc\x8F\xA2", u"abc\uFFFD"},
+        DecodeCase{"iso-2022-jp, half an escape", "ISO-2022-JP", "abc\x1B$", u"abc\uFFFD$"},
+        DecodeCase{"iso-2022-jp, a lone lead byte", "ISO-2022-JP", "\x1B$B\x30", u"\uFFFD"},
+        DecodeCase{"utf-16le, one of two bytes", "UTF-16LE", "a\0\xD8"s, u"a\uFFFD"},
+        DecodeCase{"utf-16le, a lone high surrogate", "UTF-16LE", "a\0\x3D\xD8"s, u"a\uFFFD"},
+        DecodeCase{"utf-16le, a high surrogate and one byte", "UTF-16LE", "\x3D\xD8\x00"s,
+                   u"\uFFFD"}));
 
 TEST(DecodeTextGarbling, Utf8TextReadAsTheDefaultCodePageIsNotTheText) {
   const std::u16string text = decodeText("<p>" + Utf8Taobao + "</p>", DefaultCodePage);
@@ -153,8 +271,32 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"utf-16le page", "UTF-16LE",
                                "<\0"s + Utf16LeTao + "\x3D\xD8\x00\xDE"s + "\xD8"}));
 
-// Long ASCII runs skip ICU; a character ICU still holds when one begins must
-// take the run's first byte as its own, as a whole-body decode would.
+// Every decoder with the characters and errors that make it hold bytes back:
+// lead bytes, bytes read again after an error, escapes, surrogates.
+INSTANTIATE_TEST_SUITE_P(
+    EveryDecoder, DecodeInPieces,
+    testing::Values(
+        StreamCase{"gbk, four bytes and errors", "GBK",
+                   "\x81\x30\x81\x61" + Gb18030Grin + "\x81\x30id\x80\xA2\xE3\x95\x34\xB2\x35" +
+                       "\x81\x30\xFF\x81\x30\x81\x30\x94\x39\xFC"},
+        StreamCase{"big5", "Big5", "<b>\xA4\xA4\x88\x62\x87\x45\x81shop\xA4\x80\xFF\xA4"},
+        StreamCase{"euc-kr", "EUC-KR", "\xC7\xD1\xC7<b>\x81\x41\xC9\xA1\xC9"},
+        StreamCase{"shift_jis", "Shift_JIS", "\x93\xFA\x81<b>\xA1\xF0\x40\x80\xA0\x93"},
+        StreamCase{"euc-jp", "EUC-JP",
+                   "\xC6\xFC\x8E\xA1\x8F\xA2\xAF\xA4id\x8E\xE0"
+                   "a\xFF\x8F\xA2"},
+        StreamCase{"iso-2022-jp", "ISO-2022-JP",
+                   "a\x1B$B\x30\x21\x1B(Bb\x1B(Z\x1B(J\\~\x1B(I\x31\x1B(B\x1B(B"
+                   "\x0E\x1B$B\x30\x1B(B\x1B"
+                   "x\x1B$"},
+        StreamCase{"utf-16be", "UTF-16BE", "\0<\xD8\x3D\xD8\x3D\xDE\x00\xDC\x00\0a\xD8\x3D"s},
+        StreamCase{"replacement", "replacement", "abc\x80"},
+        StreamCase{"x-user-defined", "x-user-defined", "a\x80\xFF"},
+        StreamCase{"koi8-r", "KOI8-R", "<b>\xC1\xFF</b>"}));
+
+// Long ASCII runs are widened in one go; a character a decoder still holds
+// when one begins must take the run's first byte as its own, as a whole-body
+// decode would.
 const std::string LongRun(40, '@');
 const std::u16string LongRunText(40, u'@');
 
