@@ -47,7 +47,6 @@ std::string lowered(std::string bytes) {
   return bytes;
 }
 
-
 }  // namespace
 
 std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(std::string_view charset,
@@ -170,7 +169,10 @@ void ByteNeedleSearch::trim() {
     searched_ = 0;
     return;
   }
-  const std::size_t keepFrom = held_.size() >= longest - 1 ? held_.size() - (longest - 1) : 0;
+  if (held_.empty()) return;
+  // The start must be a byte already here: what follows the last one may
+  // still complete a character begun before it.
+  const std::size_t keepFrom = held_.size() >= longest ? held_.size() - longest : 0;
   std::size_t start = keepFrom;
   while (start > 0 && !startsCharacter(static_cast<unsigned char>(held_[start]))) --start;
   if (start == 0) {
