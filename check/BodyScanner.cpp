@@ -20,7 +20,7 @@ BodyScanner& BodyScanner::operator=(BodyScanner&&) noexcept = default;
 
 void BodyScanner::take(std::string_view bytes, bool last) {
   if (byteSearch_) {
-    byteSearch_->take(bytes);
+    byteSearch_->take(bytes, last);
     if (!byteSearch_->handingOver()) return;
     // Decoding goes on from a character boundary among the bytes held.
     const std::string rest = byteSearch_->takeOver();

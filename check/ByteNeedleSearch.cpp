@@ -104,27 +104,33 @@ bool ByteNeedleSearch::startsCharacter(unsigned char byte) const {
   return family_ == Family::Utf8 ? byte < 0x80 : byte < 0x30;
 }
 
+// How many bytes after a candidate the decoder may need before the last
+// character of it is out: in gb18030 a byte can wait for three more, when it
+// may still begin or continue a four-byte sequence that then fails and is
+// read again byte by byte.
+std::size_t ByteNeedleSearch::lookahead() const { return family_ == Family::Utf8 ? 0 : 3; }
+
 // In UTF-8 the bytes of a needle free of U+FFFD are that needle wherever they
 // stand. In gb18030 they may be the tail of one character and the head of
-// the next, so the text from the last sure start decides.
-bool ByteNeedleSearch::confirm(const Pattern& pattern, std::size_t at) {
+// the next, so the text from the last sure start decides. Decoding without
+// the end gives only characters that are final, so a match there is a match
+// in the page.
+bool ByteNeedleSearch::confirm(const Pattern& pattern, std::size_t at, bool last) {
   if (family_ == Family::Utf8) return true;
   std::size_t from = at;
   while (from > 0 && !startsCharacter(static_cast<unsigned char>(held_[from]))) --from;
+  const std::size_t to = std::min(at + pattern.bytes.size() + lookahead(), held_.size());
   std::u16string text;
   TextDecoder decoder(charset_);
-  decoder.decode(std::string_view(held_).substr(from, at + pattern.bytes.size() - from), false,
-                 text);
-  const std::u16string& needle = search_.needles()[pattern.needle].text;
-  if (text.size() < needle.size()) return false;
-  auto tail = text.end() - static_cast<std::ptrdiff_t>(needle.size());
+  decoder.decode(std::string_view(held_).substr(from, to - from), last && to == held_.size(), text);
   if (pattern.folded) {
-    std::transform(tail, text.end(), tail, [](char16_t c) { return lowerAscii(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char16_t c) { return lowerAscii(c); });
   }
-  return std::equal(tail, text.end(), needle.begin());
+  return text.find(search_.needles()[pattern.needle].text) != std::u16string::npos;
 }
 
-void ByteNeedleSearch::take(std::string_view bytes) {
+void ByteNeedleSearch::take(std::string_view bytes, bool last) {
   if (handingOver_) return;
   const bool anyFolded = std::any_of(patterns_.begin(), patterns_.end(), [&](const Pattern& p) {
     return p.folded && !search_.found(p.needle);
@@ -138,21 +144,27 @@ void ByteNeedleSearch::take(std::string_view bytes) {
     if (search_.found(pattern.needle)) continue;
     const std::string& haystack = pattern.folded ? folded_ : held_;
     const std::size_t size = pattern.bytes.size();
-    // Only candidates that end in the new bytes are new.
+    // Candidates that end before searched_ were decided already.
     std::size_t from = searched_ >= size - 1 ? searched_ - (size - 1) : 0;
     while (from + size <= haystack.size()) {
       const void* hit =
           memmem(haystack.data() + from, haystack.size() - from, pattern.bytes.data(), size);
       if (hit == nullptr) break;
       const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-      if (confirm(pattern, at)) {
+      if (confirm(pattern, at, last)) {
         search_.markFound(pattern.needle);
         break;
       }
       from = at + 1;
     }
   }
-  searched_ = held_.size();
+  // A candidate too close to the end may still turn out to be a match once
+  // the next bytes settle how the bytes before them decode.
+  if (last) {
+    searched_ = held_.size();
+  } else {
+    searched_ = held_.size() > lookahead() ? held_.size() - lookahead() : 0;
+  }
   trim();
 }
 
@@ -170,9 +182,9 @@ void ByteNeedleSearch::trim() {
     return;
   }
   if (held_.empty()) return;
-  // The start must be a byte already here: what follows the last one may
-  // still complete a character begun before it.
-  const std::size_t keepFrom = held_.size() >= longest ? held_.size() - longest : 0;
+  // Later candidates start after keepFrom; the start must be a byte already
+  // here, as what follows the last one may still complete a character.
+  const std::size_t keepFrom = searched_ >= longest ? searched_ - longest : 0;
   std::size_t start = keepFrom;
   while (start > 0 && !startsCharacter(static_cast<unsigned char>(held_[start]))) --start;
   if (start == 0) {

@@ -39,8 +39,9 @@ class ByteNeedleSearch {
   ByteNeedleSearch(const ByteNeedleSearch&) = delete;
   ByteNeedleSearch& operator=(const ByteNeedleSearch&) = delete;
 
-  // Searches the next bytes of the body (after any byte-order mark).
-  void take(std::string_view bytes);
+  // Searches the next bytes of the body (after any byte-order mark); pass
+  // `last` with the final piece (it may be empty).
+  void take(std::string_view bytes, bool last);
   // Whether the search gave up on bytes; takeOver then says where decoding
   // must start.
   bool handingOver() const { return handingOver_; }
@@ -60,7 +61,8 @@ class ByteNeedleSearch {
   ByteNeedleSearch(Family family, std::string charset, NeedleSearch& search,
                    std::vector<Pattern> patterns, std::size_t maxHeldBytes);
   bool startsCharacter(unsigned char byte) const;
-  bool confirm(const Pattern& pattern, std::size_t at);
+  std::size_t lookahead() const;
+  bool confirm(const Pattern& pattern, std::size_t at, bool last);
   void trim();
 
   Family family_;

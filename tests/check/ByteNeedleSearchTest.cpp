@@ -72,6 +72,10 @@ TEST(ByteNeedleSearch, AnswersAsTheDecodedTextWouldAtEverySplit) {
       {"invalid lead, then a sure start", "gb18030", "\x81/abc", {u"/abc", false}, true},
       // The read ends inside 狚 (A0FD): its tail must not pair with the "]".
       {"needle after a character cut by the read", "gb18030", "<\xa0\xfd]", {u"]", false}, true},
+      // A5 30 opens a four-byte sequence; the next byte fails it and the 30 is
+      // read again as "0". At the very end it is dropped with the sequence.
+      {"digit read again after a failed sequence", "gb18030", "\xa5\x30Q", {u"0", false}, true},
+      {"digit of a sequence cut by the end", "gb18030", "\xa5\x30", {u"0", false}, false},
       {"Chinese needle", "gb18030", "<a>\xc1\xac\xd2\xc2\xc8\xb9</a>", {u"连衣裙", false}, true},
       {"Chinese needle shifted by a byte",
        "gb18030",
