@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/FixtureServer.h"
@@ -21,7 +22,10 @@ class BrowserTestEnvironment {
     char pattern[] = "/tmp/marrowfen-browser-XXXXXX";
     home_ = ::mkdtemp(pattern);
   }
-  ~BrowserTestEnvironment() { std::filesystem::remove_all(home_); }
+  ~BrowserTestEnvironment() {
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
   BrowserTestEnvironment(const BrowserTestEnvironment&) = delete;
   BrowserTestEnvironment& operator=(const BrowserTestEnvironment&) = delete;
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "InMemoryInputMethods.h"
 #include "app/DoubleClickLineEdit.h"
@@ -72,7 +73,9 @@ class BrowserWindow : public ::testing::Test {
 
   void TearDown() override {
     form.reset();
-    std::filesystem::remove_all(home_);
+    // Chromium may still be writing there as the engine winds down.
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
   }
 
   // Whether this test's requests include one for `path`.

@@ -92,10 +92,12 @@ setTimeout(function () {
 }, 300);
 </script>)js";
 
+// A clock that ticks, and a long poll the server never answers.
 constexpr char RestlessScript[] = R"js(
 <p id="clock"></p>
 <script>
 setInterval(function () { document.getElementById('clock').textContent = Date.now(); }, 150);
+fetch('/api/poll');
 </script>)js";
 
 Response searchPage(const MarketplaceScript& script, const Request& request) {
@@ -165,6 +167,11 @@ Handler scriptedMarketplace(MarketplaceScript script) {
     if (target.host == "s.taobao.com" && target.path == "/search")
       return searchPage(script, request);
     if (target.host == "s.taobao.com" && target.path == "/api/items") return items(script, request);
+    if (target.host == "s.taobao.com" && target.path == "/api/poll") {
+      Response silence = html("");
+      silence.fault = Response::Fault::StallBeforeHead;
+      return silence;
+    }
     if (target.host == "login.taobao.com" && target.path == "/havanaone/login/login.htm")
       return loginPage(request);
     if (target.host == "login.taobao.com" && target.path == "/havanaone/login/submit")

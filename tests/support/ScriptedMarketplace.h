@@ -11,7 +11,8 @@
 //   any account sets the session cookie for .taobao.com and sends the
 //   browser back to redirectURL;
 // - with `captcha`, the search page draws a captcha by script instead;
-// - with `neverSettles`, the search page keeps changing and never lists.
+// - with `neverSettles`, the search page keeps changing, holds a request
+//   open that is never answered, and never lists.
 
 #include <chrono>
 #include <string>
