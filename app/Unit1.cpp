@@ -27,6 +27,7 @@
 #include "app/StatusPanel.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
+#include "browser/LoadEngine.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -50,6 +51,17 @@ QString unbreakable(const QString& phrase) {
     glued += character;
   }
   return glued;
+}
+
+const QString BrowserRunningStatus = QStringLiteral("正在用浏览器查询…");
+
+// The plain check cannot see past a login or captcha page, nor listings drawn
+// by script (the words are there, the sellers not): the browser may.
+bool needsBrowser(const marrowfen::QueryOutcome& outcome) {
+  using Kind = marrowfen::QueryOutcome::Kind;
+  return outcome.kind == Kind::NotFound ||
+         (outcome.kind == Kind::Failed && (outcome.failure == marrowfen::FailureKind::Login ||
+                                           outcome.failure == marrowfen::FailureKind::Blocked));
 }
 
 template <typename Widget>
@@ -114,6 +126,8 @@ TForm1::~TForm1() {
   if (queryCancel_) {
     queryCancel_->store(true);
   }
+  // The engine's windows and pages go while the application is still there.
+  browser_.reset();
 }
 
 void TForm1::createControls() {
@@ -219,7 +233,13 @@ void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
   noticePresenter_ = std::move(presenter);
 }
 
-bool TForm1::queryRunning() const { return queryCancel_ != nullptr; }
+void TForm1::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
+                               std::string pluginPath) {
+  browserOptions_ = options;
+  browserPluginPath_ = std::move(pluginPath);
+}
+
+bool TForm1::queryRunning() const { return queryCancel_ != nullptr || browserRunning_; }
 
 void TForm1::FormCreate() {
   SoftCode = QStringLiteral("KELDORMAVINE");
@@ -255,12 +275,12 @@ void TForm1::Button4Click() {
   queryCancel_ = std::make_shared<std::atomic<bool>>(false);
   marrowfen::QueryOptions options = queryOptions_;
   options.fetch.cancel = queryCancel_.get();
-  std::u16string itemName = Edit_searchkey->text().toStdU16String();
-  std::u16string wangwangId = Edit_wangwang->text().toStdU16String();
+  queryItemName_ = Edit_searchkey->text().toStdU16String();
+  queryWangwangId_ = Edit_wangwang->text().toStdU16String();
   StatusPanel1->setText(QueryRunningStatus);
   queryWatcher_.setFuture(
-      QtConcurrent::run([itemName = std::move(itemName), wangwangId = std::move(wangwangId),
-                         options, keepAlive = queryCancel_] {
+      QtConcurrent::run([itemName = queryItemName_, wangwangId = queryWangwangId_, options,
+                         keepAlive = queryCancel_] {
         return marrowfen::QueryFirstPage(itemName, wangwangId, options);
       }));
 }
@@ -274,6 +294,40 @@ void TForm1::queryDone() {
     return;
   }
   const marrowfen::QueryOutcome outcome = queryWatcher_.result();
+  if (needsBrowser(outcome) && startBrowserCheck(outcome)) {
+    return;
+  }
+  showOutcome(outcome);
+  emit queryFinished();
+}
+
+bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
+  if (!browser_) {
+    marrowfen::browser::EngineOptions options = browserOptions_;
+    options.searchHost = queryOptions_.searchHost;
+    options.offscreen = false;
+    auto loaded = marrowfen::browser::loadEngine(options, browserPluginPath_);
+    if (!loaded.engine) {
+      // The plain answer stands; the status bar says why it was not looked at again.
+      showOutcome(plain);
+      StatusPanel1->setText(QString::fromStdString(loaded.error));
+      emit queryFinished();
+      return true;
+    }
+    browser_ = std::move(loaded.engine);
+  }
+  browserRunning_ = true;
+  StatusPanel1->setText(BrowserRunningStatus);
+  browser_->checkWithSeller(queryItemName_, queryWangwangId_,
+                            [this](marrowfen::QueryOutcome outcome) {
+                              browserRunning_ = false;
+                              showOutcome(outcome);
+                              emit queryFinished();
+                            });
+  return true;
+}
+
+void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome) {
   const QString text = QString::fromStdU16String(outcome.text);
   if (outcome.isNotice()) {
     StatusPanel1->clear();
@@ -284,7 +338,6 @@ void TForm1::queryDone() {
                               ? QString::fromStdU16String(outcome.reason)
                               : QString());
   }
-  emit queryFinished();
 }
 
 void TForm1::appendResultLine(const QString& line) {
@@ -331,5 +384,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (queryCancel_) {
     queryCancel_->store(true);
   }
+  if (browser_) {
+    browser_->cancel();  // closes its login window too
+  }
+  browserRunning_ = false;
   event->accept();
 }

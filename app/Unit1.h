@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/InputMethodBackend.h"
+#include "browser/BrowserEngine.h"
 #include "check/QueryFirstPage.h"
 
 class ClickableLabel;
@@ -65,6 +66,10 @@ class TForm1 : public QWidget {
 
   // Where and how "查询" checks; the search host defaults to the build-time one.
   void setQueryOptions(const marrowfen::QueryOptions& options);
+  // How the browser engine starts when a check needs it; an empty path looks
+  // beside the program.
+  void setBrowserOptions(const marrowfen::browser::EngineOptions& options,
+                         std::string pluginPath = {});
   // How a notice is shown; the default is a modal box with one OK button.
   void setNoticePresenter(std::function<void(const QString&)> presenter);
   // How a link is opened; false means no browser took it. The default asks the desktop.
@@ -95,6 +100,8 @@ class TForm1 : public QWidget {
   void setTabOrderOfControls();
   void centreOnDesktop();
   void queryDone();
+  bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
+  void showOutcome(const marrowfen::QueryOutcome& outcome);
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
 
@@ -104,6 +111,14 @@ class TForm1 : public QWidget {
   QFutureWatcher<marrowfen::QueryOutcome> queryWatcher_;
   // Shared with the running query, which may outlive the window.
   std::shared_ptr<std::atomic<bool>> queryCancel_;
+  // The words and ID of the running query, for the browser to look again.
+  std::u16string queryItemName_;
+  std::u16string queryWangwangId_;
+  // Loaded on the first check that needs it, then kept.
+  marrowfen::browser::EngineOptions browserOptions_;
+  std::string browserPluginPath_;
+  std::unique_ptr<marrowfen::browser::Engine> browser_;
+  bool browserRunning_ = false;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;
 };

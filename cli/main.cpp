@@ -18,6 +18,7 @@
 #include "check/QueryFirstPage.h"
 #include "check/TextDecoder.h"
 #include "cli/BatchInput.h"
+#include "cli/BrowserMode.h"
 
 namespace {
 
@@ -110,9 +111,10 @@ int usageError(std::string_view message) {
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << Help;
+    std::cout << Help << marrowfen::BrowserHelp;
     return 0;
   }
+  if (const auto status = marrowfen::runBrowserMode(args, report)) return *status;
   if (!args.empty() && args[0] == "--batch") {
     if (args.size() != 2) return usageError("--batch 需要一个文件名（或 -）");
     if (args[1] == "-") return runBatch(std::cin);

@@ -14,6 +14,9 @@ need() {
   [ -e "$prefix/$1" ] || { echo "missing: $1"; status=1; }
 }
 need bin/marrowfen
+need bin/marrowfen-check
+# The browser engine, where both programs look for it.
+need lib/marrowfen/libmarrowfen_browser.so
 need share/applications/marrowfen.desktop
 for size in 20 40 64 128 256; do
   need "share/icons/hicolor/${size}x${size}/apps/marrowfen.png"

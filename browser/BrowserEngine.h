@@ -1,0 +1,67 @@
+#pragma once
+
+// The browser engine's face towards the front ends. The engine itself (Qt
+// WebEngine, a large library with processes of its own) lives in a plug-in
+// that is loaded on first use, so nothing here names a WebEngine type.
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "check/QueryFirstPage.h"
+#include "check/SearchHost.h"
+
+namespace marrowfen::browser {
+
+inline constexpr std::u16string_view LoginNeededReason =
+    u"需要登录：请先运行 marrowfen-check --login";
+inline constexpr std::u16string_view NotLoggedInReason = u"未登录";
+inline constexpr std::u16string_view NeverSettledReason = u"页面一直没有加载完";
+inline constexpr std::u16string_view LoginWindowTitle = u"淘宝登录 - Quillstead";
+inline constexpr std::u16string_view DefaultLoginItem = u"连衣裙";
+
+struct EngineOptions {
+  std::string searchHost{SearchHost};
+  // A page has settled when neither its document nor its requests have changed
+  // for `quiet`; one that has not settled after `cap` fails.
+  std::chrono::milliseconds quiet{1000};
+  std::chrono::milliseconds cap{30000};
+  // The least time between the starts of two searches, across processes: the
+  // marketplace penalises accounts that search faster than a person would.
+  std::chrono::milliseconds pace{5000};
+  // Where no Qt application exists yet, the engine makes one: on Qt's
+  // offscreen platform when true, on the desktop otherwise.
+  bool offscreen = true;
+};
+
+// One per process; every call on the thread that made it.
+class Engine {
+ public:
+  virtual ~Engine() = default;
+
+  // Checks like QueryFirstPage, in a browser, and calls `done` from the event
+  // loop. On a login or block page the seller is shown the page in a window
+  // of its own to log in or solve the captcha; the check carries on once the
+  // page is a results page for the words, and fails with NotLoggedInReason
+  // if the seller closes the window. One check at a time.
+  virtual void checkWithSeller(std::u16string itemName, std::u16string wangwangId,
+                               std::function<void(QueryOutcome)> done) = 0;
+  // Drops the running check without calling its `done`, closing its window.
+  virtual void cancel() = 0;
+
+  // The same without a window, run to its end: a login or block page fails
+  // with LoginNeededReason.
+  virtual QueryOutcome checkHeadless(std::u16string_view itemName,
+                                     std::u16string_view wangwangId) = 0;
+
+  // Shows the search for `itemName` in a window and waits until it is a
+  // results page for those words (true) or the seller closes it (false).
+  virtual bool logIn(std::u16string_view itemName) = 0;
+};
+
+}  // namespace marrowfen::browser
+
+// The plug-in's one exported symbol. Null with `error` set when the engine
+// cannot start.
+extern "C" marrowfen::browser::Engine* marrowfen_browser_create_engine(
+    const marrowfen::browser::EngineOptions& options, std::string* error);

@@ -1,0 +1,310 @@
+#include "browser/Lookup.h"
+
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <utility>
+
+#include "browser/RequestClock.h"
+#include "browser/SearchPace.h"
+#include "browser/SellerView.h"
+#include "browser/SettleWatch.h"
+#include "check/SearchAddress.h"
+
+namespace marrowfen::browser {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// How often the document is looked at: often enough that the answer follows
+// the ID's appearance closely, seldom enough to cost nothing.
+constexpr auto PollInterval = 200ms;
+
+// Chromium's net::ERR_ABORTED: a load that another one replaced.
+constexpr int LoadReplaced = -3;
+
+// The page's own messages are no concern of the seller's.
+class QuietPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                const QString&) override {}
+};
+
+std::u16string resultLine(std::u16string_view itemName, std::u16string_view mark) {
+  std::u16string line(LineHead);
+  line.append(itemName).append(mark);
+  return line;
+}
+
+QueryOutcome failedOutcome(std::u16string_view itemName, FailureKind kind, std::u16string reason) {
+  QueryOutcome outcome;
+  outcome.kind = QueryOutcome::Kind::Failed;
+  outcome.text = resultLine(itemName, FailedMark);
+  outcome.failure = kind;
+  outcome.reason = std::move(reason);
+  return outcome;
+}
+
+QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
+  if (verdict.presence == Presence::Failed)
+    return failedOutcome(itemName, verdict.failure, verdict.reason);
+  QueryOutcome outcome;
+  const bool found = verdict.presence == Presence::Found;
+  outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
+  outcome.text = resultLine(itemName, found ? FoundMark : NotFoundMark);
+  return outcome;
+}
+
+bool isWall(const std::optional<Verdict>& misplaced) {
+  return misplaced &&
+         (misplaced->failure == FailureKind::Login || misplaced->failure == FailureKind::Blocked);
+}
+
+}  // namespace
+
+Lookup::Lookup(const Context& context, Mode mode, std::u16string itemName,
+               std::u16string wangwangId, std::function<void(QueryOutcome)> done)
+    : context_(context),
+      mode_(mode),
+      itemName_(std::move(itemName)),
+      wangwangId_(std::move(wangwangId)),
+      done_(std::move(done)) {
+  pollTimer_.setInterval(PollInterval);
+  connect(&pollTimer_, &QTimer::timeout, this, &Lookup::poll);
+  capTimer_.setSingleShot(true);
+  connect(&capTimer_, &QTimer::timeout, this, &Lookup::capReached);
+}
+
+Lookup::~Lookup() {
+  // The view shows the page, so it goes first; the page before the profile.
+  delete view_;
+  delete page_;
+}
+
+void Lookup::start() {
+  QueryOutcome notice;
+  if (itemName_.empty()) {
+    notice.kind = QueryOutcome::Kind::EmptyItemName;
+    notice.text = EmptyItemNameNotice;
+  } else if (wangwangId_.empty() && mode_ != Mode::LogIn) {
+    notice.kind = QueryOutcome::Kind::EmptyWangwang;
+    notice.text = EmptyWangwangNotice;
+  }
+  if (notice.isNotice()) {
+    QTimer::singleShot(0, this, [this, notice] { finish(notice); });
+    return;
+  }
+  const auto wait = context_.pace->reserve();
+  QTimer::singleShot(wait, this, &Lookup::begin);
+}
+
+void Lookup::begin() {
+  address_ = buildSearchAddress(context_.options.searchHost, itemName_);
+  page_ = new QuietPage(context_.profile);
+  QWebEngineScript watch;
+  watch.setName(QStringLiteral("marrowfen-settle"));
+  watch.setSourceCode(QString::fromStdU16String(std::u16string(SettleWatchScript)));
+  watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  watch.setWorldId(QWebEngineScript::MainWorld);
+  watch.setRunsOnSubFrames(false);
+  page_->scripts().insert(watch);
+  connect(page_, &QWebEnginePage::loadingChanged, this, &Lookup::loadingChanged);
+  connect(page_, &QWebEnginePage::urlChanged, this, [this] {
+    lastNavigation_ = Clock::now();
+    seenChanges_ = -2;
+  });
+  if (mode_ == Mode::LogIn) {
+    showToSeller();
+  } else {
+    // Scripts run as in a shown page, though no one sees this one yet.
+    page_->setVisible(true);
+  }
+  lastNavigation_ = Clock::now();
+  page_->load(QUrl::fromEncoded(QByteArray::fromStdString(address_)));
+  pollTimer_.start();
+  capTimer_.start(context_.options.cap);
+}
+
+void Lookup::loadingChanged(const QWebEngineLoadingInfo& info) {
+  lastNavigation_ = Clock::now();
+  switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+      loading_ = true;
+      loadError_.reset();
+      seenChanges_ = -2;
+      return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+      loading_ = false;
+      return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+      loading_ = false;
+      httpStatus_ = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                        ? info.errorCode()
+                        : 200;
+      return;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+      loading_ = false;
+      if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        httpStatus_ = info.errorCode();
+      } else if (info.errorCode() != LoadReplaced) {
+        loadError_ = info.errorString();
+      }
+      return;
+  }
+}
+
+void Lookup::poll() {
+  if (probing_ || finished_) return;
+  probing_ = true;
+  const QString probe =
+      QString::fromStdU16String(std::u16string(SettleProbeScript)).arg(seenChanges_);
+  page_->runJavaScript(probe, QWebEngineScript::MainWorld,
+                       [self = QPointer<Lookup>(this)](const QVariant& result) {
+                         if (self) self->probed(result);
+                       });
+}
+
+void Lookup::probed(const QVariant& result) {
+  probing_ = false;
+  if (finished_) return;
+  const QVariantList state = result.toList();
+  if (state.size() != 5) return;  // between two documents
+  const qint64 changes = state[0].toLongLong();
+  const qint64 pending = state[1].toLongLong();
+  const auto idle = std::chrono::milliseconds(state[2].toLongLong());
+  const bool complete = state[3].toBool();
+  if (!state[4].isNull()) {
+    seenChanges_ = changes;
+    evaluate(state[4].toString());
+    if (finished_) return;
+  }
+  // A document without the watch (an error page) is judged by its loading alone.
+  const bool watched = changes >= 0;
+  if (read_ && !loading_ && complete && pending == 0 &&
+      (!watched || idle >= context_.options.quiet) && quietSince(lastNavigation_) &&
+      quietSince(context_.requests->lastStart())) {
+    settle();
+  }
+}
+
+bool Lookup::quietSince(Clock::time_point moment) const {
+  return Clock::now() - moment >= context_.options.quiet;
+}
+
+PageFacts Lookup::facts() const {
+  PageFacts facts;
+  facts.httpStatus = httpStatus_ == 0 ? 200 : httpStatus_;
+  facts.finalAddress = page_->url().toString(QUrl::FullyEncoded).toStdString();
+  facts.finalHost = hostOf(facts.finalAddress);
+  facts.finalPath = pathOf(facts.finalAddress);
+  return facts;
+}
+
+void Lookup::evaluate(const QString& html) {
+  // Each reading is a page of its own: a fresh verdict, given a copy.
+  const std::u16string id = mode_ == Mode::LogIn ? std::u16string() : wangwangId_;
+  PageVerdict verdict(itemName_, id, hostOf(context_.options.searchHost));
+  std::u16string text = html.toStdU16String();
+  verdict.take(text);
+  const PageFacts pageFacts = facts();
+  read_ = true;
+  lastHtml_ = html;
+  misplaced_ = verdict.placeFailure(pageFacts);
+  decision_ = verdict.decide(pageFacts);
+  wordsNamed_ = verdict.wordsNamed();
+
+  if (isWall(misplaced_)) {
+    if (mode_ == Mode::Headless) {
+      finish(failedOutcome(itemName_, misplaced_->failure, std::u16string(LoginNeededReason)));
+      return;
+    }
+    // The seller takes as long as logging in takes.
+    if (!onWall_) {
+      onWall_ = true;
+      capTimer_.stop();
+      showToSeller();
+    }
+    return;
+  }
+  if (onWall_ && !misplaced_) {
+    // Past the wall and back on the search: the page gets its full time again.
+    onWall_ = false;
+    capTimer_.start(context_.options.cap);
+  }
+  // The ID ends the wait at once; anything else waits for the page to settle.
+  if (mode_ != Mode::LogIn && decision_.presence == Presence::Found) {
+    finish(outcomeOf(itemName_, decision_));
+  }
+}
+
+void Lookup::settle() {
+  if (onWall_) return;
+  if (mode_ == Mode::LogIn) {
+    if (!misplaced_ && wordsNamed_) finish(outcomeOf(itemName_, {Presence::Found, {}, {}}));
+    return;  // the seller may still be finding the way
+  }
+  if (loadError_) {
+    finish(failedOutcome(itemName_, FailureKind::Unreachable,
+                         u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"));
+    return;
+  }
+  // The load's status may have arrived after the document was last read.
+  evaluate(lastHtml_);
+  if (!finished_) finish(outcomeOf(itemName_, decision_));
+}
+
+void Lookup::capReached() {
+  if (mode_ == Mode::LogIn) {
+    // A results page that keeps changing is still the results page.
+    if (read_ && !misplaced_ && wordsNamed_) {
+      finish(outcomeOf(itemName_, {Presence::Found, {}, {}}));
+    } else {
+      capTimer_.start(context_.options.cap);
+    }
+    return;
+  }
+  finish(failedOutcome(itemName_, FailureKind::Timeout, std::u16string(NeverSettledReason)));
+}
+
+void Lookup::showToSeller() {
+  if (!view_) {
+    view_ = new SellerView;
+    view_->setPage(page_);
+    connect(view_, &SellerView::closedBySeller, this, &Lookup::sellerClosed);
+  }
+  view_->show();
+  view_->raise();
+  view_->activateWindow();
+  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::sellerClosed() {
+  if (finished_) return;
+  finish(failedOutcome(itemName_, FailureKind::Login, std::u16string(NotLoggedInReason)));
+}
+
+void Lookup::finish(QueryOutcome outcome) {
+  if (finished_) return;
+  finished_ = true;
+  pollTimer_.stop();
+  capTimer_.stop();
+  if (view_) view_->dismiss();
+  if (page_) page_->triggerAction(QWebEnginePage::Stop);
+  if (!outcome.isNotice()) {
+    outcome.address = address_;
+    if (page_) outcome.finalAddress = page_->url().toString(QUrl::FullyEncoded).toStdString();
+    outcome.httpStatus = httpStatus_;
+  }
+  auto done = std::move(done_);
+  deleteLater();
+  if (done) done(std::move(outcome));
+}
+
+}  // namespace marrowfen::browser

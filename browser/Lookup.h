@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "browser/BrowserEngine.h"
+#include "check/PageVerdict.h"
+
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineProfile;
+
+namespace marrowfen::browser {
+
+class RequestClock;
+class SearchPace;
+class SellerView;
+
+// One search in the engine, from the paced start to its answer: loads the
+// search address, reads the rendered document whenever it changes, and
+// answers once the ID shows, the page has settled, or the cap is reached.
+class Lookup : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Mode {
+    Headless,    // no window: a login or block page fails
+    WithSeller,  // a login or block page is shown to the seller, who may get past it
+    LogIn,       // shown from the start; done once it is a results page for the words
+  };
+
+  struct Context {
+    QWebEngineProfile* profile;
+    const RequestClock* requests;
+    SearchPace* pace;
+    EngineOptions options;
+  };
+
+  // `done` is called once, from the event loop, unless the lookup is deleted
+  // first; the lookup deletes itself afterwards. In LogIn mode the outcome is
+  // Found when the page arrived and Failed when the seller closed it.
+  Lookup(const Context& context, Mode mode, std::u16string itemName, std::u16string wangwangId,
+         std::function<void(QueryOutcome)> done);
+  ~Lookup() override;
+
+  void start();
+
+ private:
+  void begin();
+  void poll();
+  void probed(const QVariant& result);
+  void evaluate(const QString& html);
+  void settle();
+  void capReached();
+  void loadingChanged(const QWebEngineLoadingInfo& info);
+  void showToSeller();
+  void sellerClosed();
+  void finish(QueryOutcome outcome);
+  PageFacts facts() const;
+  bool quietSince(std::chrono::steady_clock::time_point moment) const;
+
+  Context context_;
+  Mode mode_;
+  std::u16string itemName_;
+  std::u16string wangwangId_;
+  std::function<void(QueryOutcome)> done_;
+  std::string address_;
+
+  QWebEnginePage* page_ = nullptr;
+  SellerView* view_ = nullptr;
+  QTimer pollTimer_;
+  QTimer capTimer_;
+  bool probing_ = false;
+  bool finished_ = false;
+
+  // What the page has done so far.
+  bool loading_ = false;
+  long httpStatus_ = 0;
+  std::optional<QString> loadError_;
+  std::chrono::steady_clock::time_point lastNavigation_;
+  qint64 seenChanges_ = -2;  // the change count of the last document read; -2 none yet
+
+  // What the last reading of the document said.
+  bool read_ = false;
+  QString lastHtml_;
+  bool onWall_ = false;
+  std::optional<Verdict> misplaced_;
+  Verdict decision_;
+  bool wordsNamed_ = false;
+};
+
+}  // namespace marrowfen::browser

@@ -1,0 +1,73 @@
+#include "browser/SearchPace.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <string>
+#include <system_error>
+
+namespace marrowfen::browser {
+
+namespace {
+
+using Clock = std::chrono::system_clock;
+
+// How many searches ahead a booking may lie.
+constexpr int FarAhead = 16;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::chrono::milliseconds nowSinceEpoch() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
+}
+
+}  // namespace
+
+SearchPace::SearchPace(std::filesystem::path file, std::chrono::milliseconds pace)
+    : file_(std::move(file)), pace_(pace) {}
+
+std::chrono::milliseconds SearchPace::reserve() {
+  const auto now = nowSinceEpoch();
+  std::error_code ignored;
+  std::filesystem::create_directories(file_.parent_path(), ignored);
+  const FileDescriptor fd(::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  // Without the file the pace cannot be shared; this process still waits its own.
+  if (fd.get() < 0) return pace_;
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return pace_;
+  }
+  char text[32] = {};
+  const ssize_t length = ::pread(fd.get(), text, sizeof text - 1, 0);
+  long long last = 0;
+  if (length > 0) std::from_chars(text, text + length, last);
+  // Other processes may have booked a few moments ahead; a booking further
+  // ahead than that is a clock that went back or a damaged file, and must
+  // not hold searches off.
+  auto booked = std::chrono::milliseconds(last);
+  if (booked > now + FarAhead * pace_) booked = {};
+  const auto start = std::max(now, booked + pace_);
+  const std::string stamp = std::to_string(start.count()) + "\n";
+  if (::ftruncate(fd.get(), 0) == 0) {
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd.get(), stamp.data(), stamp.size(), 0);
+  }
+  ::flock(fd.get(), LOCK_UN);
+  return start - now;
+}
+
+}  // namespace marrowfen::browser

@@ -1,0 +1,168 @@
+// The plug-in: Qt WebEngine behind the Engine interface.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "browser/BrowserEngine.h"
+#include "browser/EngineSwitches.h"
+#include "browser/Lookup.h"
+#include "browser/RequestClock.h"
+#include "browser/SearchPace.h"
+
+namespace marrowfen::browser {
+
+namespace {
+
+// The window's data folder (AppDataLocation of "marrowfen"), named outright
+// so that marrowfen-check, a program of another name, shares the profile.
+QString profileFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/marrowfen/browser");
+}
+
+// Chromium reads its switches once, when the first profile is made.
+void prepareChromium() {
+  const bool root = ::geteuid() == 0;
+  std::string flags;
+  if (const char* own = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) flags = own;
+  for (const std::string& flag : engineSwitches(proxyEnvironment(), root)) {
+    if (!flags.empty()) flags += ' ';
+    flags += flag;
+  }
+  ::setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+  if (root) {
+    std::fputs("marrowfen: 以 root 身份运行，浏览器引擎的沙箱已关闭\n", stderr);
+  }
+  // The engine's start-up report and the pages' console are not for the seller.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs.*=false"));
+}
+
+class WebEngine final : public Engine {
+ public:
+  WebEngine(const EngineOptions& options, std::unique_ptr<QApplication> application)
+      : application_(std::move(application)),
+        options_(options),
+        folder_(profileFolder()),
+        pace_((folder_ + QStringLiteral("/last-search")).toStdString(), options.pace) {
+    QDir().mkpath(folder_);
+    profile_ = new QWebEngineProfile(QStringLiteral("marrowfen"));
+    profile_->setPersistentStoragePath(folder_);
+    profile_->setCachePath(folder_ + QStringLiteral("/cache"));
+    // The marketplace's login lives in session cookies too; the seller logs
+    // in once, not at every start.
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    profile_->setUrlRequestInterceptor(&requests_);
+  }
+
+  ~WebEngine() override {
+    cancel();
+    // Pages go before their profile, and both before the application.
+    delete profile_;
+    application_.reset();
+  }
+
+  void checkWithSeller(std::u16string itemName, std::u16string wangwangId,
+                       std::function<void(QueryOutcome)> done) override {
+    startLookup(Lookup::Mode::WithSeller, std::move(itemName), std::move(wangwangId),
+                std::move(done));
+  }
+
+  void cancel() override { delete lookup_.data(); }
+
+  QueryOutcome checkHeadless(std::u16string_view itemName,
+                             std::u16string_view wangwangId) override {
+    return runToEnd(Lookup::Mode::Headless, itemName, wangwangId);
+  }
+
+  bool logIn(std::u16string_view itemName) override {
+    return runToEnd(Lookup::Mode::LogIn, itemName, {}).kind == QueryOutcome::Kind::Found;
+  }
+
+ private:
+  void startLookup(Lookup::Mode mode, std::u16string itemName, std::u16string wangwangId,
+                   std::function<void(QueryOutcome)> done) {
+    cancel();
+    lookup_ = new Lookup({profile_, &requests_, &pace_, options_}, mode, std::move(itemName),
+                         std::move(wangwangId), std::move(done));
+    lookup_->start();
+  }
+
+  QueryOutcome runToEnd(Lookup::Mode mode, std::u16string_view itemName,
+                        std::u16string_view wangwangId) {
+    QEventLoop loop;
+    QueryOutcome outcome;
+    startLookup(mode, std::u16string(itemName), std::u16string(wangwangId), [&](QueryOutcome o) {
+      outcome = std::move(o);
+      loop.quit();
+    });
+    loop.exec();
+    // Let the finished lookup's page go before the next one, or the engine.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return outcome;
+  }
+
+  std::unique_ptr<QApplication> application_;
+  EngineOptions options_;
+  QString folder_;
+  SearchPace pace_;
+  RequestClock requests_;
+  QWebEngineProfile* profile_ = nullptr;
+  QPointer<Lookup> lookup_;
+};
+
+bool displayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+}  // namespace marrowfen::browser
+
+extern "C" __attribute__((visibility("default"))) marrowfen::browser::Engine*
+marrowfen_browser_create_engine(const marrowfen::browser::EngineOptions& options,
+                                std::string* error) {
+  using namespace marrowfen::browser;
+  try {
+    std::unique_ptr<QApplication> application;
+    if (!QCoreApplication::instance()) {
+      if (options.offscreen) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      } else if (!displayAvailable()) {
+        if (error) *error = "没有图形界面，无法打开浏览器窗口";
+        return nullptr;
+      }
+      // WebEngine shares its GL contexts with the application's; the
+      // attribute must precede the application.
+      QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+      static char name[] = "marrowfen-check";
+      static int argc = 1;
+      static char* argv[] = {name, nullptr};
+      application = std::make_unique<QApplication>(argc, argv);
+      // Closing the login window ends the wait, not the program.
+      QApplication::setQuitOnLastWindowClosed(false);
+    }
+    static const bool prepared = (prepareChromium(), true);
+    (void)prepared;
+    return new WebEngine(options, std::move(application));
+  } catch (const std::exception& e) {
+    if (error) *error = std::string("浏览器引擎无法启动（") + e.what() + "）";
+  } catch (...) {
+    if (error) *error = "浏览器引擎无法启动";
+  }
+  return nullptr;
+}
