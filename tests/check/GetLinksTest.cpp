@@ -674,9 +674,9 @@ TEST_F(FetchTest, SilentOrDrippingServersTimeOut) {
 TEST_F(FetchTest, DripNeverSilentForTheStallTimeIsReadWhole) {
   server_.setHandler([](const Request&) {
     Response response = Response::html("");
-    response.pieces = {"<p>", "a", "b", "shop_alice</p>"};
+    // Content-Length framing, so no chunk header adds to the bytes that arrive.
+    response.pieces = {"a", "b", "c", "shop_alice"};
     response.pieceDelay = 2000ms;
-    response.framing = Response::Framing::Chunked;
     return response;
   });
   FetchOptions options = quickOptions();
