@@ -45,7 +45,8 @@ std::string outcomeJson(std::u16string_view itemName, std::u16string_view wangwa
   json["kind"] = textOrNull(std::string(failureKindName(outcome.failure)));
   json["http_status"] = outcome.httpStatus > 0 ? Json(outcome.httpStatus) : Json();
   json["address"] = textOrNull(outcome.address);
-  json["final_address"] = textOrNull(outcome.finalAddress);
+  // Without a response the search ended nowhere.
+  json["final_address"] = outcome.httpStatus > 0 ? textOrNull(outcome.finalAddress) : Json();
   json["seconds"] = seconds.count();
   if (lineNumber) json["line_number"] = *lineNumber;
   // Every string is valid UTF-8 here; replace rather than throw all the same.
