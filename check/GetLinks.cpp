@@ -54,6 +54,7 @@ struct Transfer {
   bool stalled = false;
   bool overTime = false;
   bool headerTooLarge = false;
+  std::string location;              // the last Location header, for a refused redirect
   long connectStatus = 0;            // the proxy's answer to CONNECT, once known
   bool inHead = false;               // a status line arrived, its head has not ended yet
   std::size_t headBytes = 0;         // of the current response's head
@@ -145,6 +146,20 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     transfer.inHead = false;
   }
   transfer.headBytes += bytes;
+  constexpr std::string_view LocationName = "location:";
+  if (line.size() > LocationName.size() &&
+      std::equal(LocationName.begin(), LocationName.end(), line.begin(),
+                 [](char a, char b) { return a == (b | 0x20); })) {
+    std::string_view value = line.substr(LocationName.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+      value.remove_suffix(1);
+    try {
+      transfer.location.assign(value);
+    } catch (...) {
+      transfer.location.clear();  // only a reason's detail is lost
+    }
+  }
   transfer.lastByte = std::chrono::steady_clock::now();
   if (transfer.headBytes > MaxHeadBytes) {
     transfer.headerTooLarge = true;
@@ -291,11 +306,12 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &transfer.connectStatus);
   if (code == CURLE_RECV_ERROR && transfer.connectStatus >= 300)
     page.httpStatus = transfer.connectStatus;
-  // Where a refused redirect pointed, when libcurl left the address at the last hop.
-  const char* refused = nullptr;
-  if (code == CURLE_UNSUPPORTED_PROTOCOL &&
-      curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &refused) == CURLE_OK && refused) {
-    page.finalAddress = refused;
+  // A redirect refused for its scheme: libcurl moves to some (file:) before
+  // refusing them and not to others (mailto:), so the Location itself says
+  // where it pointed.
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && !transfer.location.empty() &&
+      (page.finalAddress.starts_with("http://") || page.finalAddress.starts_with("https://"))) {
+    page.finalAddress = transfer.location;
   }
 
   page.error = errorOf(code, transfer, redirects > 0);
