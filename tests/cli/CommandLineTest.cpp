@@ -21,6 +21,14 @@
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define MARROWFEN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARROWFEN_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -482,6 +490,35 @@ TEST_F(CommandLine, JsonOutputParsesBackWithEveryField) {
   const auto object = nlohmann::json::parse(single.out);
   EXPECT_EQ(object.at("result"), "found");
   EXPECT_FALSE(object.contains("line_number"));
+}
+
+// A million lines are answered line by line: memory stays that of one query
+// whatever the input's length, and the run ends in reasonable time.
+TEST_F(CommandLine, MillionLineBatchKeepsItsMemory) {
+  constexpr long Lines = 1'000'000;
+  constexpr long PeakMemoryBoundKiB = 64 * 1024;
+  server.keepRequests(false);
+  // Two kinds of lines, so the output shows they stayed in order.
+  const std::string pair = "a\tshop-a\nempty\tshop-a\n";
+  std::string input;
+  input.reserve(pair.size() * Lines / 2);
+  for (long i = 0; i < Lines / 2; ++i) input += pair;
+  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"}, input);
+  input = std::string();
+  const ToolResult r = run(spawn);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(Lines));
+  const std::string found = "淘宝搜索第一页:a[存在]\n", absent = "淘宝搜索第一页:empty[不存在]\n";
+  EXPECT_EQ(r.out.size(), (found.size() + absent.size()) * Lines / 2);
+  EXPECT_TRUE(r.out.starts_with(found + absent));
+  EXPECT_TRUE(r.out.ends_with(found + absent));
+#ifndef MARROWFEN_UNDER_ASAN
+  // Shadow memory and the quarantine make the figure meaningless there.
+  EXPECT_LT(r.peakMemoryKiB, PeakMemoryBoundKiB) << "peak resident set in KiB";
+#endif
+  std::printf("%ld lines in %.1f s, peak resident set %ld KiB\n", Lines,
+              std::chrono::duration<double>(r.elapsed).count(), r.peakMemoryKiB);
 }
 
 TEST_F(CommandLine, BatchReadsAFile) {
