@@ -54,10 +54,10 @@ struct Transfer {
   bool stalled = false;
   bool overTime = false;
   bool headerTooLarge = false;
-  std::string location;              // the last Location header, for a refused redirect
-  long connectStatus = 0;            // the proxy's answer to CONNECT, once known
-  bool inHead = false;               // a status line arrived, its head has not ended yet
-  std::size_t headBytes = 0;         // of the current response's head
+  std::string location;       // the last Location header, for a refused redirect
+  long connectStatus = 0;     // the proxy's answer to CONNECT, once known
+  bool inHead = false;        // a status line arrived, its head has not ended yet
+  std::size_t headBytes = 0;  // of the current response's head
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastByte = started;
   curl_off_t lastReceived = 0;
@@ -151,7 +151,8 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
       std::equal(LocationName.begin(), LocationName.end(), line.begin(),
                  [](char a, char b) { return a == (b | 0x20); })) {
     std::string_view value = line.substr(LocationName.size());
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
       value.remove_suffix(1);
     try {

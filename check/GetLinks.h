@@ -54,7 +54,7 @@ struct FetchOptions {
 struct PageText {
   std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
   FetchError error = FetchError::None;
-  std::string detail;        // libcurl's own words on the failure, for diagnostics
+  std::string detail;   // libcurl's own words on the failure, for diagnostics
   long httpStatus = 0;  // of the last response (the proxy's when it refused); 0 when none arrived
   std::string finalAddress;  // where the redirects ended, or the address a redirect was refused to
   bool bodyStarted = false;  // some body bytes arrived before a failure

@@ -24,9 +24,7 @@ bool isDecodeError(UErrorCode status) {
 
 }  // namespace
 
-void BatchInput::Closer::operator()(UConverter* converter) const noexcept {
-  ucnv_close(converter);
-}
+void BatchInput::Closer::operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
 
 BatchInput::BatchInput(int fd, std::string_view charset) : fd_(fd) {
   if (!charset.empty()) openConverter(charset);
@@ -97,8 +95,8 @@ bool BatchInput::fill() {
     sniffed_.append(bytes);
     const std::string_view head(sniffed_);
     const bool maybeUtf8Bom = std::string_view("\xEF\xBB\xBF").starts_with(head.substr(0, 3));
-    const bool maybeUtf16Bom = head.size() < 2 && (head.empty() || head[0] == '\xFF' ||
-                                                    head[0] == '\xFE');
+    const bool maybeUtf16Bom =
+        head.size() < 2 && (head.empty() || head[0] == '\xFF' || head[0] == '\xFE');
     if (!ended_ && head.size() < 3 && (maybeUtf8Bom || maybeUtf16Bom)) return true;
     if (head.starts_with("\xFF\xFE")) {
       openConverter("UTF-16LE");

@@ -65,14 +65,14 @@ class BatchInput {
   int fd_;
   std::string charset_;
   std::unique_ptr<UConverter, Closer> converter_;
-  std::string sniffed_;        // the first bytes, until the byte-order mark is known
-  std::u16string text_;        // decoded text not yet handed out as lines
-  std::size_t head_ = 0;       // where in text_ the next line starts
-  std::size_t scanned_ = 0;    // text_[head_, scanned_) holds no line feed
+  std::string sniffed_;            // the first bytes, until the byte-order mark is known
+  std::u16string text_;            // decoded text not yet handed out as lines
+  std::size_t head_ = 0;           // where in text_ the next line starts
+  std::size_t scanned_ = 0;        // text_[head_, scanned_) holds no line feed
   std::deque<std::size_t> badAt_;  // where in text_ bytes failed to decode, ascending
-  bool atStart_ = true;        // no text handed out yet: a leading BOM is still to drop
+  bool atStart_ = true;            // no text handed out yet: a leading BOM is still to drop
   bool ended_ = false;
-  bool skipping_ = false;      // within a line too long, up to its line feed
+  bool skipping_ = false;  // within a line too long, up to its line feed
   long lineNumber_ = 0;
 };
 

@@ -12,8 +12,7 @@ namespace marrowfen {
 
 std::string localeCharset() {
   const std::string codeset = nl_langinfo(CODESET);
-  if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" ||
-      codeset == "US-ASCII")
+  if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII")
     return "UTF-8";
   return codeset;
 }
@@ -53,9 +52,8 @@ std::optional<std::u16string> CharsetText::decode(std::string_view bytes) {
 
 std::string CharsetText::encode(std::u16string_view text) {
   ucnv_resetFromUnicode(converter_.get());
-  std::string bytes(text.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter_.get())) +
-                        8,
-                    '\0');
+  std::string bytes(
+      text.size() * static_cast<std::size_t>(ucnv_getMaxCharSize(converter_.get())) + 8, '\0');
   const UChar* source = text.data();
   char* target = bytes.data();
   UErrorCode status = U_ZERO_ERROR;

@@ -26,9 +26,7 @@ std::string_view resultName(QueryOutcome::Kind kind) {
   return "notice";
 }
 
-Json textOrNull(std::string text) {
-  return text.empty() ? Json() : Json(std::move(text));
-}
+Json textOrNull(std::string text) { return text.empty() ? Json() : Json(std::move(text)); }
 
 }  // namespace
 

@@ -251,8 +251,8 @@ class Checker {
     if (requests) lastRequestEnd_ = end;
 
     if (options_.json) {
-      console_.outBytes(marrowfen::outcomeJson(itemName, wangwangId, outcome, end - start,
-                                               lineNumber));
+      console_.outBytes(
+          marrowfen::outcomeJson(itemName, wangwangId, outcome, end - start, lineNumber));
     } else if (outcome.isNotice()) {
       console_.err(where + outcome.text);
     } else {
@@ -313,8 +313,7 @@ int runBatch(Console& console, const Options& options, int fd, const std::string
         status = ExitOther;
         continue;
       }
-      status =
-          std::max(status, checker.check(line->itemName, line->wangwangId, line->lineNumber));
+      status = std::max(status, checker.check(line->itemName, line->wangwangId, line->lineNumber));
     }
   } catch (const std::system_error& error) {
     console.err(u"marrowfen-check: 读取出错：", name + ": " + error.code().message());

@@ -1,5 +1,3 @@
-#include "cli/BatchInput.h"
-
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "cli/BatchInput.h"
 
 namespace marrowfen {
 namespace {
@@ -87,7 +87,9 @@ const Case Cases[] = {
      "\tid\nname\t\n",
      {query(1, u"", u"id"), query(2, u"name", u"")}},
     {"blanks are kept as typed", " 连衣裙 夏\t shop \n", {query(1, u" 连衣裙 夏", u" shop ")}},
-    {"UTF-8 byte-order mark dropped", "\xEF\xBB\xBF连衣裙\tshop1\n", {query(1, u"连衣裙", u"shop1")}},
+    {"UTF-8 byte-order mark dropped",
+     "\xEF\xBB\xBF连衣裙\tshop1\n",
+     {query(1, u"连衣裙", u"shop1")}},
     {"UTF-16LE by its byte-order mark",
      std::string("\xFF\xFE\xDE\x8F\x63\x88\xD9\x88\t\0s\0\n\0b\0\t\0c\0", 20),
      {query(1, u"连衣裙", u"s"), query(2, u"b", u"c")}},
@@ -98,7 +100,8 @@ const Case Cases[] = {
      "a\tb\nc\xFF\td\ne\tf\n",
      {query(1, u"a", u"b"), problem(2, Problem::Undecodable), query(3, u"e", u"f")}},
     {"invalid bytes at a line's start and end",
-     "\x80" "a\tb\nc\td\xC0\n",
+     "\x80"
+     "a\tb\nc\td\xC0\n",
      {problem(1, Problem::Undecodable), problem(2, Problem::Undecodable)}},
     {"a character cut off by the end of input",
      "a\tb\nc\td\xE8\xBF",
@@ -108,11 +111,15 @@ const Case Cases[] = {
      {query(1, u"a", u"b"), problem(2, Problem::Undecodable)}},
     {"an encoded surrogate is no UTF-8", "a\t\xED\xA0\x80\n", {problem(1, Problem::Undecodable)}},
     {"an unpaired surrogate is no UTF-16",
-     std::string("\xFF\xFE" "a\0\t\0\x00\xD8\n\0b\0\t\0c\0", 16),
+     std::string("\xFF\xFE"
+                 "a\0\t\0\x00\xD8\n\0b\0\t\0c\0",
+                 16),
      {problem(1, Problem::Undecodable), query(2, u"b", u"c")}},
     {"GBK as asked for", "\xC1\xAC\xD2\xC2\xC8\xB9\tshop\n", {query(1, u"连衣裙", u"shop")}, "GBK"},
-    {"GBK's invalid bytes", "a\tb\n\x81\x20\tc\n", {query(1, u"a", u"b"),
-                                                     problem(2, Problem::Undecodable)}, "GBK"},
+    {"GBK's invalid bytes",
+     "a\tb\n\x81\x20\tc\n",
+     {query(1, u"a", u"b"), problem(2, Problem::Undecodable)},
+     "GBK"},
     {"a line too long is refused, the next one read",
      LongName + "\tid\nx\ty\n",
      {problem(1, Problem::TooLong), query(2, u"x", u"y")}},

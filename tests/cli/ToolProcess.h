@@ -29,13 +29,13 @@ struct ToolResult {
 
 struct ToolSpawn {
   std::vector<std::string> args;
-  std::string proxy;          // "http://127.0.0.1:PORT"
+  std::string proxy;  // "http://127.0.0.1:PORT"
   std::string lang = "C.UTF-8";
   std::string stdinPath = "/dev/null";
-  std::string stdoutPath;     // a file, or e.g. /dev/full
+  std::string stdoutPath;  // a file, or e.g. /dev/full
   std::string stderrPath;
-  int stdinFd = -1;           // used instead of stdinPath when set
-  int stdoutFd = -1;          // used instead of stdoutPath when set
+  int stdinFd = -1;   // used instead of stdinPath when set
+  int stdoutFd = -1;  // used instead of stdoutPath when set
 };
 
 inline std::string readWholeFile(const std::filesystem::path& path) {

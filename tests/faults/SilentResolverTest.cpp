@@ -82,8 +82,8 @@ bool loopbackUp() {
 }
 
 TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
-  const fs::path dir = fs::temp_directory_path() /
-                       ("marrowfen-resolver-" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("marrowfen-resolver-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const fs::path resolvConf = dir / "resolv.conf", out = dir / "stdout", err = dir / "stderr";
   // Left to itself the resolver would wait 30 s a try, five tries.
@@ -107,8 +107,7 @@ TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (!enterNamespaces()) ::_exit(NoNamespace);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      ::_exit(NoPrivateMounts);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(NoPrivateMounts);
     if (::mount(resolvConf.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
       ::_exit(NoResolvConf);
     if (!loopbackUp()) ::_exit(NoLoopback);
