@@ -32,7 +32,7 @@ address() { echo "http://s.taobao.com/search?initiative_id=staobaoz_&js=1&q=$1&s
 ours() { "$check" "$1" "$id" >/dev/null; }
 transfer() { curl -s -o /dev/null -x "$proxy" "$(address "$1")"; }
 pipeline() { curl -s -x "$proxy" "$(address "$1")" | iconv -f GBK -t UTF-8 | grep -qF "$id"; }
-batch_ours() { "$check" --batch "$batch_file" >/dev/null; }
+batch_ours() { "$check" --pace 0 --batch "$batch_file" >/dev/null; }
 batch_curl() { for _ in $(seq 50); do curl -s -o /dev/null -x "$proxy" "$(address 64k)"; done; }
 
 # Microseconds a command takes, from bash's own clock (no extra process).

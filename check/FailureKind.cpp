@@ -8,6 +8,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "";
     case FailureKind::Unreachable:
       return "unreachable";
+    case FailureKind::Proxy:
+      return "proxy";
     case FailureKind::Timeout:
       return "timeout";
     case FailureKind::HttpStatus:
@@ -20,6 +22,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "login";
     case FailureKind::TooLarge:
       return "too-large";
+    case FailureKind::HeaderTooLarge:
+      return "header-too-large";
     case FailureKind::BrokenOff:
       return "broken-off";
     case FailureKind::Tls:

@@ -8,13 +8,15 @@ namespace marrowfen {
 // scripts (the command line's JSON output); the seller reads the reason text.
 enum class FailureKind {
   None,
-  Unreachable,  // no connection: name not resolved, refused, proxy refused
+  Unreachable,  // no connection: name not resolved, refused
+  Proxy,        // the proxy refused to open a tunnel to the search site
   Timeout,
   HttpStatus,  // the server answered 400 or more
   Redirects,   // too many, or to something that is not a web page
   Elsewhere,   // the search ended on another host or path
   Login,       // the search was sent to the marketplace's login page
   TooLarge,
+  HeaderTooLarge,
   BrokenOff,
   Tls,
   Blocked,     // a captcha, deny or security page

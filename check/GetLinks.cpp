@@ -20,6 +20,8 @@ namespace marrowfen {
 
 namespace {
 
+std::u16string asciiToUtf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
 // The size of libcurl's receive buffer, so each read hands over up to 64 KiB.
 constexpr long TransferBufferBytes = 65536;
 
@@ -50,7 +52,14 @@ struct Transfer {
   bool tooLarge = false;
   bool outOfMemory = false;
   bool stalled = false;
-  std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+  bool overTime = false;
+  bool headerTooLarge = false;
+  std::string location;       // the last Location header, for a refused redirect
+  long connectStatus = 0;     // the proxy's answer to CONNECT, once known
+  bool inHead = false;        // a status line arrived, its head has not ended yet
+  std::size_t headBytes = 0;  // of the current response's head
+  const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point lastByte = started;
   curl_off_t lastReceived = 0;
 
   bool cancelRequested() const {
@@ -120,10 +129,52 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
   return bytes;
 }
 
-// Also called about once a second while no byte arrives, so a stalled transfer
-// still sees a cancel. The stall is timed here as well because libcurl's
-// low-speed check averages over several seconds: after a burst of bytes it
-// notices silence only seconds late.
+// Below libcurl's own limit on a whole head (300 KiB), which it reports as a
+// receive error, so a head too large is told as such.
+constexpr std::size_t MaxHeadBytes = 256 * 1024;
+
+// Sees each header line whole, the proxy's too. A single line over libcurl's
+// limit of 100 KiB never arrives here: libcurl fails with "out of memory",
+// which `inHead` tells apart from a real shortage.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+  auto& transfer = *static_cast<Transfer*>(user);
+  const std::size_t bytes = size * count;
+  const std::string_view line(data, bytes);
+  if (line.starts_with("HTTP/")) {
+    transfer.inHead = true;
+    transfer.headBytes = 0;
+  } else if (line == "\r\n" || line == "\n") {
+    transfer.inHead = false;
+  }
+  transfer.headBytes += bytes;
+  constexpr std::string_view LocationName = "location:";
+  if (line.size() > LocationName.size() &&
+      std::equal(LocationName.begin(), LocationName.end(), line.begin(),
+                 [](char a, char b) { return a == (b | 0x20); })) {
+    std::string_view value = line.substr(LocationName.size());
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+      value.remove_suffix(1);
+    try {
+      transfer.location.assign(value);
+    } catch (...) {
+      transfer.location.clear();  // only a reason's detail is lost
+    }
+  }
+  transfer.lastByte = std::chrono::steady_clock::now();
+  if (transfer.headBytes > MaxHeadBytes) {
+    transfer.headerTooLarge = true;
+    return 0;
+  }
+  return bytes;
+}
+
+// libcurl calls this about once a second while nothing arrives, so a stalled
+// transfer still sees a cancel. The stall rule is "no byte for this long",
+// timed here: libcurl's low-speed check averages the speed instead, and would
+// cut a slow drip whose bytes are never that far apart. The total is timed
+// here too, so it holds whatever libcurl does between its own checks.
 int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
   auto& transfer = *static_cast<Transfer*>(user);
   if (transfer.cancelRequested()) {
@@ -131,11 +182,15 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
     return 1;
   }
   const auto now = std::chrono::steady_clock::now();
+  const FetchTimeouts& timeouts = transfer.options->timeouts;
+  if (timeouts.total.count() > 0 && now - transfer.started >= timeouts.total) {
+    transfer.overTime = true;
+    return 1;
+  }
   if (received != transfer.lastReceived) {
     transfer.lastReceived = received;
     transfer.lastByte = now;
-  } else if (transfer.options->timeouts.stall.count() > 0 &&
-             now - transfer.lastByte >= transfer.options->timeouts.stall) {
+  } else if (timeouts.stall.count() > 0 && now - transfer.lastByte >= timeouts.stall) {
     transfer.stalled = true;
     return 1;
   }
@@ -157,8 +212,10 @@ FetchError errorOf(CURLcode code, const Transfer& transfer, bool redirected) {
       return FetchError::TooManyRedirects;
     case CURLE_UNSUPPORTED_PROTOCOL:
       return redirected ? FetchError::UnsupportedRedirect : FetchError::Other;
-    case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
+      if (transfer.connectStatus >= 300) return FetchError::ProxyRefused;
+      return FetchError::BrokenOff;
+    case CURLE_PARTIAL_FILE:
     case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_HTTP2:
@@ -183,10 +240,12 @@ FetchError errorOf(CURLcode code, const Transfer& transfer, bool redirected) {
       if (transfer.outOfMemory) return FetchError::OutOfMemory;
       if (transfer.tooLarge) return FetchError::TooLarge;
       if (transfer.cancelled) return FetchError::Cancelled;
-      if (transfer.stalled) return FetchError::TimedOut;
+      if (transfer.headerTooLarge) return FetchError::HeaderTooLarge;
+      if (transfer.stalled || transfer.overTime) return FetchError::TimedOut;
       return FetchError::Other;
     case CURLE_OUT_OF_MEMORY:
-      return FetchError::OutOfMemory;
+      // libcurl 7.88 reports a header line over 100 KiB this way.
+      return transfer.inHead ? FetchError::HeaderTooLarge : FetchError::OutOfMemory;
     default:
       return FetchError::Other;
   }
@@ -206,7 +265,6 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
 
   const std::string url(address);
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  const long stallSeconds = static_cast<long>((options.timeouts.stall.count() + 999) / 1000);
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.data());  // views a literal: terminated
@@ -221,8 +279,11 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(options.timeouts.connect.count()));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeouts.total.count()));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(stallSeconds, 1L));
+  // A name look-up that never answers must not hold the fetch past its time-outs:
+  // without this libcurl waits for its resolver thread when it gives up.
+  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -244,6 +305,16 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   }
   long redirects = 0;
   curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &transfer.connectStatus);
+  if (code == CURLE_RECV_ERROR && transfer.connectStatus >= 300)
+    page.httpStatus = transfer.connectStatus;
+  // A redirect refused for its scheme: libcurl moves to some (file:) before
+  // refusing them and not to others (mailto:), so the Location itself says
+  // where it pointed.
+  if (code == CURLE_UNSUPPORTED_PROTOCOL && !transfer.location.empty() &&
+      (page.finalAddress.starts_with("http://") || page.finalAddress.starts_with("https://"))) {
+    page.finalAddress = transfer.location;
+  }
 
   page.error = errorOf(code, transfer, redirects > 0);
   if (page.error == FetchError::None && status >= 400) page.error = FetchError::HttpError;
@@ -356,10 +427,7 @@ std::u16string describeFetchError(FetchError error, long httpStatus) {
       return u"连接超时";
     case FetchError::HttpError: {
       std::u16string reason = u"服务器返回错误";
-      if (httpStatus > 0) {
-        reason += u' ';
-        for (char digit : std::to_string(httpStatus)) reason += static_cast<char16_t>(digit);
-      }
+      if (httpStatus > 0) reason += u' ' + asciiToUtf16(std::to_string(httpStatus));
       return reason;
     }
     case FetchError::TooManyRedirects:
@@ -372,6 +440,11 @@ std::u16string describeFetchError(FetchError error, long httpStatus) {
       return u"页面未完整接收";
     case FetchError::TlsFailure:
       return u"安全连接失败";
+    case FetchError::ProxyRefused:
+      return httpStatus > 0 ? u"代理服务器拒绝连接 " + asciiToUtf16(std::to_string(httpStatus))
+                            : u"代理服务器拒绝连接";
+    case FetchError::HeaderTooLarge:
+      return u"服务器响应头过大";
     case FetchError::Cancelled:
       return u"查询已取消";
     case FetchError::OutOfMemory:

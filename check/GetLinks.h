@@ -27,6 +27,8 @@ enum class FetchError {
   TooLarge,             // the body exceeded FetchOptions::maxBodyBytes
   BrokenOff,            // the connection ended before the body was complete
   TlsFailure,           // handshake or certificate verification failed
+  ProxyRefused,         // the proxy answered the tunnel request with an error status
+  HeaderTooLarge,       // a response header line or the whole head exceeded the limits
   Cancelled,
   OutOfMemory,
   Other,
@@ -52,9 +54,9 @@ struct FetchOptions {
 struct PageText {
   std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
   FetchError error = FetchError::None;
-  std::string detail;        // libcurl's own words on the failure, for diagnostics
-  long httpStatus = 0;       // of the last response; 0 when none arrived
-  std::string finalAddress;  // where the redirects ended
+  std::string detail;   // libcurl's own words on the failure, for diagnostics
+  long httpStatus = 0;  // of the last response (the proxy's when it refused); 0 when none arrived
+  std::string finalAddress;  // where the redirects ended, or the address a redirect was refused to
   bool bodyStarted = false;  // some body bytes arrived before a failure
   bool ok() const { return error == FetchError::None; }
 };

@@ -49,6 +49,10 @@ FailureKind failureKindOf(FetchError error) {
       return FailureKind::BrokenOff;
     case FetchError::TlsFailure:
       return FailureKind::Tls;
+    case FetchError::ProxyRefused:
+      return FailureKind::Proxy;
+    case FetchError::HeaderTooLarge:
+      return FailureKind::HeaderTooLarge;
     case FetchError::Cancelled:
       return FailureKind::Cancelled;
     case FetchError::OutOfMemory:
@@ -94,6 +98,10 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
     if (page.error == FetchError::UnsupportedRedirect) {
       return failed(itemName, FailureKind::Redirects,
                     u"被重定向到不支持的地址（" + utf8ToUtf16(schemeOf(page.finalAddress)) + u"）");
+    }
+    // The proxy's refusal is no answer from the search site.
+    if (page.error == FetchError::ProxyRefused) {
+      return failed(itemName, FailureKind::Proxy, describeFetchError(page.error, page.httpStatus));
     }
     if (page.httpStatus != 0) {
       if (auto misplaced = verdict.placeFailure(facts)) return outcomeOf(itemName, *misplaced);

@@ -1,5 +1,6 @@
 #include "check/SearchAddress.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <stdexcept>
@@ -90,7 +91,19 @@ std::string hostOf(std::string_view address) { return lowered(partOf(address, CU
 std::string pathOf(std::string_view address) { return partOf(address, CURLUPART_PATH); }
 
 std::string schemeOf(std::string_view address) {
-  return lowered(partOf(address, CURLUPART_SCHEME));
+  if (std::string scheme = partOf(address, CURLUPART_SCHEME); !scheme.empty())
+    return lowered(std::move(scheme));
+  // libcurl parses only "scheme://" addresses; "mailto:" and the like have
+  // their scheme before the first colon (RFC 3986: a letter, then letters,
+  // digits, "+", "-" and ".").
+  const auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto colon = address.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !isAlpha(address[0])) return {};
+  const std::string_view scheme = address.substr(0, colon);
+  const bool valid = std::all_of(scheme.begin(), scheme.end(), [&](char c) {
+    return isAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+  });
+  return valid ? lowered(std::string(scheme)) : std::string();
 }
 
 }  // namespace marrowfen

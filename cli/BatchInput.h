@@ -1,21 +1,79 @@
 #pragma once
 
-#include <istream>
+#include <cstddef>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+
+struct UConverter;
 
 namespace marrowfen {
 
-// One line of a batch file: "item name<TAB>Wangwang ID".
+// One non-empty line of a batch: "item name<TAB>Wangwang ID".
 struct BatchLine {
-  int lineNumber = 0;                                        // 1-based, as an editor shows it
-  std::optional<std::pair<std::string, std::string>> query;  // empty when the line has no tab
+  enum class Problem {
+    None,
+    NoTab,        // no tab to separate the name from the ID
+    ExtraTab,     // more than one tab: which part is the ID is anyone's guess
+    Undecodable,  // a byte that is no character in the input's charset
+    LineBreak,    // a carriage return or other line break inside the line
+    TooLong,      // over MaxLineUnits; the rest of the line is skipped
+  };
+  long lineNumber = 0;  // 1-based, as an editor shows it
+  Problem problem = Problem::None;
+  std::u16string itemName;  // empty unless problem is None
+  std::u16string wangwangId;
 };
 
-// Reads every non-empty line of `in` (UTF-8). A trailing carriage return is
-// dropped so files saved on Windows read the same; the ID is everything after
-// the first tab.
-std::vector<BatchLine> readBatch(std::istream& in);
+// Reads a batch line by line from a file descriptor, as its lines arrive, so a
+// slow producer sees each answer before it writes the next line and memory
+// does not grow with the input.
+//
+// Without a charset the input is UTF-8, or UTF-16 when it starts with a
+// UTF-16 byte-order mark; a byte-order mark at the start is dropped in every
+// charset. All carriage returns at the end of a line are dropped, so files
+// saved on Windows read the same; empty lines are skipped.
+class BatchInput {
+ public:
+  static constexpr std::size_t MaxLineUnits = 64 * 1024;
+
+  // `charset`: an ICU converter name, or empty for UTF-8/UTF-16 by the
+  // byte-order mark. Throws std::invalid_argument for an unknown charset.
+  BatchInput(int fd, std::string_view charset = {});
+  ~BatchInput();
+  BatchInput(const BatchInput&) = delete;
+  BatchInput& operator=(const BatchInput&) = delete;
+
+  // The next non-empty line; nothing at the end of the input. Throws
+  // std::system_error when reading fails.
+  std::optional<BatchLine> next();
+
+  // The charset the input is read in, once the first bytes decided it.
+  const std::string& charset() const { return charset_; }
+
+ private:
+  struct Closer {
+    void operator()(UConverter* converter) const noexcept;
+  };
+  bool fill();  // reads and decodes more input; false at its end
+  void openConverter(std::string_view charset);
+  void decode(std::string_view bytes, bool flush);
+  BatchLine parse(std::u16string_view line) const;
+
+  int fd_;
+  std::string charset_;
+  std::unique_ptr<UConverter, Closer> converter_;
+  std::string sniffed_;            // the first bytes, until the byte-order mark is known
+  std::u16string text_;            // decoded text not yet handed out as lines
+  std::size_t head_ = 0;           // where in text_ the next line starts
+  std::size_t scanned_ = 0;        // text_[head_, scanned_) holds no line feed
+  std::deque<std::size_t> badAt_;  // where in text_ bytes failed to decode, ascending
+  bool atStart_ = true;            // no text handed out yet: a leading BOM is still to drop
+  bool ended_ = false;
+  bool skipping_ = false;  // within a line too long, up to its line feed
+  long lineNumber_ = 0;
+};
 
 }  // namespace marrowfen

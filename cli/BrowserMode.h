@@ -1,26 +1,50 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "check/QueryFirstPage.h"
 
 namespace marrowfen {
 
-// Prints an outcome the way the plain check's are printed and gives its exit
-// status; `where` prefixes messages on standard error.
-using OutcomeReporter = std::function<int(const QueryOutcome&, std::string_view where)>;
+namespace browser {
+class Engine;
+}
 
-// The command line's browser modes:
-//   --browser ITEM_NAME WANGWANG_ID       (or --browser -- ITEM_NAME WANGWANG_ID)
-//   --browser --batch FILE|-
-//   --login [ITEM_NAME]
-// The exit status when `args` ask for one of them; nothing otherwise.
-std::optional<int> runBrowserMode(const std::vector<std::string_view>& args,
-                                  const OutcomeReporter& report);
+// The command line's way into the browser engine (--browser, --login): the
+// plug-in is loaded on first use only, so the plain check never pays for it.
+class BrowserMode {
+ public:
+  BrowserMode();
+  ~BrowserMode();
+  BrowserMode(const BrowserMode&) = delete;
+  BrowserMode& operator=(const BrowserMode&) = delete;
 
-extern const std::string_view BrowserHelp;
+  // The test suite's short settle times, "QUIET_MS,CAP_MS"; false when the
+  // value does not read so. The pace between searches cannot be changed.
+  bool setSettleForTests(std::string_view value);
+
+  // Checks in the headless engine; a login or block page fails. Nothing when
+  // the engine could not be started (loadError() says why).
+  std::optional<QueryOutcome> check(std::u16string_view itemName, std::u16string_view wangwangId);
+  // Opens the visible login window on the search for `itemName`; true once
+  // the results show there, false when it was closed first or the engine
+  // could not be started.
+  bool logIn(std::u16string_view itemName);
+  const std::string& loadError() const { return loadError_; }
+
+ private:
+  browser::Engine* engine(bool offscreen);
+
+  struct Settings;
+  std::unique_ptr<Settings> settings_;
+  std::unique_ptr<browser::Engine> engine_;
+  std::string loadError_;
+};
+
+// What --login searches for when given no item name.
+std::u16string_view defaultLoginItem();
 
 }  // namespace marrowfen

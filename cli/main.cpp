@@ -1,54 +1,257 @@
 // marrowfen-check: the first-page check from the command line.
 //
-//   marrowfen-check ITEM_NAME WANGWANG_ID
-//   marrowfen-check --batch FILE|-
+//   marrowfen-check [OPTION]... ITEM_NAME WANGWANG_ID
+//   marrowfen-check [OPTION]... --batch FILE|-
+//   marrowfen-check --login [ITEM_NAME]
 //
 // Exit status: 0 present, 1 not present, 2 anything else (an empty field, a
-// check that could not be made, a usage error). In batch mode the highest of
-// the single statuses.
+// check that could not be made, a usage, input or output error). In batch
+// mode the highest of the single statuses.
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iostream>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
 
 #include "check/FetchSession.h"
 #include "check/QueryFirstPage.h"
-#include "check/TextDecoder.h"
 #include "cli/BatchInput.h"
 #include "cli/BrowserMode.h"
+#include "cli/LocaleText.h"
+#include "cli/OutcomeJson.h"
 
 namespace {
 
 using marrowfen::QueryOutcome;
+using Clock = std::chrono::steady_clock;
 
 constexpr int ExitFound = 0;
 constexpr int ExitNotFound = 1;
 constexpr int ExitOther = 2;
 
-constexpr std::string_view Help =
-    "用法 / Usage:\n"
-    "  marrowfen-check ITEM_NAME WANGWANG_ID\n"
-    "  marrowfen-check --batch FILE     (FILE 为 - 时读标准输入)\n"
-    "  marrowfen-check --help\n"
-    "\n"
-    "Fetches the first page of Taobao's search results for ITEM_NAME and tells\n"
-    "whether WANGWANG_ID occurs on it. The result line goes to standard output:\n"
-    "  淘宝搜索第一页:ITEM_NAME[存在]       the ID is on the page      (exit 0)\n"
-    "  淘宝搜索第一页:ITEM_NAME[不存在]     the ID is not on the page  (exit 1)\n"
-    "  淘宝搜索第一页:ITEM_NAME[查询失败]   the page could not be checked; the\n"
-    "                                       reason goes to standard error (exit 2)\n"
-    "An empty ITEM_NAME or WANGWANG_ID is reported on standard error (exit 2).\n"
-    "\n"
-    "--batch reads one query a line, item name and Wangwang ID separated by a\n"
-    "tab, runs them one after another and prints one line per query in input\n"
-    "order. Empty lines are skipped; a line without a tab is reported on\n"
-    "standard error with its number. The exit status is the highest of the\n"
-    "single ones.\n"
-    "\n"
-    "The proxy is taken from http_proxy, https_proxy and no_proxy.\n";
+constexpr std::u16string_view Help =
+    u"用法 / Usage:\n"
+    u"  marrowfen-check [OPTION]... ITEM_NAME WANGWANG_ID\n"
+    u"  marrowfen-check [OPTION]... --batch FILE     (FILE 为 - 时读标准输入)\n"
+    u"  marrowfen-check --login [ITEM_NAME]\n"
+    u"\n"
+    u"Fetches the first page of Taobao's search results for ITEM_NAME and tells\n"
+    u"whether WANGWANG_ID occurs on it. The result line goes to standard output:\n"
+    u"  淘宝搜索第一页:ITEM_NAME[存在]       the ID is on the page      (exit 0)\n"
+    u"  淘宝搜索第一页:ITEM_NAME[不存在]     the ID is not on the page  (exit 1)\n"
+    u"  淘宝搜索第一页:ITEM_NAME[查询失败]   the page could not be checked (exit 2);\n"
+    u"      the reason goes to standard error, followed by a line with the search\n"
+    u"      address, to open in a browser and look.\n"
+    u"An empty ITEM_NAME or WANGWANG_ID is reported on standard error (exit 2).\n"
+    u"\n"
+    u"Options (in any order, before or after the operands; -- ends them, so a\n"
+    u"name may start with a dash):\n"
+    u"  -b, --batch FILE          one query a line from FILE (- for standard input)\n"
+    u"      --input-charset NAME  the batch file's character set, e.g. GB18030\n"
+    u"      --pace SECONDS        wait between two requests of a batch (default 1)\n"
+    u"      --json                one JSON object a query instead of the line\n"
+    u"      --browser             look through a browser engine, with the login\n"
+    u"                            kept by --login\n"
+    u"      --login               open a browser window to log in to Taobao\n"
+    u"  -h, --help                show this help and exit\n"
+    u"      --version             show the version and exit\n"
+    u"\n"
+    u"Arguments are read in the locale's character set (LANG, LC_ALL, LC_CTYPE;\n"
+    u"the C locale counts as UTF-8) and the line is written in it. A byte that\n"
+    u"does not decode, or a name or ID holding a tab or a line break, is an error\n"
+    u"(exit 2) and no request is made.\n"
+    u"\n"
+    u"--batch reads one query a line: item name, one tab, Wangwang ID. The file is\n"
+    u"UTF-8 (a byte-order mark is dropped), UTF-16 when a byte-order mark says so,\n"
+    u"or the --input-charset. Each line is checked as it is read and its result\n"
+    u"printed at once. Empty lines are skipped; trailing carriage returns are\n"
+    u"dropped. A line without exactly one tab, or with a byte that does not\n"
+    u"decode, is reported on standard error with its number, and the batch goes\n"
+    u"on. A directory, an unreadable file or a batch with no line at all is an\n"
+    u"error. The exit status is the highest of the single ones.\n"
+    u"A batch waits --pace seconds between two requests, so that a long batch does\n"
+    u"not look like a crawler to the marketplace.\n"
+    u"\n"
+    u"--browser looks through a headless browser engine, for results pages the\n"
+    u"plain check cannot see (listings drawn by script). It uses the login that\n"
+    u"--login keeps; a login or captcha page fails (exit 2). Its searches start at\n"
+    u"least 5 s apart, across runs, as a person's would.\n"
+    u"--login opens a browser window on the search for ITEM_NAME (default 连衣裙):\n"
+    u"log in there, or solve the captcha; it closes by itself once the results\n"
+    u"show (exit 0). Closing it first: exit 2.\n"
+    u"\n"
+    u"--json prints, per query, one line of JSON (UTF-8) with the fields item,\n"
+    u"id, result (found, absent, failed, notice), line, reason, kind (a stable\n"
+    u"English word for the failure), http_status, address, final_address,\n"
+    u"seconds, and line_number in a batch.\n"
+    u"\n"
+    u"Exit status: 0 found, 1 not found, 2 anything else: an empty field, a check\n"
+    u"that could not be made, a usage or input error, or a failed write to\n"
+    u"standard output. A batch exits with the highest status of its lines.\n"
+    u"\n"
+    u"The proxy is taken from http_proxy, https_proxy and no_proxy. A query gives\n"
+    u"up when connecting (name look-up included) takes over 15 s, when no byte\n"
+    u"arrives for 30 s, or after 120 s in all.\n";
+
+// Standard output and error in the locale's charset. A failed write to
+// standard output ends the program: a script must not take a lost answer for
+// a given one. Standard error is best effort.
+class Console {
+ public:
+  struct WriteFailed {
+    int error;
+  };
+
+  explicit Console(std::string charset) : text_(std::move(charset)) {}
+
+  // The line as the locale shows it.
+  void out(std::u16string_view line) { write(STDOUT_FILENO, text_.encode(line) + '\n'); }
+  // Bytes as they are (JSON is UTF-8 whatever the locale).
+  void outBytes(std::string line) { write(STDOUT_FILENO, line + '\n'); }
+  void err(std::u16string_view message, std::string_view raw = {}) {
+    std::string bytes = text_.encode(message);
+    bytes.append(raw).push_back('\n');
+    try {
+      write(STDERR_FILENO, bytes);
+    } catch (const WriteFailed&) {
+    }
+  }
+  std::optional<std::u16string> decode(std::string_view bytes) { return text_.decode(bytes); }
+  const std::string& charset() const { return text_.name(); }
+
+ private:
+  static void write(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        throw WriteFailed{errno};
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+
+  marrowfen::CharsetText text_;
+};
+
+std::u16string ascii(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Every option, as parsed in one place.
+struct Options {
+  std::optional<std::string> batch;
+  std::optional<std::string> inputCharset;
+  bool json = false;
+  bool browser = false;
+  bool login = false;
+  std::optional<std::string> settleForTests;  // the engine's settle times, for the test suite
+  std::chrono::duration<double> pace{1.0};
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> operands;
+};
+
+struct UsageError {
+  std::u16string message;
+  std::string raw;  // bytes from the command line, shown as they are
+};
+
+std::optional<std::chrono::duration<double>> parseSeconds(std::string_view text) {
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
+      seconds < 0)
+    return std::nullopt;
+  return std::chrono::duration<double>(seconds);
+}
+
+enum LongOnly {
+  OptInputCharset = 256,
+  OptPace,
+  OptJson,
+  OptVersion,
+  OptBrowser,
+  OptLogin,
+  OptSettleForTests
+};
+
+std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
+  static const option longOptions[] = {
+      {"batch", required_argument, nullptr, 'b'},
+      {"input-charset", required_argument, nullptr, OptInputCharset},
+      {"pace", required_argument, nullptr, OptPace},
+      {"json", no_argument, nullptr, OptJson},
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, OptVersion},
+      {"browser", no_argument, nullptr, OptBrowser},
+      {"login", no_argument, nullptr, OptLogin},
+      // Short settle times for the engine's tests; not in the help, and the
+      // pace between searches stays as it is.
+      {"settle-for-tests", required_argument, nullptr, OptSettleForTests},
+      {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  opterr = 0;  // the messages below are ours
+  for (;;) {
+    const int previous = optind;
+    const int option = getopt_long(argc, argv, ":b:h", longOptions, nullptr);
+    if (option == -1) break;
+    switch (option) {
+      case 'b':
+        options.batch = optarg;
+        break;
+      case OptInputCharset:
+        options.inputCharset = optarg;
+        break;
+      case OptPace:
+        if (auto pace = parseSeconds(optarg)) {
+          options.pace = *pace;
+        } else {
+          return UsageError{u"--pace 需要不小于 0 的秒数，而不是 ", optarg};
+        }
+        break;
+      case OptJson:
+        options.json = true;
+        break;
+      case 'h':
+        options.help = true;
+        break;
+      case OptVersion:
+        options.version = true;
+        break;
+      case OptBrowser:
+        options.browser = true;
+        break;
+      case OptLogin:
+        options.login = true;
+        break;
+      case OptSettleForTests:
+        options.settleForTests = optarg;
+        break;
+      case ':':
+        return UsageError{u"选项缺少参数：", argv[std::min(previous, argc - 1)]};
+      default:
+        return UsageError{u"未知选项：", argv[std::min(previous, argc - 1)]};
+    }
+  }
+  options.operands.assign(argv + optind, argv + argc);
+  return options;
+}
 
 int exitStatusFor(QueryOutcome::Kind kind) {
   switch (kind) {
@@ -61,71 +264,245 @@ int exitStatusFor(QueryOutcome::Kind kind) {
   }
 }
 
-// Prints what a query yielded; `where` prefixes messages on standard error
-// so a batch run can tell which line they belong to.
-int report(const QueryOutcome& outcome, std::string_view where) {
-  using marrowfen::utf16ToUtf8;
-  if (outcome.isNotice()) {
-    std::cerr << where << utf16ToUtf8(outcome.text) << '\n';
-  } else {
-    std::cout << utf16ToUtf8(outcome.text) << '\n';
-    if (!outcome.reason.empty()) std::cerr << where << utf16ToUtf8(outcome.reason) << '\n';
-  }
-  return exitStatusFor(outcome.kind);
-}
+// Runs queries one at a time over one session, at the pace asked for, and
+// prints each outcome as it is decided.
+class Checker {
+ public:
+  // With a browser mode the checks go through the engine.
+  Checker(Console& console, const Options& options, marrowfen::BrowserMode* browser = nullptr)
+      : console_(console), options_(options), browser_(browser) {}
 
-QueryOutcome query(std::string_view itemName, std::string_view wangwangId,
-                   marrowfen::FetchSession* session) {
-  marrowfen::QueryOptions options;
-  options.session = session;
-  return marrowfen::QueryFirstPage(marrowfen::utf8ToUtf16(itemName),
-                                   marrowfen::utf8ToUtf16(wangwangId), options);
-}
+  // The engine could not be started: no further check can be made.
+  bool engineMissing() const { return engineMissing_; }
 
-int runBatch(std::istream& in) {
-  // The marketplace is a shared service: one query at a time, over one
-  // kept-alive connection.
-  marrowfen::FetchSession session;
-  int status = ExitFound;
-  for (const auto& line : marrowfen::readBatch(in)) {
-    const std::string where = "第 " + std::to_string(line.lineNumber) + " 行: ";
-    if (!line.query) {
-      std::cerr << where << "缺少制表符，应为“宝贝名称<Tab>旺旺”\n";
-      status = ExitOther;
-      continue;
+  // `where` prefixes messages on standard error so a batch run can tell which
+  // line they belong to.
+  int check(std::u16string_view itemName, std::u16string_view wangwangId,
+            std::optional<long> lineNumber) {
+    const std::u16string where =
+        lineNumber ? u"第 " + ascii(std::to_string(*lineNumber)) + u" 行: " : u"";
+    const bool requests = !itemName.empty() && !wangwangId.empty();
+    if (requests && lastRequestEnd_) {
+      // The marketplace is a shared service; a batch must not look like a crawler.
+      std::this_thread::sleep_until(*lastRequestEnd_ +
+                                    std::chrono::duration_cast<Clock::duration>(options_.pace));
     }
-    const auto& [itemName, wangwangId] = *line.query;
-    status = std::max(status, report(query(itemName, wangwangId, &session), where));
-    std::cout.flush();  // a reader of the pipe sees each line as it is decided
+    marrowfen::QueryOptions query;
+    query.session = &session_;
+    const auto start = Clock::now();
+    std::optional<QueryOutcome> checked;
+    if (browser_ != nullptr && requests) {
+      checked = browser_->check(itemName, wangwangId);
+      if (!checked) {
+        engineMissing_ = true;
+        console_.err(u"marrowfen-check: ", browser_->loadError());
+        return ExitOther;
+      }
+    } else {
+      // Empty fields yield their notice here without a request, for both ways.
+      checked = marrowfen::QueryFirstPage(itemName, wangwangId, query);
+    }
+    const QueryOutcome& outcome = *checked;
+    const auto end = Clock::now();
+    if (requests) lastRequestEnd_ = end;
+
+    if (options_.json) {
+      console_.outBytes(
+          marrowfen::outcomeJson(itemName, wangwangId, outcome, end - start, lineNumber));
+    } else if (outcome.isNotice()) {
+      console_.err(where + outcome.text);
+    } else {
+      console_.out(outcome.text);
+      if (!outcome.reason.empty()) {
+        console_.err(where + outcome.reason);
+        if (!outcome.address.empty()) console_.err(where + u"搜索地址: ", outcome.address);
+      }
+    }
+    return exitStatusFor(outcome.kind);
+  }
+
+ private:
+  Console& console_;
+  const Options& options_;
+  marrowfen::BrowserMode* browser_;
+  bool engineMissing_ = false;
+  // One kept-alive connection for all the queries.
+  marrowfen::FetchSession session_;
+  std::optional<Clock::time_point> lastRequestEnd_;
+};
+
+std::u16string problemText(marrowfen::BatchLine::Problem problem, const std::string& charset) {
+  using Problem = marrowfen::BatchLine::Problem;
+  switch (problem) {
+    case Problem::NoTab:
+      return u"缺少制表符，应为“宝贝名称<Tab>旺旺”";
+    case Problem::ExtraTab:
+      return u"制表符多于一个，应为“宝贝名称<Tab>旺旺”";
+    case Problem::Undecodable:
+      return u"含有不能按 " + ascii(charset) + u" 解码的字节，未查询";
+    case Problem::LineBreak:
+      return u"宝贝名称或旺旺中含有回车或换行符，未查询";
+    case Problem::TooLong:
+      return u"行过长（超过 " + ascii(std::to_string(marrowfen::BatchInput::MaxLineUnits)) +
+             u" 个字符），未查询";
+    case Problem::None:
+      break;
+  }
+  return {};
+}
+
+int runBatch(Console& console, const Options& options, marrowfen::BrowserMode* browser, int fd,
+             const std::string& name) {
+  std::optional<marrowfen::BatchInput> input;
+  try {
+    input.emplace(fd, options.inputCharset.value_or(""));
+  } catch (const std::invalid_argument&) {
+    console.err(u"marrowfen-check: 未知的字符集：", *options.inputCharset);
+    return ExitOther;
+  }
+  Checker checker(console, options, browser);
+  int status = ExitFound;
+  bool anyLine = false;
+  try {
+    while (auto line = input->next()) {
+      anyLine = true;
+      if (line->problem != marrowfen::BatchLine::Problem::None) {
+        console.err(u"第 " + ascii(std::to_string(line->lineNumber)) + u" 行: " +
+                    problemText(line->problem, input->charset()));
+        status = ExitOther;
+        continue;
+      }
+      status = std::max(status, checker.check(line->itemName, line->wangwangId, line->lineNumber));
+      if (checker.engineMissing()) return ExitOther;
+    }
+  } catch (const std::system_error& error) {
+    console.err(u"marrowfen-check: 读取出错：", name + ": " + error.code().message());
+    return ExitOther;
+  }
+  if (!anyLine) {
+    console.err(u"marrowfen-check: 批量输入中没有查询：", name);
+    return ExitOther;
   }
   return status;
 }
 
-int usageError(std::string_view message) {
-  std::cerr << "marrowfen-check: " << message << "\n试试 marrowfen-check --help\n";
+// The batch file, refused before any query when it cannot be a list of lines.
+int runBatchFile(Console& console, const Options& options, marrowfen::BrowserMode* browser,
+                 const std::string& path) {
+  if (path == "-") return runBatch(console, options, browser, STDIN_FILENO, "标准输入");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    console.err(u"marrowfen-check: 无法打开文件 ", path + ": " + std::strerror(errno));
+    return ExitOther;
+  }
+  struct stat info {};
+  int status = ExitOther;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    console.err(u"marrowfen-check: 是目录，不是文件：", path);
+  } else {
+    status = runBatch(console, options, browser, fd, path);
+  }
+  ::close(fd);
+  return status;
+}
+
+int usageError(Console& console, const std::u16string& message, std::string_view raw = {}) {
+  console.err(u"marrowfen-check: " + message, raw);
+  console.err(u"试试 marrowfen-check --help");
   return ExitOther;
+}
+
+int run(Console& console, int argc, char** argv) {
+  const auto parsed = parseOptions(argc, argv);
+  if (const auto* error = std::get_if<UsageError>(&parsed))
+    return usageError(console, error->message, error->raw);
+  const Options& options = std::get<Options>(parsed);
+
+  if (options.help) {
+    console.out(Help);
+    return ExitFound;
+  }
+  if (options.version) {
+    console.out(u"marrowfen-check " + ascii(MARROWFEN_VERSION));
+    return ExitFound;
+  }
+  std::optional<marrowfen::BrowserMode> browser;
+  if (options.browser || options.login) {
+    browser.emplace();
+    if (options.settleForTests && !browser->setSettleForTests(*options.settleForTests))
+      return usageError(console, u"--settle-for-tests 需要 QUIET_MS,CAP_MS");
+  }
+  if (options.login) {
+    if (options.browser || options.batch || options.json)
+      return usageError(console, u"--login 不能与 --browser、--batch 或 --json 同用");
+    if (options.operands.size() > 1) return usageError(console, u"--login 最多一个参数：宝贝名称");
+    std::u16string itemName(marrowfen::defaultLoginItem());
+    if (!options.operands.empty()) {
+      auto text = console.decode(options.operands[0]);
+      if (!text) {
+        return usageError(console,
+                          u"宝贝名称含有不能按 " + ascii(console.charset()) + u" 解码的字节");
+      }
+      if (text->empty()) return usageError(console, u"宝贝名称不能为空！");
+      itemName = std::move(*text);
+    }
+    if (browser->logIn(itemName)) {
+      console.err(u"已登录：之后可用 marrowfen-check --browser 查询");
+      return ExitFound;
+    }
+    if (!browser->loadError().empty()) {
+      console.err(u"marrowfen-check: ", browser->loadError());
+    } else {
+      console.err(u"登录窗口已关闭，未登录");
+    }
+    return ExitOther;
+  }
+  marrowfen::BrowserMode* engine = browser ? &*browser : nullptr;
+  if (options.batch) {
+    if (!options.operands.empty())
+      return usageError(console, u"--batch 不能与宝贝名称、旺旺同用：", options.operands.front());
+    return runBatchFile(console, options, engine, *options.batch);
+  }
+  if (options.inputCharset) return usageError(console, u"--input-charset 只用于 --batch");
+  if (options.operands.size() != 2) return usageError(console, u"需要两个参数：宝贝名称 旺旺");
+
+  // The arguments as typed, in the locale's charset; nothing is guessed.
+  const std::u16string_view labels[] = {u"宝贝名称", u"旺旺"};
+  std::u16string fields[2];
+  for (int i = 0; i < 2; ++i) {
+    auto text = console.decode(options.operands[i]);
+    if (!text) {
+      return usageError(console, std::u16string(labels[i]) + u"含有不能按 " +
+                                     ascii(console.charset()) + u" 解码的字节");
+    }
+    if (marrowfen::holdsLineBreakOrTab(*text))
+      return usageError(console, std::u16string(labels[i]) + u"不能含有制表符或换行符");
+    fields[i] = std::move(*text);
+  }
+  Checker checker(console, options, engine);
+  return checker.check(fields[0], fields[1], std::nullopt);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << Help << marrowfen::BrowserHelp;
-    return 0;
+  ::setlocale(LC_ALL, "");
+  try {
+    Console console(marrowfen::localeCharset());
+    try {
+      return run(console, argc, argv);
+    } catch (const Console::WriteFailed& failure) {
+      console.err(u"marrowfen-check: 无法写入标准输出：",
+                  std::error_code(failure.error, std::generic_category()).message());
+      return ExitOther;
+    }
+  } catch (const std::invalid_argument& unknown) {
+    const std::string message =
+        std::string("marrowfen-check: unknown locale charset ") + unknown.what() + "\n";
+    [[maybe_unused]] const auto ignored = ::write(STDERR_FILENO, message.data(), message.size());
+  } catch (const std::bad_alloc&) {
+    constexpr std::string_view message = "marrowfen-check: 内存不足\n";
+    [[maybe_unused]] const auto ignored = ::write(STDERR_FILENO, message.data(), message.size());
   }
-  if (const auto status = marrowfen::runBrowserMode(args, report)) return *status;
-  if (!args.empty() && args[0] == "--batch") {
-    if (args.size() != 2) return usageError("--batch 需要一个文件名（或 -）");
-    if (args[1] == "-") return runBatch(std::cin);
-    std::ifstream file{std::string(args[1])};
-    if (!file) return usageError("无法打开文件 " + std::string(args[1]));
-    return runBatch(file);
-  }
-  // "--" lets an item name start with a dash.
-  const bool dashes = !args.empty() && args[0] == "--";
-  const auto operands = dashes ? std::vector(args.begin() + 1, args.end()) : args;
-  if (operands.size() != 2 || (!dashes && operands[0].starts_with("--")))
-    return usageError("需要两个参数：宝贝名称 旺旺");
-  return report(query(operands[0], operands[1], nullptr), "");
+  return ExitOther;
 }

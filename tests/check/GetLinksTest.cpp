@@ -573,6 +573,22 @@ std::vector<FailureCase> failureCases() {
          return response;
        },
        u"y", Presence::Failed, FetchError::TooLarge, 1 << 20},
+      // libcurl refuses a line over 100 KiB on its own, a whole head at 300 KiB.
+      {"HeaderLineOver100KiB",
+       [page](const Request&) {
+         Response response = Response::html(page);
+         response.headers.emplace_back("X-Padding", std::string(110'000, 'a'));
+         return response;
+       },
+       u"shop_alice", Presence::Failed, FetchError::HeaderTooLarge},
+      {"HeadOver256KiB",
+       [page](const Request&) {
+         Response response = Response::html(page);
+         for (int i = 0; i < 290; ++i)
+           response.headers.emplace_back("X-Padding-" + std::to_string(i), std::string(1000, 'a'));
+         return response;
+       },
+       u"shop_alice", Presence::Failed, FetchError::HeaderTooLarge},
       {"BodyExactlyAtTheCap", [](const Request&) { return Response::html(std::string(2000, 'z')); },
        u"z", Presence::Found, FetchError::None, 2000},
   };
@@ -642,10 +658,33 @@ TEST_F(FetchTest, SilentOrDrippingServersTimeOut) {
     server_.setHandler([&](const Request&) { return c.response; });
     const auto start = std::chrono::steady_clock::now();
     const PageCheck check = PageContains(server_.address("/slow"), c.needle, quickOptions());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, 10s);
+    // Silence is noticed within about a second of the stall limit (1 s here).
+    if (c.name == std::string_view("SilentServer")) {
+      EXPECT_LT(elapsed, 2500ms);
+    }
     EXPECT_EQ(check.presence, c.expected);
     EXPECT_EQ(check.error, c.error) << check.detail;
   }
+}
+
+// The stall rule is "no byte for this long", not an average speed: a byte every
+// 2 s is under one byte a second, yet never 3 s of silence, so it is read whole.
+TEST_F(FetchTest, DripNeverSilentForTheStallTimeIsReadWhole) {
+  server_.setHandler([](const Request&) {
+    Response response = Response::html("");
+    // Content-Length framing, so no chunk header adds to the bytes that arrive.
+    response.pieces = {"a", "b", "c", "shop_alice"};
+    response.pieceDelay = 2000ms;
+    return response;
+  });
+  FetchOptions options = quickOptions();
+  options.timeouts.stall = 3000ms;
+  options.timeouts.total = 20'000ms;
+  const PageCheck check = PageContains(server_.address("/drip"), u"shop_alice", options);
+  EXPECT_EQ(check.presence, Presence::Found);
+  EXPECT_EQ(check.error, FetchError::None) << check.detail;
 }
 
 TEST_F(FetchTest, TotalTimeOutEndsABodyThatKeepsComing) {
@@ -701,11 +740,13 @@ TEST_F(FetchTest, CancelFromAnotherThreadEndsTheFetchPromptly) {
 
 // The reason is all a seller sees of a failure: each kind must read differently.
 TEST(DescribeFetchErrorTest, GivesEachFailureItsOwnReason) {
-  const FetchError errors[] = {
-      FetchError::CouldNotResolve, FetchError::CouldNotConnect,  FetchError::TimedOut,
-      FetchError::HttpError,       FetchError::TooManyRedirects, FetchError::UnsupportedRedirect,
-      FetchError::TooLarge,        FetchError::BrokenOff,        FetchError::TlsFailure,
-      FetchError::Cancelled,       FetchError::OutOfMemory,      FetchError::Other};
+  const FetchError errors[] = {FetchError::CouldNotResolve,  FetchError::CouldNotConnect,
+                               FetchError::TimedOut,         FetchError::HttpError,
+                               FetchError::TooManyRedirects, FetchError::UnsupportedRedirect,
+                               FetchError::TooLarge,         FetchError::BrokenOff,
+                               FetchError::TlsFailure,       FetchError::Cancelled,
+                               FetchError::OutOfMemory,      FetchError::ProxyRefused,
+                               FetchError::HeaderTooLarge,   FetchError::Other};
   std::set<std::u16string> reasons;
   for (FetchError error : errors) {
     SCOPED_TRACE(static_cast<int>(error));
@@ -715,6 +756,8 @@ TEST(DescribeFetchErrorTest, GivesEachFailureItsOwnReason) {
   }
   EXPECT_EQ(describeFetchError(FetchError::HttpError, 404), u"服务器返回错误 404");
   EXPECT_EQ(describeFetchError(FetchError::CouldNotConnect, 0), u"无法连接服务器");
+  EXPECT_EQ(describeFetchError(FetchError::ProxyRefused, 403), u"代理服务器拒绝连接 403");
+  EXPECT_EQ(describeFetchError(FetchError::HeaderTooLarge, 200), u"服务器响应头过大");
   EXPECT_EQ(describeFetchError(FetchError::None, 0), u"");
 }
 

@@ -153,5 +153,26 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"a nul cuts nothing short", "http://a.test\0.evil.test/"s, ""},
                     HostCase{"empty", "", ""}));
 
+// The scheme names where a refused redirect pointed, with "//" or without.
+TEST(SchemeOf, NamesTheSchemeOfAnyAddress) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"http://s.taobao.com/search", "http"},
+      {"HTTPS://s.taobao.com/", "https"},
+      {"file:///etc/passwd", "file"},
+      {"mailto:shop@example.com", "mailto"},
+      {"tel:+86-10-1234", "tel"},
+      {"svn+ssh://host/repo", "svn+ssh"},
+      {"s.taobao.com/search", ""},
+      {"/relative/path", ""},
+      {"1abc:def", ""},
+      {":no-scheme", ""},
+      {"", ""},
+  };
+  for (const auto& [address, scheme] : cases) {
+    SCOPED_TRACE(address);
+    EXPECT_EQ(schemeOf(address), scheme);
+  }
+}
+
 }  // namespace
 }  // namespace marrowfen

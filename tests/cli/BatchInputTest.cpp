@@ -1,48 +1,180 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <sstream>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/BatchInput.h"
 
 namespace marrowfen {
 namespace {
 
-using Query = std::pair<std::string, std::string>;
+using namespace std::chrono_literals;
+using Problem = BatchLine::Problem;
+
+struct Expected {
+  long lineNumber;
+  Problem problem;
+  std::u16string itemName;
+  std::u16string wangwangId;
+};
+
+Expected query(long number, std::u16string name, std::u16string id) {
+  return {number, Problem::None, std::move(name), std::move(id)};
+}
+Expected problem(long number, Problem problem) { return {number, problem, {}, {}}; }
+
+// The bytes in a memory file, read from its start.
+int memoryFile(const std::string& bytes) {
+  const int fd = ::memfd_create("batch", MFD_CLOEXEC);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::lseek(fd, 0, SEEK_SET) != 0) {
+    ADD_FAILURE() << "cannot make a memory file";
+  }
+  return fd;
+}
+
+std::vector<BatchLine> readAll(BatchInput& input) {
+  std::vector<BatchLine> lines;
+  while (auto line = input.next()) lines.push_back(std::move(*line));
+  return lines;
+}
+
+void expectLines(const std::vector<BatchLine>& lines, const std::vector<Expected>& expected) {
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(lines[i].lineNumber, expected[i].lineNumber);
+    EXPECT_EQ(lines[i].problem, expected[i].problem);
+    EXPECT_TRUE(lines[i].itemName == expected[i].itemName);
+    EXPECT_TRUE(lines[i].wangwangId == expected[i].wangwangId);
+  }
+}
 
 struct Case {
   const char* name;
   std::string input;
-  std::vector<BatchLine> expected;
+  std::vector<Expected> expected;
+  std::string charset = {};
 };
 
-TEST(ReadBatch, SplitsLinesAtTheFirstTab) {
-  const Case cases[] = {
-      {"empty input", "", {}},
-      {"one line without final newline", "连衣裙\tshop1", {{1, Query{"连衣裙", "shop1"}}}},
-      {"empty lines skipped, numbers kept",
-       "\n连衣裙\tshop1\n\n\n男鞋\tshop2\n",
-       {{2, Query{"连衣裙", "shop1"}}, {5, Query{"男鞋", "shop2"}}}},
-      {"CRLF line ends", "a\tb\r\nc\td\r\n", {{1, Query{"a", "b"}}, {2, Query{"c", "d"}}}},
-      {"blank-only line is a line, without a tab", "  \n", {{1, std::nullopt}}},
-      {"missing tab reported, the rest kept",
-       "no tab here\nx\ty\n",
-       {{1, std::nullopt}, {2, Query{"x", "y"}}}},
-      {"ID keeps later tabs", "a\tb\tc\n", {{1, Query{"a", "b\tc"}}}},
-      {"empty fields survive for the query to judge",
-       "\tid\nname\t\n",
-       {{1, Query{"", "id"}}, {2, Query{"name", ""}}}},
-      {"blanks are kept as typed", " 连衣裙 夏\t shop \n", {{1, Query{" 连衣裙 夏", " shop "}}}},
-  };
-  for (const auto& c : cases) {
+const std::string LongName(BatchInput::MaxLineUnits + 10, 'x');
+
+const Case Cases[] = {
+    {"empty input", "", {}},
+    {"one line without final newline", "连衣裙\tshop1", {query(1, u"连衣裙", u"shop1")}},
+    {"empty lines skipped, numbers kept",
+     "\n连衣裙\tshop1\n\n\n男鞋\tshop2\n",
+     {query(2, u"连衣裙", u"shop1"), query(5, u"男鞋", u"shop2")}},
+    {"every trailing carriage return dropped",
+     "a\tb\r\nc\td\r\r\ne\tf\r",
+     {query(1, u"a", u"b"), query(2, u"c", u"d"), query(3, u"e", u"f")}},
+    {"a line of carriage returns is empty", "\r\r\na\tb\n", {query(2, u"a", u"b")}},
+    {"blank-only line is a line, without a tab", "  \n", {problem(1, Problem::NoTab)}},
+    {"missing tab reported, the rest kept",
+     "no tab here\nx\ty\n",
+     {problem(1, Problem::NoTab), query(2, u"x", u"y")}},
+    {"a second tab is an error, not part of the ID",
+     "a\tb\tc\nd\te\n",
+     {problem(1, Problem::ExtraTab), query(2, u"d", u"e")}},
+    {"a carriage return inside a line", "a\rb\tc\n", {problem(1, Problem::LineBreak)}},
+    {"a line separator inside the ID", "a\tb\u2028c\n", {problem(1, Problem::LineBreak)}},
+    {"empty fields survive for the query to judge",
+     "\tid\nname\t\n",
+     {query(1, u"", u"id"), query(2, u"name", u"")}},
+    {"blanks are kept as typed", " 连衣裙 夏\t shop \n", {query(1, u" 连衣裙 夏", u" shop ")}},
+    {"UTF-8 byte-order mark dropped",
+     "\xEF\xBB\xBF连衣裙\tshop1\n",
+     {query(1, u"连衣裙", u"shop1")}},
+    {"UTF-16LE by its byte-order mark",
+     std::string("\xFF\xFE\xDE\x8F\x63\x88\xD9\x88\t\0s\0\n\0b\0\t\0c\0", 20),
+     {query(1, u"连衣裙", u"s"), query(2, u"b", u"c")}},
+    {"UTF-16BE by its byte-order mark",
+     std::string("\xFE\xFF\x8F\xDE\0\t\0s\0\r\0\n", 12),
+     {query(1, u"连", u"s")}},
+    {"an invalid byte fails its own line only",
+     "a\tb\nc\xFF\td\ne\tf\n",
+     {query(1, u"a", u"b"), problem(2, Problem::Undecodable), query(3, u"e", u"f")}},
+    {"invalid bytes at a line's start and end",
+     "\x80"
+     "a\tb\nc\td\xC0\n",
+     {problem(1, Problem::Undecodable), problem(2, Problem::Undecodable)}},
+    {"a character cut off by the end of input",
+     "a\tb\nc\td\xE8\xBF",
+     {query(1, u"a", u"b"), problem(2, Problem::Undecodable)}},
+    {"a cut character alone after the last line feed",
+     "a\tb\n\xE8",
+     {query(1, u"a", u"b"), problem(2, Problem::Undecodable)}},
+    {"an encoded surrogate is no UTF-8", "a\t\xED\xA0\x80\n", {problem(1, Problem::Undecodable)}},
+    {"an unpaired surrogate is no UTF-16",
+     std::string("\xFF\xFE"
+                 "a\0\t\0\x00\xD8\n\0b\0\t\0c\0",
+                 16),
+     {problem(1, Problem::Undecodable), query(2, u"b", u"c")}},
+    {"GBK as asked for", "\xC1\xAC\xD2\xC2\xC8\xB9\tshop\n", {query(1, u"连衣裙", u"shop")}, "GBK"},
+    {"GBK's invalid bytes",
+     "a\tb\n\x81\x20\tc\n",
+     {query(1, u"a", u"b"), problem(2, Problem::Undecodable)},
+     "GBK"},
+    {"a line too long is refused, the next one read",
+     LongName + "\tid\nx\ty\n",
+     {problem(1, Problem::TooLong), query(2, u"x", u"y")}},
+};
+
+TEST(BatchInput, ReadsLinesAsTheyAreWritten) {
+  for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
-    std::istringstream in(c.input);
-    const auto lines = readBatch(in);
-    ASSERT_EQ(lines.size(), c.expected.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_EQ(lines[i].lineNumber, c.expected[i].lineNumber);
-      EXPECT_EQ(lines[i].query, c.expected[i].query);
-    }
+    const int fd = memoryFile(c.input);
+    BatchInput input(fd, c.charset);
+    expectLines(readAll(input), c.expected);
+    ::close(fd);
   }
+}
+
+// The same inputs through a pipe that hands over one byte a read: a character,
+// a byte-order mark or a CRLF cut between two reads reads the same.
+TEST(BatchInput, ReadsTheSameWhateverTheReadsCut) {
+  for (const Case& c : Cases) {
+    if (c.input.size() > 64) continue;
+    SCOPED_TRACE(c.name);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    std::thread writer([&] {
+      for (char byte : c.input) {
+        [[maybe_unused]] const auto written = ::write(pipeFds[1], &byte, 1);
+        std::this_thread::sleep_for(1ms);
+      }
+      ::close(pipeFds[1]);
+    });
+    BatchInput input(pipeFds[0], c.charset);
+    const auto lines = readAll(input);
+    writer.join();
+    ::close(pipeFds[0]);
+    expectLines(lines, c.expected);
+  }
+}
+
+// A line is handed out as soon as its line feed arrives, not when input ends.
+TEST(BatchInput, HandsOutALineBeforeTheInputEnds) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const std::string first = "a\tb\n";
+  ASSERT_EQ(::write(pipeFds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  BatchInput input(pipeFds[0]);
+  const auto line = input.next();  // would block for ever if it waited for the end
+  ASSERT_TRUE(line.has_value());
+  EXPECT_TRUE(line->itemName == u"a");
+  ::close(pipeFds[1]);
+  EXPECT_FALSE(input.next().has_value());
+  ::close(pipeFds[0]);
+}
+
+TEST(BatchInput, RefusesAnUnknownCharset) {
+  EXPECT_THROW(BatchInput(0, "no-such-charset"), std::invalid_argument);
 }
 
 }  // namespace

@@ -3,39 +3,46 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ToolProcess.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MARROWFEN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARROWFEN_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::Request;
 using marrowfen::testing::Response;
+using marrowfen::testing::ToolResult;
+using marrowfen::testing::ToolSpawn;
 
-struct ProcessResult {
-  int status = -1;  // exit status; -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+// "淘宝搜索第一页:" and the marks in GBK, as a zh_CN.GBK terminal shows them.
+const std::string GbkLineHead = "\xCC\xD4\xB1\xA6\xCB\xD1\xCB\xF7\xB5\xDA\xD2\xBB\xD2\xB3:";
+const std::string GbkFound = "[\xB4\xE6\xD4\xDA]";
+const std::string GbkDress = "\xC1\xAC\xD2\xC2\xC8\xB9";  // 连衣裙
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -55,43 +62,42 @@ class CommandLine : public ::testing::Test {
   void SetUp() override { fs::create_directories(dir); }
   void TearDown() override { fs::remove_all(dir); }
 
-  ProcessResult run(const std::vector<std::string>& args, const std::string& input = "") {
-    const fs::path in = dir / "stdin", out = dir / "stdout", err = dir / "stderr";
-    std::ofstream(in, std::ios::binary) << input;
+  ToolSpawn spawnOf(const std::vector<std::string>& args, const std::string& input = "") {
+    ToolSpawn spawn;
+    spawn.args = args;
+    spawn.proxy = server.address("");
+    spawn.stdinPath = (dir / "stdin").string();
+    spawn.stdoutPath = (dir / "stdout").string();
+    spawn.stderrPath = (dir / "stderr").string();
+    std::ofstream(spawn.stdinPath, std::ios::binary) << input;
+    return spawn;
+  }
 
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // A clean environment: only the proxy that leads to the fixture.
-    std::vector<std::string> envStrings{"LANG=C.UTF-8", "http_proxy=" + server.address(""),
-                                        "https_proxy=" + server.address(""), "no_proxy="};
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    ProcessResult result;
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
+  ToolResult run(const ToolSpawn& spawn) {
+    ToolResult result;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = marrowfen::testing::startTool(spawn);
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
       return result;
     }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    result.out = readFile(out);
-    result.err = readFile(err);
+    marrowfen::testing::waitTool(pid, result);
+    result.elapsed = std::chrono::steady_clock::now() - start;
+    // /dev/full reads as endless zeros.
+    if (spawn.stdoutFd < 0 && !spawn.stdoutPath.starts_with("/dev/"))
+      result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
+    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
     return result;
+  }
+
+  ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    return run(spawnOf(args, input));
+  }
+
+  fs::path writeFile(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
   }
 };
 
@@ -110,10 +116,13 @@ TEST_F(CommandLine, SingleQueryPrintsTheLineAndExitsWithItsStatus) {
       // An error page that happens to contain the ID is still no result.
       {{"error", "shop-a"}, 2, "淘宝搜索第一页:error[查询失败]\n", true},
       {{"--", "--dash", "shop-a"}, 0, "淘宝搜索第一页:--dash[存在]\n", false},
+      // Options mix with the operands, as with getopt_long.
+      {{"连衣裙", "--pace", "0", "shop-a"}, 0, "淘宝搜索第一页:连衣裙[存在]\n", false},
+      {{"连衣裙", "shop-a", "--pace=0"}, 0, "淘宝搜索第一页:连衣裙[存在]\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const ProcessResult r = run(c.args);
+    const ToolResult r = run(c.args);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(!r.err.empty(), c.reasonOnStderr) << r.err;
@@ -123,9 +132,11 @@ TEST_F(CommandLine, SingleQueryPrintsTheLineAndExitsWithItsStatus) {
     EXPECT_TRUE(request.target.starts_with("http://s.taobao.com/search?")) << request.target;
 }
 
-TEST_F(CommandLine, FailureReasonIsInWordsTheSellerReads) {
-  const ProcessResult r = run({"error", "shop-a"});
-  EXPECT_NE(r.err.find("500"), std::string::npos) << r.err;
+// The reason in words, then the search address to open in a browser.
+TEST_F(CommandLine, FailureGivesTheReasonAndTheSearchAddress) {
+  const ToolResult r = run({"error", "shop-a"});
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(r.err, "服务器返回错误 500\n搜索地址: " + server.requests()[0].target + "\n");
 }
 
 TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {
@@ -141,12 +152,21 @@ TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {
       {{"only-one"}, "--help"},
       {{"a", "b", "c"}, "--help"},
       {{"--batch"}, "--batch"},
-      {{"--bogus", "x"}, "--help"},
+      {{"--bogus", "x"}, "--bogus"},
+      {{"--pace", "-1", "a", "b"}, "--pace"},
+      {{"--pace", "soon", "a", "b"}, "soon"},
+      {{"--input-charset", "GBK", "a", "b"}, "--input-charset"},
+      {{"--batch", "-", "a", "b"}, "--batch"},
       {{"--batch", "/nonexistent/queries.tsv"}, "/nonexistent/queries.tsv"},
+      {{"--batch", "-", "--input-charset", "no-such-charset"}, "no-such-charset"},
+      // A line break or a tab would split the result line or a batch line.
+      {{"连衣裙\n夏", "shop-a"}, "宝贝名称不能含有制表符或换行符"},
+      {{"连衣裙", "shop\ta"}, "旺旺不能含有制表符或换行符"},
+      {{"连衣裙\r", "shop-a"}, "宝贝名称不能含有制表符或换行符"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    const ProcessResult r = run(c.args);
+    const ToolResult r = run(c.args, "a\tb\n");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
@@ -154,12 +174,56 @@ TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {
   EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(CommandLine, HelpExplainsBothModes) {
-  const ProcessResult r = run({"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("ITEM_NAME WANGWANG_ID"), std::string::npos);
-  EXPECT_NE(r.out.find("--batch"), std::string::npos);
+TEST_F(CommandLine, HelpAndVersion) {
+  const ToolResult help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("ITEM_NAME WANGWANG_ID"), std::string::npos);
+  EXPECT_NE(help.out.find("--batch"), std::string::npos);
+  const ToolResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("marrowfen-check " MARROWFEN_VERSION "\n")) << version.out;
   EXPECT_TRUE(server.requests().empty());
+}
+
+// The arguments are read in the locale's charset, searched for as typed, and
+// the line shows them as typed; a byte that does not decode is no name.
+TEST_F(CommandLine, ArgumentsAreReadAndShownInTheLocalesCharset) {
+  struct Case {
+    const char* name;
+    std::string lang;
+    std::string itemName;
+    int status;
+    std::string out;
+    std::string searched;  // the words the server saw, in UTF-8; empty: no request
+  };
+  const Case cases[] = {
+      {"UTF-8 locale", "C.UTF-8", "连衣裙", 0, "淘宝搜索第一页:连衣裙[存在]\n", "连衣裙"},
+      {"the C locale reads UTF-8", "C", "连衣裙", 0, "淘宝搜索第一页:连衣裙[存在]\n", "连衣裙"},
+      {"GBK locale", "zh_CN.GBK", GbkDress, 0, GbkLineHead + GbkDress + GbkFound + "\n", "连衣裙"},
+      {"GBK bytes in a UTF-8 locale", "C.UTF-8", GbkDress, 2, "", ""},
+      {"invalid UTF-8", "C.UTF-8",
+       "a\xFF"
+       "b",
+       2, "", ""},
+      {"a GBK lead byte without its trail", "zh_CN.GBK", "a\xC1", 2, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    ToolSpawn spawn = spawnOf({c.itemName, "shop-a"});
+    spawn.lang = c.lang;
+    const ToolResult r = run(spawn);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    const auto requests = server.requests();
+    if (c.searched.empty()) {
+      EXPECT_EQ(requests.size(), before);
+      EXPECT_FALSE(r.err.empty());
+    } else {
+      ASSERT_EQ(requests.size(), before + 1);
+      EXPECT_EQ(marrowfen::testing::searchedWords(requests.back()), c.searched);
+    }
+  }
 }
 
 TEST_F(CommandLine, BatchRunsEachLineInOrderOverOneConnection) {
@@ -169,18 +233,24 @@ TEST_F(CommandLine, BatchRunsEachLineInOrderOverOneConnection) {
       "empty\tshop-a\n"
       "no tab on this line\n"
       "连衣裙\t\n"
-      "error\tshop-a\r\n"
-      "男鞋\t店主乙\n";
-  const ProcessResult r = run({"--batch", "-"}, input);
+      "error\tshop-a\r\r\n"
+      "two\ttabs\there\n"
+      "bad \xFF byte\tshop-a\n"
+      "男鞋\t店主乙";
+  const ToolResult r = run({"--pace", "0", "--batch", "-"}, input);
   EXPECT_EQ(r.out,
             "淘宝搜索第一页:连衣裙[存在]\n"
             "淘宝搜索第一页:empty[不存在]\n"
             "淘宝搜索第一页:error[查询失败]\n"
             "淘宝搜索第一页:男鞋[存在]\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.err.find("第 4 行"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("第 4 行: 缺少制表符"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("第 5 行: 旺旺不能为空！"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("第 6 行"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("第 6 行: 服务器返回错误 500\n第 6 行: 搜索地址: http://s.taobao.com/"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("第 7 行: 制表符多于一个"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("第 8 行: 含有不能按 UTF-8 解码的字节"), std::string::npos) << r.err;
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
@@ -202,18 +272,276 @@ TEST_F(CommandLine, BatchExitStatusIsTheHighestOfTheSingleOnes) {
       {"not found then found", "empty\tshop-a\na\tshop-a\n", 1},
       {"a failure", "a\tshop-a\nerror\tshop-a\n", 2},
       {"only a malformed line", "no tab\n", 2},
-      {"nothing to do", "\n\n", 0},
+      // No query is no answer: "everything found" would be a lie.
+      {"only empty lines", "\n\r\n\n", 2},
+      {"empty input", "", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(run({"--batch", "-"}, c.input).status, c.status);
+    EXPECT_EQ(run({"--batch", "-", "--pace", "0"}, c.input).status, c.status);
   }
 }
 
+// Files as other programs save them: each is read as typed, or refused.
+TEST_F(CommandLine, BatchFilesInTheirCharsets) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> extraArgs;
+    int status;
+    std::string out;
+    std::string err;  // contained in standard error; empty: nothing there
+  };
+  const Case cases[] = {
+      {"UTF-8", "连衣裙\tshop-a\n", {}, 0, "淘宝搜索第一页:连衣裙[存在]\n", ""},
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF连衣裙\tshop-a\n",
+       {},
+       0,
+       "淘宝搜索第一页:连衣裙[存在]\n",
+       ""},
+      {"UTF-16LE",
+       std::string("\xFF\xFE\xDE\x8F\x63\x88\xD9\x88\t\0s\0h\0o\0p\0-\0a\0\r\0\n\0", 26),
+       {},
+       0,
+       "淘宝搜索第一页:连衣裙[存在]\n",
+       ""},
+      {"UTF-16BE",
+       std::string("\xFE\xFF\x8F\xDE\x88\x63\x88\xD9\0\t\0s\0h\0o\0p\0-\0a", 22),
+       {},
+       0,
+       "淘宝搜索第一页:连衣裙[存在]\n",
+       ""},
+      {"GBK named",
+       GbkDress + "\tshop-a\n",
+       {"--input-charset", "GBK"},
+       0,
+       "淘宝搜索第一页:连衣裙[存在]\n",
+       ""},
+      {"GBK not named", GbkDress + "\tshop-a\n", {}, 2, "", "第 1 行: 含有不能按 UTF-8 解码的字节"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = writeFile("queries.tsv", c.bytes);
+    std::vector<std::string> args{"--pace", "0", "--batch", file.string()};
+    args.insert(args.end(), c.extraArgs.begin(), c.extraArgs.end());
+    const ToolResult r = run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+  }
+  // Only the decodable files made a request, each for the words as typed.
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  for (const auto& request : requests)
+    EXPECT_EQ(marrowfen::testing::searchedWords(request), "连衣裙");
+}
+
+TEST_F(CommandLine, BatchThatIsNoFileIsAnError) {
+  const ToolResult directory = run({"--batch", dir.string()});
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_EQ(directory.out, "");
+  EXPECT_NE(directory.err.find(dir.string()), std::string::npos) << directory.err;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// A lost answer must not pass for a given one.
+TEST_F(CommandLine, FailedWriteToStandardOutputEndsWithStatusTwo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"one query", {"连衣裙", "shop-a"}, ""},
+      {"a batch stops at the first failed write",
+       {"--pace", "0", "--batch", "-"},
+       "a\tshop-a\nb\tshop-a\nc\tshop-a\n"},
+      {"json", {"--json", "连衣裙", "shop-a"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    ToolSpawn spawn = spawnOf(c.args, c.input);
+    spawn.stdoutPath = "/dev/full";
+    const ToolResult r = run(spawn);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("无法写入标准输出"), std::string::npos) << r.err;
+    EXPECT_EQ(server.requests().size(), before + 1);
+  }
+}
+
+// With SIGPIPE ignored (as many shells and services leave it), a reader that
+// goes away must end the batch with status 2, not let it run to "success".
+TEST_F(CommandLine, ReaderThatGoesAwayEndsTheBatch) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &saved), 0);  // inherited by the tool
+
+  std::string input;
+  for (int i = 0; i < 20; ++i) input += "a\tshop-a\n";
+  int pipeFds[2];
+  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"}, input);
+  spawn.stdoutFd = pipeFds[1];
+  ToolResult r;
+  const pid_t pid = marrowfen::testing::startTool(spawn);
+  ASSERT_GT(pid, 0);
+  ::close(pipeFds[1]);
+  char first[64];
+  EXPECT_GT(::read(pipeFds[0], first, sizeof first), 0);
+  ::close(pipeFds[0]);  // as `head -1` does
+  marrowfen::testing::waitTool(pid, r);
+  ::sigaction(SIGPIPE, &saved, nullptr);
+
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(marrowfen::testing::readWholeFile(spawn.stderrPath).find("无法写入标准输出"),
+            std::string::npos);
+  EXPECT_LT(server.requests().size(), 20u);
+}
+
+// Each line is answered as soon as it is read: the first result arrives while
+// the producer still holds its input open.
+TEST_F(CommandLine, SlowProducerSeesEachAnswerBeforeItsNextLine) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"});
+  spawn.stdinFd = in[0];
+  spawn.stdoutFd = out[1];
+  const pid_t pid = marrowfen::testing::startTool(spawn);
+  ASSERT_GT(pid, 0);
+  ::close(in[0]);
+  ::close(out[1]);
+
+  auto readLine = [&] {
+    std::string line;
+    char c;
+    pollfd ready{out[0], POLLIN, 0};
+    while (::poll(&ready, 1, 20'000) == 1 && ::read(out[0], &c, 1) == 1) {
+      line += c;
+      if (c == '\n') break;
+    }
+    return line;
+  };
+  const std::string first = "连衣裙\tshop-a\n";
+  ASSERT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  EXPECT_EQ(readLine(), "淘宝搜索第一页:连衣裙[存在]\n");  // input is still open
+  const std::string second = "empty\tshop-a\n";
+  ASSERT_EQ(::write(in[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  EXPECT_EQ(readLine(), "淘宝搜索第一页:empty[不存在]\n");
+  ::close(in[1]);
+  ToolResult r;
+  marrowfen::testing::waitTool(pid, r);
+  ::close(out[0]);
+  EXPECT_EQ(r.status, 1);
+}
+
+// By default a batch waits a second between two requests; --pace 0 does not.
+TEST_F(CommandLine, BatchKeepsItsPace) {
+  const std::string input = "a\tshop-a\nb\tshop-a\nc\tshop-a\n";
+  const ToolResult paced = run({"--batch", "-"}, input);
+  EXPECT_EQ(paced.status, 0);
+  EXPECT_GE(paced.elapsed, 2s);  // two waits between three requests
+  const ToolResult halfSecond = run({"--batch", "-", "--pace", "0.5"}, input);
+  EXPECT_GE(halfSecond.elapsed, 1s);
+  EXPECT_LT(halfSecond.elapsed, 2s);
+}
+
+TEST_F(CommandLine, JsonOutputParsesBackWithEveryField) {
+  const std::string input = "连衣裙\tshop-a\nempty\tshop-a\nerror\tshop-a\n\tshop-a\n";
+  const ToolResult r = run({"--json", "--pace", "0", "--batch", "-"}, input);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");  // all of it is in the objects
+  std::vector<nlohmann::json> objects;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    objects.push_back(nlohmann::json::parse(line));  // throws, failing the test, if not JSON
+  ASSERT_EQ(objects.size(), 4u);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  struct Expected {
+    std::string item, result;
+    nlohmann::json line, reason, kind, httpStatus;
+    long lineNumber;
+  };
+  const Expected expected[] = {
+      {"连衣裙", "found", "淘宝搜索第一页:连衣裙[存在]", nullptr, nullptr, nullptr, 1},
+      {"empty", "absent", "淘宝搜索第一页:empty[不存在]", nullptr, nullptr, nullptr, 2},
+      {"error", "failed", "淘宝搜索第一页:error[查询失败]", "服务器返回错误 500", "http-status",
+       500, 3},
+      {"", "notice", nullptr, "宝贝名称不能为空！", nullptr, nullptr, 4},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto& o = objects[i];
+    const auto& e = expected[i];
+    EXPECT_EQ(o.at("item"), e.item);
+    EXPECT_EQ(o.at("id"), "shop-a");
+    EXPECT_EQ(o.at("result"), e.result);
+    EXPECT_EQ(o.at("line"), e.line);
+    EXPECT_EQ(o.at("reason"), e.reason);
+    EXPECT_EQ(o.at("kind"), e.kind);
+    EXPECT_EQ(o.at("line_number"), e.lineNumber);
+    ASSERT_TRUE(o.at("seconds").is_number());
+    EXPECT_GE(o.at("seconds").get<double>(), 0.0);
+    EXPECT_LT(o.at("seconds").get<double>(), 60.0);
+    if (i < 3) {
+      EXPECT_EQ(o.at("address"), requests[i].target);
+      EXPECT_EQ(o.at("final_address"), requests[i].target);
+      EXPECT_EQ(o.at("http_status"), e.httpStatus.is_null() ? nlohmann::json(200) : e.httpStatus);
+    } else {
+      EXPECT_TRUE(o.at("address").is_null());
+      EXPECT_TRUE(o.at("http_status").is_null());
+    }
+  }
+
+  // A single query has no line number.
+  const ToolResult single = run({"--json", "连衣裙", "shop-a"});
+  EXPECT_EQ(single.status, 0);
+  const auto object = nlohmann::json::parse(single.out);
+  EXPECT_EQ(object.at("result"), "found");
+  EXPECT_FALSE(object.contains("line_number"));
+}
+
+// A million lines are answered line by line: memory stays that of one query
+// whatever the input's length, and the run ends in reasonable time.
+TEST_F(CommandLine, MillionLineBatchKeepsItsMemory) {
+  constexpr long Lines = 1'000'000;
+  constexpr long PeakMemoryBoundKiB = 64 * 1024;
+  server.keepRequests(false);
+  // Two kinds of lines, so the output shows they stayed in order.
+  const std::string pair = "a\tshop-a\nempty\tshop-a\n";
+  std::string input;
+  input.reserve(pair.size() * Lines / 2);
+  for (long i = 0; i < Lines / 2; ++i) input += pair;
+  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"}, input);
+  input = std::string();
+  const ToolResult r = run(spawn);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(Lines));
+  const std::string found = "淘宝搜索第一页:a[存在]\n", absent = "淘宝搜索第一页:empty[不存在]\n";
+  EXPECT_EQ(r.out.size(), (found.size() + absent.size()) * Lines / 2);
+  EXPECT_TRUE(r.out.starts_with(found + absent));
+  EXPECT_TRUE(r.out.ends_with(found + absent));
+#ifndef MARROWFEN_UNDER_ASAN
+  // Shadow memory and the quarantine make the figure meaningless there.
+  EXPECT_LT(r.peakMemoryKiB, PeakMemoryBoundKiB) << "peak resident set in KiB";
+#endif
+  std::printf("%ld lines in %.1f s, peak resident set %ld KiB\n", Lines,
+              std::chrono::duration<double>(r.elapsed).count(), r.peakMemoryKiB);
+}
+
 TEST_F(CommandLine, BatchReadsAFile) {
-  const fs::path file = dir / "queries.tsv";
-  std::ofstream(file) << "连衣裙\tshop-a\nempty\tshop-a\n";
-  const ProcessResult r = run({"--batch", file.string()});
+  const fs::path file = writeFile("queries.tsv", "连衣裙\tshop-a\nempty\tshop-a\n");
+  const ToolResult r = run({"--batch", file.string(), "--pace", "0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[存在]\n淘宝搜索第一页:empty[不存在]\n");
 }

@@ -193,6 +193,48 @@ TEST_F(ToolUnderFaults, EachRunEndsWithTheRightLineAndStatus) {
   }
 }
 
+// Each failure says what happened, then where the search went, for the
+// seller to look at in a browser.
+TEST_F(ToolUnderFaults, EachFailureGivesItsTrueReason) {
+  struct Case {
+    const char* name;
+    std::function<Response(const Request&)> respond;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a header line over 100 KiB",
+       [](const Request&) {
+         Response response = Response::html(Page);
+         response.headers.emplace_back("X-Padding", std::string(100 * 1024, 'a'));
+         return response;
+       },
+       "服务器响应头过大"},
+      {"a proxy that refuses the tunnel to the secure search",
+       [](const Request& request) {
+         if (request.method == "CONNECT") return Response{.status = 403};
+         return Response::redirect("https://s.taobao.com" + request.target.substr(19), 301);
+       },
+       "代理服务器拒绝连接 403"},
+      {"a redirect to a file",
+       [](const Request&) { return Response::redirect("file:///etc/passwd"); },
+       "被重定向到不支持的地址（file）"},
+      {"a redirect to a mail address",
+       [](const Request&) { return Response::redirect("mailto:shop@example.com"); },
+       "被重定向到不支持的地址（mailto）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    server.setHandler(c.respond);
+    const ToolRun run = check("裙", "shop-a");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "淘宝搜索第一页:裙[查询失败]\n");
+    ASSERT_GT(server.requests().size(), before);
+    const std::string searched = server.requests()[before].target;
+    EXPECT_EQ(run.err, c.reason + "\n搜索地址: " + searched + "\n");
+  }
+}
+
 // Every hop stays on the search host, so only the redirect limit can end it.
 TEST_F(ToolUnderFaults, RedirectLoopStopsAfterTenRedirects) {
   server.setHandler(

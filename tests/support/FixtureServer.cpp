@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -164,6 +165,8 @@ struct FixtureServer::State {
   std::uint16_t port = 0;
   bool stopping = false;
   std::vector<Request> requests;
+  std::size_t requestCount = 0;
+  bool keepRequests = true;
   std::size_t connections = 0;
   std::set<int> openFds;
   std::thread acceptThread;
@@ -280,6 +283,10 @@ void FixtureServer::State::acceptLoop() {
     if ((fds[0].revents & POLLIN) == 0) continue;
     const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // Each write goes out at once: a body sent after its head would otherwise
+    // wait for the client's delayed acknowledgement, 40 ms a response.
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     std::size_t index;
     {
       std::lock_guard lock(mutex);
@@ -322,7 +329,8 @@ void FixtureServer::State::serve(int fd, std::size_t index) {
     buffer.erase(0, headEnd + bodyLength);
     {
       std::lock_guard lock(mutex);
-      requests.push_back(request);
+      ++requestCount;
+      if (keepRequests) requests.push_back(request);
     }
     changed.notify_all();
     if (!respond(fd, request, resetOnClose)) break;
@@ -497,9 +505,19 @@ std::size_t FixtureServer::connectionCount() const {
   return state_->connections;
 }
 
+std::size_t FixtureServer::requestCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->requestCount;
+}
+
+void FixtureServer::keepRequests(bool keep) {
+  std::lock_guard lock(state_->mutex);
+  state_->keepRequests = keep;
+}
+
 bool FixtureServer::waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mutex);
-  return state_->changed.wait_for(lock, timeout, [&] { return state_->requests.size() >= count; });
+  return state_->changed.wait_for(lock, timeout, [&] { return state_->requestCount >= count; });
 }
 
 std::uint16_t FixtureServer::refusedPort() {

@@ -99,6 +99,10 @@ class FixtureServer {
 
   std::vector<Request> requests() const;  // every request so far, in arrival order
   std::size_t connectionCount() const;    // connections accepted so far
+  std::size_t requestCount() const;       // requests so far, kept or not
+  // Whether requests() keeps each request; a long run turns it off so the
+  // server's memory does not grow with it.
+  void keepRequests(bool keep);
   // Waits until at least `count` requests have arrived; false on time-out.
   bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout) const;
 
