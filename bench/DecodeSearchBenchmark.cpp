@@ -101,11 +101,11 @@ BENCHMARK_CAPTURE(iconvDecode, gbk, Gbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(decodeAndSearch, gbk - chinese, ChineseGbk)
+BENCHMARK_CAPTURE(decodeAndSearch, gbk_chinese, ChineseGbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(iconvDecode, gbk - chinese, ChineseGbk)
+BENCHMARK_CAPTURE(iconvDecode, gbk_chinese, ChineseGbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
