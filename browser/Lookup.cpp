@@ -37,31 +37,6 @@ class QuietPage : public QWebEnginePage {
                                 const QString&) override {}
 };
 
-std::u16string resultLine(std::u16string_view itemName, std::u16string_view mark) {
-  std::u16string line(LineHead);
-  line.append(itemName).append(mark);
-  return line;
-}
-
-QueryOutcome failedOutcome(std::u16string_view itemName, FailureKind kind, std::u16string reason) {
-  QueryOutcome outcome;
-  outcome.kind = QueryOutcome::Kind::Failed;
-  outcome.text = resultLine(itemName, FailedMark);
-  outcome.failure = kind;
-  outcome.reason = std::move(reason);
-  return outcome;
-}
-
-QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
-  if (verdict.presence == Presence::Failed)
-    return failedOutcome(itemName, verdict.failure, verdict.reason);
-  QueryOutcome outcome;
-  const bool found = verdict.presence == Presence::Found;
-  outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
-  outcome.text = resultLine(itemName, found ? FoundMark : NotFoundMark);
-  return outcome;
-}
-
 bool isWall(const std::optional<Verdict>& misplaced) {
   return misplaced &&
          (misplaced->failure == FailureKind::Login || misplaced->failure == FailureKind::Blocked);
@@ -222,7 +197,8 @@ void Lookup::evaluate(const QString& html) {
 
   if (isWall(misplaced_)) {
     if (mode_ == Mode::Headless) {
-      finish(failedOutcome(itemName_, misplaced_->failure, std::u16string(LoginNeededReason)));
+      finish(outcomeOf(itemName_,
+                       {Presence::Failed, misplaced_->failure, std::u16string(LoginNeededReason)}));
       return;
     }
     // The seller takes as long as logging in takes.
@@ -251,8 +227,8 @@ void Lookup::settle() {
     return;  // the seller may still be finding the way
   }
   if (loadError_) {
-    finish(failedOutcome(itemName_, FailureKind::Unreachable,
-                         u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"));
+    finish(outcomeOf(itemName_, {Presence::Failed, FailureKind::Unreachable,
+                                 u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"}));
     return;
   }
   // The load's status may have arrived after the document was last read.
@@ -270,7 +246,8 @@ void Lookup::capReached() {
     }
     return;
   }
-  finish(failedOutcome(itemName_, FailureKind::Timeout, std::u16string(NeverSettledReason)));
+  finish(outcomeOf(itemName_,
+                   {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }
 
 void Lookup::showToSeller() {
@@ -287,7 +264,8 @@ void Lookup::showToSeller() {
 
 void Lookup::sellerClosed() {
   if (finished_) return;
-  finish(failedOutcome(itemName_, FailureKind::Login, std::u16string(NotLoggedInReason)));
+  finish(outcomeOf(itemName_,
+                   {Presence::Failed, FailureKind::Login, std::u16string(NotLoggedInReason)}));
 }
 
 void Lookup::finish(QueryOutcome outcome) {

@@ -63,16 +63,6 @@ FailureKind failureKindOf(FetchError error) {
   return FailureKind::Error;
 }
 
-QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
-  if (verdict.presence == Presence::Failed)
-    return failed(itemName, verdict.failure, verdict.reason);
-  QueryOutcome outcome;
-  const bool found = verdict.presence == Presence::Found;
-  outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
-  outcome.text = resultLine(itemName, found ? FoundMark : NotFoundMark);
-  return outcome;
-}
-
 QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwangId,
                       const QueryOptions& options) {
   const std::string address = buildSearchAddress(options.searchHost, itemName);
@@ -125,6 +115,16 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
 }
 
 }  // namespace
+
+QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
+  if (verdict.presence == Presence::Failed)
+    return failed(itemName, verdict.failure, verdict.reason);
+  QueryOutcome outcome;
+  const bool found = verdict.presence == Presence::Found;
+  outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
+  outcome.text = resultLine(itemName, found ? FoundMark : NotFoundMark);
+  return outcome;
+}
 
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options) {

@@ -5,6 +5,7 @@
 
 #include "check/FailureKind.h"
 #include "check/GetLinks.h"
+#include "check/PageVerdict.h"
 #include "check/SearchHost.h"
 
 namespace marrowfen {
@@ -44,5 +45,10 @@ struct QueryOutcome {
 // Never throws.
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options = {});
+
+// The outcome a verdict on the results page for `itemName` gives: its result
+// line, with the reason when the check failed. Any way of looking at the page
+// reports through it.
+QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict);
 
 }  // namespace marrowfen
