@@ -3,6 +3,7 @@
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "check/Charset.h"
@@ -46,6 +47,20 @@ struct LabelCase {
   std::string_view label;
   std::string_view expected;
 };
+
+// Names the case in the test list by its label, control bytes escaped.
+void PrintTo(const LabelCase& c, std::ostream* out) {
+  *out << "label \"";
+  for (unsigned char byte : c.label) {
+    if (byte < 0x20 || byte >= 0x7F) {
+      *out << "\\x"
+           << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];
+    } else {
+      *out << byte;
+    }
+  }
+  *out << '"';
+}
 
 class CharsetForLabel : public testing::TestWithParam<LabelCase> {};
 
