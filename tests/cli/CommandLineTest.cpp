@@ -17,17 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "ToolProcess.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MARROWFEN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARROWFEN_UNDER_ASAN 1
-#endif
-#endif
+#include "support/ToolProcess.h"
 
 namespace {
 

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ToolProcess.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,17 +92,10 @@ TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
   std::ofstream(resolvConf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
 
   std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH, "连衣裙", "shop-a"};
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = marrowfen::testing::execArray(argStrings);
   std::vector<std::string> envStrings{"LANG=C.UTF-8"};  // no proxy: the name is looked up
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name))
-      envStrings.push_back(name + ("=" + std::string(value)));
-  }
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  marrowfen::testing::addSanitizerOptions(envStrings);
+  const std::vector<char*> envp = marrowfen::testing::execArray(envStrings);
 
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = ::fork();

@@ -2,32 +2,18 @@
 // on its own, within the tool's time-outs, with the right line and exit status,
 // and with its memory bounded whatever the server sends.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/FixtureServer.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define MARROWFEN_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARROWFEN_UNDER_ASAN 1
-#endif
-#endif
+#include "support/ToolProcess.h"
 
 namespace {
 
@@ -43,20 +29,7 @@ constexpr auto ToolTotalTimeout = 120s;
 // rest is libraries and slack.
 constexpr long PeakMemoryBoundKiB = (3 * 32 + 64) * 1024;
 
-struct ToolRun {
-  int status = -1;  // exit status; -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-  std::chrono::steady_clock::duration elapsed{};
-  long peakMemoryKiB = 0;  // the tool's own peak resident set
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using ToolRun = marrowfen::testing::ToolResult;
 
 class ToolUnderFaults : public ::testing::Test {
  protected:
@@ -71,45 +44,22 @@ class ToolUnderFaults : public ::testing::Test {
 
   // One query, the search reaching the fixture through http_proxy.
   ToolRun check(const std::string& itemName, const std::string& wangwangId) {
-    const fs::path out = dir / "stdout", err = dir / "stderr";
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH, itemName, wangwangId};
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings{"LANG=C.UTF-8", "http_proxy=" + server.address(""),
-                                        "https_proxy=" + server.address(""), "no_proxy="};
-    // The sanitized build reads its options from the environment.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(name))
-        envStrings.push_back(name + ("=" + std::string(value)));
-    }
-    std::vector<char*> envp;
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
+    marrowfen::testing::ToolSpawn spawn;
+    spawn.args = {itemName, wangwangId};
+    spawn.proxy = server.address("");
+    spawn.stdoutPath = dir / "stdout";
+    spawn.stderrPath = dir / "stderr";
     ToolRun result;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
+    const pid_t pid = marrowfen::testing::startTool(spawn);
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
       return result;
     }
-    int wstatus = 0;
-    rusage usage{};
-    ::wait4(pid, &wstatus, 0, &usage);
+    marrowfen::testing::waitTool(pid, result);
     result.elapsed = std::chrono::steady_clock::now() - start;
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    result.peakMemoryKiB = usage.ru_maxrss;
-    result.out = readFile(out);
-    result.err = readFile(err);
+    result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
+    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
     return result;
   }
 

@@ -17,6 +17,15 @@
 #include <string>
 #include <vector>
 
+// Memory figures mean nothing under AddressSanitizer (shadow memory, quarantine).
+#if defined(__SANITIZE_ADDRESS__)
+#define MARROWFEN_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARROWFEN_UNDER_ASAN 1
+#endif
+#endif
+
 namespace marrowfen::testing {
 
 struct ToolResult {
@@ -45,6 +54,23 @@ inline std::string readWholeFile(const std::filesystem::path& path) {
   return text.str();
 }
 
+// Adds the sanitizers' options, which a sanitized build reads from its
+// environment, to a child's environment.
+inline void addSanitizerOptions(std::vector<std::string>& environment) {
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(name + ("=" + std::string(value)));
+  }
+}
+
+// Pointers into `strings`, null-terminated, as the exec family takes them.
+inline std::vector<char*> execArray(std::vector<std::string>& strings) {
+  std::vector<char*> array;
+  for (auto& string : strings) array.push_back(string.data());
+  array.push_back(nullptr);
+  return array;
+}
+
 // Starts the tool; the caller waits for it with waitTool.
 inline pid_t startTool(const ToolSpawn& spawn) {
   posix_spawn_file_actions_t files;
@@ -65,20 +91,11 @@ inline pid_t startTool(const ToolSpawn& spawn) {
 
   std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH};
   argStrings.insert(argStrings.end(), spawn.args.begin(), spawn.args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  const std::vector<char*> argv = execArray(argStrings);
   std::vector<std::string> envStrings{"LANG=" + spawn.lang, "http_proxy=" + spawn.proxy,
                                       "https_proxy=" + spawn.proxy, "no_proxy="};
-  // The sanitized build reads its options from the environment.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name))
-      envStrings.push_back(name + ("=" + std::string(value)));
-  }
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  addSanitizerOptions(envStrings);
+  const std::vector<char*> envp = execArray(envStrings);
 
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
