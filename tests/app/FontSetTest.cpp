@@ -97,17 +97,7 @@ TEST_F(FontSet, WangwangIsDrawnWholeBetweenTheTwoBoxes) {
   EXPECT_GE(ink.right(), gap.right() - 6);
 }
 
-TEST_F(FontSet, EveryOtherTextFitsItsControl) {
-  for (QPushButton* button :
-       {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5}) {
-    SCOPED_TRACE(button->objectName().toStdString());
-    const QFontMetricsF metrics(button->font());
-    EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width() - 4);
-    EXPECT_LE(metrics.height(), button->height() - 4);
-  }
-  const QFontMetricsF metrics(form->Label3->font());
-  EXPECT_LE(metrics.horizontalAdvance(form->Label3->text()), form->Label3->width());
-}
+TEST_F(FontSet, EveryOtherTextFitsItsControl) { expectButtonsAndLinkFit(*form); }
 
 }  // namespace
 

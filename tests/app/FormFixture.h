@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <memory>
 
 #include "InMemoryInputMethods.h"
 #include "QtPrinters.h"
+#include "app/ClickableLabel.h"
 #include "app/StatusPanel.h"
 #include "app/Unit1.h"
 
@@ -39,3 +42,17 @@ class FormFixture : public ::testing::Test {
   std::unique_ptr<TForm1> form;
   QStringList notices;
 };
+
+// Every button's text and the link label fit their controls in the font the
+// window chose, whatever the font set.
+inline void expectButtonsAndLinkFit(const TForm1& form) {
+  for (QPushButton* button :
+       {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    const QFontMetricsF metrics(button->font());
+    EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width() - 4);
+    EXPECT_LE(metrics.height(), button->height() - 4);
+  }
+  const QFontMetricsF metrics(form.Label3->font());
+  EXPECT_LE(metrics.horizontalAdvance(form.Label3->text()), form.Label3->width());
+}

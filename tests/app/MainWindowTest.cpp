@@ -175,15 +175,8 @@ TEST_F(MainWindow, VersionBoxIsHiddenAndNeverFocused) {
 
 // The caption of the input boxes is checked under every font set by the font-set tests.
 TEST_F(MainWindow, EveryTextFitsItsControl) {
-  for (QPushButton* button :
-       {form->Button1, form->Button2, form->Button3, form->Button4, form->Button5}) {
-    SCOPED_TRACE(button->objectName().toStdString());
-    const QFontMetricsF metrics(button->font());
-    EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width() - 4);
-    EXPECT_LE(metrics.height(), button->height() - 4);
-  }
+  expectButtonsAndLinkFit(*form);
   const QFontMetricsF metrics(form->Label3->font());
-  EXPECT_LE(metrics.horizontalAdvance(form->Label3->text()), form->Label3->width());
   EXPECT_LE(metrics.height(), form->Label3->height() + 1);
   // The status bar takes the desktop's status font; everything else shares the window's.
   EXPECT_EQ(form->StatusBar1->font().family(), QApplication::font(form->StatusBar1).family());
