@@ -24,9 +24,7 @@ bool contains(std::u16string_view text, std::u16string_view needle) {
   return false;
 }
 
-char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
-
-void lowerAscii(std::u16string_view text, std::u16string& out) {
+void lowerAsciiInto(std::u16string_view text, std::u16string& out) {
   out.resize(text.size());
   std::transform(text.begin(), text.end(), out.begin(), [](char16_t c) { return lowerAscii(c); });
 }
@@ -65,7 +63,7 @@ void NeedleSearch::take(std::u16string& text) {
     const Needle& needle = needles_[i];
     if (found_[i] || needle.text.empty()) continue;
     if (needle.ignoreAsciiCase && !foldedReady) {
-      lowerAscii(text, folded_);
+      lowerAsciiInto(text, folded_);
       foldedReady = true;
     }
     if (contains(needle.ignoreAsciiCase ? std::u16string_view(folded_) : text, needle.text)) {

@@ -9,6 +9,9 @@
 
 namespace marrowfen {
 
+// What ignoring ASCII case means here: A-Z read as a-z, nothing else changes.
+constexpr char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
+
 struct Needle {
   std::u16string text;
   bool ignoreAsciiCase = false;  // A-Z and a-z match each other; nothing else folds
