@@ -1,11 +1,10 @@
 #include "check/ByteNeedleSearch.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <array>
 #include <optional>
 
+#include "check/AsciiCase.h"
 #include "check/Encoding.h"
 #include "check/SearchAddress.h"
 #include "check/TextDecoder.h"
@@ -24,8 +23,6 @@ constexpr std::array<char16_t, 20> Gb18030ManyForms{
     u'\u9FB9', u'\u9FBA', u'\u9FBB', u'\uFE10', u'\uFE11', u'\uFE12', u'\uFE13',
     u'\uFE14', u'\uFE15', u'\uFE16', u'\uFE17', u'\uFE18', u'\uFE19',
 };
-
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
@@ -128,33 +125,50 @@ bool ByteNeedleSearch::confirm(const Pattern& pattern, std::size_t at, bool last
   return text.find(search_.needles()[pattern.needle].text) != std::u16string::npos;
 }
 
+// Candidates of `pattern` that end before searched_ were decided already.
+std::size_t ByteNeedleSearch::firstUndecided(const Pattern& pattern) const {
+  const std::size_t size = pattern.bytes.size();
+  return searched_ >= size - 1 ? searched_ - (size - 1) : 0;
+}
+
+// One scan for the pending needles of three bytes or more, and one for any
+// shorter, whose fingerprint is shorter too; rebuilt only when a needle is
+// found, so a found needle costs nothing more.
+void ByteNeedleSearch::refreshScans() {
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    if (!search_.found(patterns_[i].needle)) pending.push_back(i);
+  }
+  if (pending == scannedPatterns_) return;
+  scannedPatterns_ = pending;
+  scans_.clear();
+  for (const bool shortOnes : {false, true}) {
+    Scan scan;
+    std::vector<ScanPattern> scanPatterns;
+    for (std::size_t i : pending) {
+      const Pattern& pattern = patterns_[i];
+      if ((pattern.bytes.size() < FingerprintScan::MaxFingerprintBytes) != shortOnes) continue;
+      scan.patterns.push_back(i);
+      scanPatterns.push_back({pattern.bytes, pattern.folded});
+    }
+    if (scanPatterns.empty()) continue;
+    scan.scan.emplace(std::move(scanPatterns));
+    scans_.push_back(std::move(scan));
+  }
+}
+
 void ByteNeedleSearch::take(std::string_view bytes, bool last) {
   if (handingOver_) return;
-  const bool anyFolded = std::any_of(patterns_.begin(), patterns_.end(), [&](const Pattern& p) {
-    return p.folded && !search_.found(p.needle);
-  });
   held_.append(bytes);
-  if (anyFolded) {
-    folded_.resize(held_.size() - bytes.size());  // lowered bytes trail held_ only while needed
-    folded_.append(lowered(std::string(bytes)));
-  }
-  for (const Pattern& pattern : patterns_) {
-    if (search_.found(pattern.needle)) continue;
-    const std::string& haystack = pattern.folded ? folded_ : held_;
-    const std::size_t size = pattern.bytes.size();
-    // Candidates that end before searched_ were decided already.
-    std::size_t from = searched_ >= size - 1 ? searched_ - (size - 1) : 0;
-    while (from + size <= haystack.size()) {
-      const void* hit =
-          memmem(haystack.data() + from, haystack.size() - from, pattern.bytes.data(), size);
-      if (hit == nullptr) break;
-      const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - haystack.data());
-      if (confirm(pattern, at, last)) {
-        search_.markFound(pattern.needle);
-        break;
-      }
-      from = at + 1;
-    }
+  refreshScans();
+  for (const Scan& scan : scans_) {
+    std::size_t from = held_.size();
+    for (std::size_t i : scan.patterns) from = std::min(from, firstUndecided(patterns_[i]));
+    scan.scan->scan(held_, from, [&](std::size_t which, std::size_t at) {
+      const Pattern& pattern = patterns_[scan.patterns[which]];
+      if (search_.found(pattern.needle) || at < firstUndecided(pattern)) return;
+      if (confirm(pattern, at, last)) search_.markFound(pattern.needle);
+    });
   }
   // A candidate too close to the end may still turn out to be a match once
   // the next bytes settle how the bytes before them decode.
@@ -175,7 +189,6 @@ void ByteNeedleSearch::trim() {
   }
   if (longest == 0) {
     held_.clear();
-    folded_.clear();
     searched_ = 0;
     return;
   }
@@ -191,12 +204,10 @@ void ByteNeedleSearch::trim() {
     return;
   }
   held_.erase(0, start);
-  if (!folded_.empty()) folded_.erase(0, std::min(start, folded_.size()));
   searched_ -= start;
 }
 
 std::string ByteNeedleSearch::takeOver() {
-  folded_.clear();
   searched_ = 0;
   return std::move(held_);
 }

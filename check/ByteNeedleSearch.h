@@ -2,19 +2,21 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check/FingerprintScan.h"
 #include "check/NeedleSearch.h"
 
 namespace marrowfen {
 
 // Looks for a NeedleSearch's needles in a page's raw bytes instead of its
 // decoded text, so a page that holds none of them is never decoded. Each
-// needle is encoded into the page's encoding and searched with memmem; a
-// candidate is confirmed by decoding only from the last byte before it that
-// always starts a character. It answers exactly as decoding the whole page
+// needle is encoded into the page's encoding, all are looked for in one pass
+// (FingerprintScan), and a candidate is confirmed by decoding only from the
+// last byte before it that always starts a character. It answers exactly as decoding the whole page
 // and searching the text would, and is offered only where that holds:
 //
 // - UTF-8, where every character has one byte form and any byte below 0x80
@@ -62,6 +64,13 @@ class ByteNeedleSearch {
                    std::vector<Pattern> patterns, std::size_t maxHeldBytes);
   bool startsCharacter(unsigned char byte) const;
   std::size_t lookahead() const;
+  struct Scan {
+    std::optional<FingerprintScan> scan;
+    std::vector<std::size_t> patterns;  // index in patterns_ of each scanned pattern
+  };
+
+  std::size_t firstUndecided(const Pattern& pattern) const;
+  void refreshScans();
   bool confirm(const Pattern& pattern, std::size_t at, bool last);
   void trim();
 
@@ -73,7 +82,8 @@ class ByteNeedleSearch {
   // The bytes from a character boundary with no decoder state pending up to
   // the newest; candidates ending before searched_ were all looked at.
   std::string held_;
-  std::string folded_;  // held_ with ASCII lowered, while a folded needle is pending
+  std::vector<Scan> scans_;
+  std::vector<std::size_t> scannedPatterns_;  // the pending patterns scans_ look for
   std::size_t searched_ = 0;
   bool handingOver_ = false;
 };

@@ -5,12 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "check/AsciiCase.h"
 #include "check/TextSink.h"
 
 namespace marrowfen {
-
-// What ignoring ASCII case means here: A-Z read as a-z, nothing else changes.
-constexpr char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }
 
 struct Needle {
   std::u16string text;

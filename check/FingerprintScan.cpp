@@ -1,0 +1,189 @@
+#include "check/FingerprintScan.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "check/AsciiCase.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MARROWFEN_X86 1
+#include <immintrin.h>
+#endif
+
+namespace marrowfen {
+
+namespace {
+
+bool sameBytes(std::string_view at, const ScanPattern& pattern) {
+  if (!pattern.ignoreAsciiCase) return at == pattern.bytes;
+  return std::equal(at.begin(), at.end(), pattern.bytes.begin(),
+                    [](char a, char b) { return lowerAscii(a) == b; });
+}
+
+}  // namespace
+
+FingerprintScan::Kernel FingerprintScan::fastestKernel() { return availableKernels().back(); }
+
+std::vector<FingerprintScan::Kernel> FingerprintScan::availableKernels() {
+  std::vector<Kernel> kernels{Kernel::Scalar};
+#ifdef MARROWFEN_X86
+  if (__builtin_cpu_supports("ssse3")) kernels.push_back(Kernel::Ssse3);
+  if (__builtin_cpu_supports("avx2")) kernels.push_back(Kernel::Avx2);
+#endif
+  return kernels;
+}
+
+FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kernel)
+    : patterns_(std::move(patterns)), kernel_(kernel) {
+  for (const ScanPattern& pattern : patterns_) {
+    assert(!pattern.bytes.empty());
+    fingerprintBytes_ = std::min(fingerprintBytes_, pattern.bytes.size());
+  }
+  // Past the fingerprint every group passes, so a kernel may always look at
+  // three bytes.
+  for (std::size_t k = fingerprintBytes_; k < MaxFingerprintBytes; ++k) {
+    low_[k].fill(0xFF);
+    high_[k].fill(0xFF);
+  }
+  for (std::size_t i = 0; i < patterns_.size(); ++i) {
+    const ScanPattern& pattern = patterns_[i];
+    const std::size_t group = i % Groups;
+    const auto bit = static_cast<std::uint8_t>(1u << group);
+    groups_[group].push_back(i);
+    for (std::size_t k = 0; k < fingerprintBytes_; ++k) {
+      const auto byte = static_cast<unsigned char>(pattern.bytes[k]);
+      low_[k][byte & 0x0F] |= bit;
+      high_[k][byte >> 4] |= bit;
+      if (pattern.ignoreAsciiCase && byte >= 'a' && byte <= 'z') {
+        high_[k][(byte - 'a' + 'A') >> 4] |= bit;  // same low nibble
+      }
+    }
+  }
+}
+
+void FingerprintScan::scan(std::string_view haystack, std::size_t from,
+                           const OnMatch& onMatch) const {
+  if (patterns_.empty()) return;
+  std::size_t next = from;
+  if (kernel_ == Kernel::Avx2) next = scanAvx2(haystack, from, onMatch);
+  if (kernel_ == Kernel::Ssse3) next = scanSsse3(haystack, from, onMatch);
+  if (haystack.size() < fingerprintBytes_) return;
+  scanScalar(haystack, next, haystack.size() - fingerprintBytes_ + 1, onMatch);
+}
+
+void FingerprintScan::matchAt(std::string_view haystack, std::size_t at, std::uint8_t groups,
+                              const OnMatch& onMatch) const {
+  for (std::size_t group = 0; groups != 0; ++group, groups >>= 1) {
+    if ((groups & 1) == 0) continue;
+    for (std::size_t i : groups_[group]) {
+      const ScanPattern& pattern = patterns_[i];
+      if (haystack.size() - at < pattern.bytes.size()) continue;
+      if (sameBytes(haystack.substr(at, pattern.bytes.size()), pattern)) onMatch(i, at);
+    }
+  }
+}
+
+std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t from, std::size_t to,
+                                        const OnMatch& onMatch) const {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
+  for (std::size_t at = from; at < to; ++at) {
+    std::uint8_t groups = 0xFF;
+    for (std::size_t k = 0; k < fingerprintBytes_ && groups != 0; ++k) {
+      const unsigned char byte = bytes[at + k];
+      groups &= low_[k][byte & 0x0F] & high_[k][byte >> 4];
+    }
+    if (groups != 0) matchAt(haystack, at, groups, onMatch);
+  }
+  return std::max(from, to);
+}
+
+#ifdef MARROWFEN_X86
+
+// Both kernels sift whole blocks only, and only where all three fingerprint
+// bytes of each position are in the haystack; the scalar kernel does the rest.
+
+__attribute__((target("ssse3"))) std::size_t FingerprintScan::scanSsse3(
+    std::string_view haystack, std::size_t from, const OnMatch& onMatch) const {
+  constexpr std::size_t Width = 16;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i low[MaxFingerprintBytes];
+  __m128i high[MaxFingerprintBytes];
+  for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
+    low[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_[k].data()));
+    high[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_[k].data()));
+  }
+  std::size_t at = from;
+  for (; at + Width + MaxFingerprintBytes - 1 <= haystack.size(); at += Width) {
+    __m128i groups = _mm_set1_epi8(-1);
+    for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
+      const __m128i lows = _mm_shuffle_epi8(low[k], _mm_and_si128(block, nibble));
+      const __m128i highs =
+          _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
+      groups = _mm_and_si128(groups, _mm_and_si128(lows, highs));
+    }
+    auto candidates = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(groups, zero))) &
+                      0xFFFFu;
+    if (candidates == 0) continue;
+    alignas(Width) std::uint8_t perByte[Width];
+    _mm_store_si128(reinterpret_cast<__m128i*>(perByte), groups);
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const auto j = static_cast<std::size_t>(__builtin_ctz(candidates));
+      matchAt(haystack, at + j, perByte[j], onMatch);
+    }
+  }
+  return at;
+}
+
+__attribute__((target("avx2"))) std::size_t FingerprintScan::scanAvx2(
+    std::string_view haystack, std::size_t from, const OnMatch& onMatch) const {
+  constexpr std::size_t Width = 32;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i zero = _mm256_setzero_si256();
+  // The shuffle looks up within each 16-byte lane, so both lanes hold the table.
+  __m256i low[MaxFingerprintBytes];
+  __m256i high[MaxFingerprintBytes];
+  for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
+    low[k] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_[k].data())));
+    high[k] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_[k].data())));
+  }
+  std::size_t at = from;
+  for (; at + Width + MaxFingerprintBytes - 1 <= haystack.size(); at += Width) {
+    __m256i groups = _mm256_set1_epi8(-1);
+    for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
+      const __m256i block =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + k));
+      const __m256i lows = _mm256_shuffle_epi8(low[k], _mm256_and_si256(block, nibble));
+      const __m256i highs =
+          _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble));
+      groups = _mm256_and_si256(groups, _mm256_and_si256(lows, highs));
+    }
+    auto candidates = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
+    if (candidates == 0) continue;
+    alignas(Width) std::uint8_t perByte[Width];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(perByte), groups);
+    for (; candidates != 0; candidates &= candidates - 1) {
+      const auto j = static_cast<std::size_t>(__builtin_ctz(candidates));
+      matchAt(haystack, at + j, perByte[j], onMatch);
+    }
+  }
+  return at;
+}
+
+#else
+
+std::size_t FingerprintScan::scanSsse3(std::string_view, std::size_t from, const OnMatch&) const {
+  return from;
+}
+std::size_t FingerprintScan::scanAvx2(std::string_view, std::size_t from, const OnMatch&) const {
+  return from;
+}
+
+#endif
+
+}  // namespace marrowfen
