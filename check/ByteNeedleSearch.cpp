@@ -115,6 +115,14 @@ bool ByteNeedleSearch::confirm(const Pattern& pattern, std::size_t at, bool last
   std::size_t from = at;
   while (from > 0 && !startsCharacter(static_cast<unsigned char>(held_[from]))) --from;
   const std::size_t to = std::min(at + pattern.bytes.size() + lookahead(), held_.size());
+  // Candidates far from a sure start, one after another, would each decode
+  // the same long run again; once that costs more than decoding the page,
+  // decoding takes over.
+  confirmedBytes_ += to - from;
+  if (confirmedBytes_ > takenBytes_ + maxHeldBytes_) {
+    handingOver_ = true;
+    return false;
+  }
   std::u16string text;
   TextDecoder decoder(charset_);
   decoder.decode(std::string_view(held_).substr(from, to - from), last && to == held_.size(), text);
@@ -160,16 +168,19 @@ void ByteNeedleSearch::refreshScans() {
 void ByteNeedleSearch::take(std::string_view bytes, bool last) {
   if (handingOver_) return;
   held_.append(bytes);
+  takenBytes_ += bytes.size();
   refreshScans();
   for (const Scan& scan : scans_) {
     std::size_t from = held_.size();
     for (std::size_t i : scan.patterns) from = std::min(from, firstUndecided(patterns_[i]));
     scan.scan->scan(held_, from, [&](std::size_t which, std::size_t at) {
       const Pattern& pattern = patterns_[scan.patterns[which]];
-      if (search_.found(pattern.needle) || at < firstUndecided(pattern)) return;
+      if (handingOver_ || search_.found(pattern.needle) || at < firstUndecided(pattern)) return;
       if (confirm(pattern, at, last)) search_.markFound(pattern.needle);
     });
   }
+  // held_ still starts on a sure start: decoding goes on from there.
+  if (handingOver_) return;
   // A candidate too close to the end may still turn out to be a match once
   // the next bytes settle how the bytes before them decode.
   if (last) {

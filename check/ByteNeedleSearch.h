@@ -26,14 +26,18 @@ namespace marrowfen {
 //   than one byte sequence;
 // - never for a needle holding U+FFFD, which a decoding error also yields.
 //
-// When bytes arrive for long without a byte that starts a character, the
-// search hands over to decoding (see takeOver) rather than hold them all.
+// When bytes arrive for long without a byte that starts a character, or when
+// confirming candidates would decode more than the page itself, the search
+// hands over to decoding (see takeOver) rather than hold them all or decode
+// the same bytes again and again.
 class ByteNeedleSearch {
  public:
   // Null when `charset` or one of the pending needles of `search` does not
   // allow an exact byte search. `search` must outlive the result; what is
   // found is marked on it.
-  // Past `maxHeldBytes` without a byte that starts a character, it hands over.
+  // Past `maxHeldBytes` without a byte that starts a character, or past
+  // `maxHeldBytes` decoded to confirm candidates beyond the bytes taken, it
+  // hands over.
   static constexpr std::size_t DefaultMaxHeldBytes = std::size_t{1} << 20;
   static std::unique_ptr<ByteNeedleSearch> make(std::string_view charset, NeedleSearch& search,
                                                 std::size_t maxHeldBytes = DefaultMaxHeldBytes);
@@ -85,6 +89,8 @@ class ByteNeedleSearch {
   std::vector<Scan> scans_;
   std::vector<std::size_t> scannedPatterns_;  // the pending patterns scans_ look for
   std::size_t searched_ = 0;
+  std::size_t takenBytes_ = 0;      // all the bytes given to take
+  std::size_t confirmedBytes_ = 0;  // all the bytes decoded to confirm candidates
   bool handingOver_ = false;
 };
 

@@ -174,5 +174,47 @@ TEST(ByteNeedleSearch, HandsOverToDecodingWithoutLosingAMatch) {
   }
 }
 
+// The ID's bytes again and again, one byte off the characters, with a sure
+// start only every 200 bytes: each candidate would decode back to the last
+// blank. Past what decoding the page would cost, decoding takes over, and the
+// answer stays the same.
+TEST(ByteNeedleSearch, HandsOverWhenConfirmingCostsMoreThanDecoding) {
+  const std::string id = "\xcd\xfa\xb5\xea\xd2\xd2";  // 旺店乙
+  auto page = [](const std::string& unit) {
+    std::string bytes;
+    for (int run = 0; run < 300; ++run) {
+      for (int i = 0; i < 25; ++i) bytes += unit;
+      bytes += ' ';
+    }
+    return bytes;
+  };
+  const std::string offByOne = page("\xb0" + id + "\xb0");  // 巴 and three more, no 旺店乙
+  const std::string noCandidate = page("\xb0\xcd\xb0\xcd\xb0\xcd\xb0\xcd");
+  struct Run {
+    const char* name;
+    std::string bytes;
+    bool found;
+    bool stillSearchingBytes;
+  };
+  const Run runs[] = {
+      {"candidates everywhere, ID at the end", offByOne + " " + id, true, false},
+      {"candidates everywhere, no ID", offByOne, false, false},
+      {"no candidates, ID at the end", noCandidate + " " + id, true, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    NeedleSearch search(std::vector<Needle>{{u"旺店乙", false}});
+    BodyScanner scanner("gbk", &search, 4096);
+    ASSERT_TRUE(scanner.searchingBytes());
+    for (std::size_t at = 0; at < run.bytes.size(); at += 1024) {
+      scanner.take(std::string_view(run.bytes).substr(at, 1024), at + 1024 >= run.bytes.size());
+    }
+    EXPECT_EQ(search.found(0), run.found);
+    EXPECT_EQ(scanner.searchingBytes(), run.stillSearchingBytes);
+    EXPECT_EQ(search.found(0), decodeText(run.bytes, "gbk").find(u"旺店乙") != std::u16string::npos)
+        << "the reference disagrees";
+  }
+}
+
 }  // namespace
 }  // namespace marrowfen
