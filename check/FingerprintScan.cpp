@@ -22,7 +22,11 @@ bool sameBytes(std::string_view at, const ScanPattern& pattern) {
 
 }  // namespace
 
-FingerprintScan::Kernel FingerprintScan::fastestKernel() { return availableKernels().back(); }
+// The processor does not change while the program runs: ask it once.
+FingerprintScan::Kernel FingerprintScan::fastestKernel() {
+  static const Kernel fastest = availableKernels().back();
+  return fastest;
+}
 
 std::vector<FingerprintScan::Kernel> FingerprintScan::availableKernels() {
   std::vector<Kernel> kernels{Kernel::Scalar};

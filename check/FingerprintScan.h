@@ -36,15 +36,13 @@ class FingerprintScan {
   // increasing offset.
   void scan(std::string_view haystack, std::size_t from, const OnMatch& onMatch) const;
 
-  const std::vector<ScanPattern>& patterns() const { return patterns_; }
-
   static constexpr std::size_t MaxFingerprintBytes = 3;
-  static constexpr std::size_t Groups = 8;
 
+ private:
+  static constexpr std::size_t Groups = 8;
   // Per fingerprint byte, per nibble value: the groups that allow it.
   using NibbleTable = std::array<std::uint8_t, 16>;
 
- private:
   void matchAt(std::string_view haystack, std::size_t at, std::uint8_t groups,
                const OnMatch& onMatch) const;
   std::size_t scanScalar(std::string_view haystack, std::size_t from, std::size_t to,
