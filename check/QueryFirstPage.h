@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ struct QueryOutcome {
   std::string address;                      // the search address; empty for a notice
   std::string finalAddress;  // where the search ended; empty when no response arrived
   long httpStatus = 0;       // of the final response; 0 when none arrived
+  // Where the seller's listing stands among the page's listings (1-based, ads
+  // counted) and whether it is an ad; known only when listing data was read.
+  std::optional<int> position;
+  std::optional<bool> ad;
   bool isNotice() const { return kind == Kind::EmptyItemName || kind == Kind::EmptyWangwang; }
 };
 
