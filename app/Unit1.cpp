@@ -155,7 +155,7 @@ void TForm1::createControls() {
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
   Edit_SoftVer = makeControl<QLineEdit>(this, "Edit_SoftVer", 151, 310, 121, 21);
-  Edit_SoftVer->setText(QStringLiteral("1.01.20140402"));
+  Edit_SoftVer->setText(QStringLiteral(MARROWFEN_VERSION));
   Edit_SoftVer->setFocusPolicy(Qt::NoFocus);
   Edit_SoftVer->hide();
 

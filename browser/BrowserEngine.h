@@ -61,7 +61,9 @@ class Engine {
 
 }  // namespace marrowfen::browser
 
-// The plug-in's one exported symbol. Null with `error` set when the engine
+// The plug-in's exported symbols. Null with `error` set when the engine
 // cannot start.
 extern "C" marrowfen::browser::Engine* marrowfen_browser_create_engine(
     const marrowfen::browser::EngineOptions& options, std::string* error);
+// The version the plug-in was built as: the loader starts only its own.
+extern "C" const char* marrowfen_browser_version();

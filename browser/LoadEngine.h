@@ -13,9 +13,11 @@ struct LoadedEngine {
 };
 
 // Loads the engine's plug-in on first use and starts an engine. `pluginPath`
-// empty looks next to the program: ../lib/marrowfen/ from the executable,
-// which holds in the build tree and in an installed prefix alike. The
-// plug-in stays loaded until the process ends.
+// empty looks next to the program: the libdir's marrowfen/ reached from the
+// executable's folder, which holds in the build tree and in an installed
+// prefix alike. A missing plug-in, or one of another version, is an error
+// naming the package to install. The plug-in stays loaded until the process
+// ends.
 LoadedEngine loadEngine(const EngineOptions& options, const std::string& pluginPath = {});
 
 // Where loadEngine looks when given no path.
