@@ -14,6 +14,7 @@
 #include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
 #include "app/Unit1.h"
+#include "app/WindowCommandLine.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ bool displayAvailable() {
 
 QIcon applicationIcon() {
   QIcon icon;
-  for (const int size : {20, 40, 64, 128, 256}) {
+  for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     icon.addFile(QStringLiteral(":/icons/%1x%1/marrowfen.png").arg(size), QSize(size, size));
   }
   return icon;
@@ -63,13 +64,14 @@ class AfterFirstFrame : public QObject {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argumentCount, char** arguments) {
+  if (const auto answered = answerCommandLine(argumentCount, arguments)) return *answered;
   if (!displayAvailable()) {
     std::fputs("marrowfen needs a graphical desktop, but no display was found.\n", stderr);
     return 1;
   }
 
-  // The program takes no arguments: Qt sees none, so "-style" and the like are ignored too.
+  // Qt sees no arguments: the window's own were answered above.
   static char programName[] = "marrowfen";
   int argc = 1;
   char* argv[] = {programName, nullptr};
@@ -78,7 +80,7 @@ int main(int, char**) {
   std::jthread fontConfiguration([] { FcInit(); });
   QApplication application(argc, argv);
   fontConfiguration.join();  // the window's font is chosen below
-  application.setDesktopFileName(QStringLiteral("marrowfen"));
+  application.setDesktopFileName(QStringLiteral(MARROWFEN_APP_ID));
   installQtTranslations(application);
   setApplicationTitle(QStringLiteral("Quillstead"));
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),

@@ -1,10 +1,14 @@
 #!/bin/sh
 # Installs the build into a scratch prefix and checks the desktop integration:
-# the program, its .desktop entry, and the icon in every hicolor size, with the
-# entry's Exec and Icon naming what was installed.
-#   install_test.sh BUILD_DIR
+# the programs, the plug-in where the programs look for it, the manual pages,
+# the desktop entry, the metainfo and the icon in every hicolor size, all
+# named by the application ID, with the entry's Exec and Icon and the
+# metainfo's launchable naming what was installed.
+#   install_test.sh BUILD_DIR APP_ID PLUGIN_DIR
 set -u
 build=$1
+app_id=$2
+plugin_dir=$3
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "cmake --install failed"; exit 1; }
@@ -15,20 +19,40 @@ need() {
 }
 need bin/marrowfen
 need bin/marrowfen-check
-# The browser engine, where both programs look for it.
-need lib/marrowfen/libmarrowfen_browser.so
-need share/applications/marrowfen.desktop
-for size in 20 40 64 128 256; do
-  need "share/icons/hicolor/${size}x${size}/apps/marrowfen.png"
+need "$plugin_dir/libmarrowfen_browser.so"
+need share/man/man1/marrowfen.1
+need share/man/man1/marrowfen-check.1
+need "share/applications/$app_id.desktop"
+need "share/metainfo/$app_id.metainfo.xml"
+for size in 16 22 24 32 48 64 128 256 512; do
+  icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  need "share/icons/hicolor/${size}x${size}/apps/$app_id.png"
+  # A theme takes an icon for the size its folder names, so it must be that size.
+  if [ -e "$icon" ]; then
+    # The PNG header's width and height, big-endian, from byte 16.
+    dimensions=$(od -An -tu1 -j16 -N8 "$icon" |
+      awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4, (($5 * 256 + $6) * 256 + $7) * 256 + $8 }')
+    [ "$dimensions" = "$size $size" ] || { echo "${size}x${size} icon is $dimensions"; status=1; }
+  fi
 done
-entry="$prefix/share/applications/marrowfen.desktop"
+need "share/icons/hicolor/scalable/apps/$app_id.svg"
+# Nothing else: no icon in a folder the hicolor theme does not have.
+extra=$(find "$prefix/share/icons" -name '*.png' | grep -vE '/hicolor/(16|22|24|32|48|64|128|256|512)x\1/apps/' || true)
+[ -z "$extra" ] || { echo "icons outside the theme's sizes: $extra"; status=1; }
+
+entry="$prefix/share/applications/$app_id.desktop"
 if [ -e "$entry" ]; then
   head -n 1 "$entry" | grep -qx '\[Desktop Entry\]' || { echo "not a desktop entry"; status=1; }
   exec_name=$(sed -n 's/^Exec=//p' "$entry" | cut -d' ' -f1)
   icon_name=$(sed -n 's/^Icon=//p' "$entry")
   [ -x "$prefix/bin/$exec_name" ] || { echo "Exec=$exec_name is not the installed program"; status=1; }
-  [ -e "$prefix/share/icons/hicolor/40x40/apps/$icon_name.png" ] ||
-    { echo "Icon=$icon_name is not an installed icon"; status=1; }
+  [ "$icon_name" = "$app_id" ] || { echo "Icon=$icon_name is not the application ID"; status=1; }
   grep -qx 'Type=Application' "$entry" || { echo "Type is not Application"; status=1; }
+fi
+metainfo="$prefix/share/metainfo/$app_id.metainfo.xml"
+if [ -e "$metainfo" ]; then
+  grep -q "<id>$app_id</id>" "$metainfo" || { echo "metainfo id is not $app_id"; status=1; }
+  grep -q "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo" ||
+    { echo "metainfo does not launch $app_id.desktop"; status=1; }
 fi
 exit $status

@@ -1,0 +1,43 @@
+#!/bin/sh
+# The window's options are answered without a display: run with none, any
+# case that tried to open the window would fail with "needs a graphical desktop".
+#   command_line_test.sh MARROWFEN VERSION
+set -u
+program=$1
+version=$2
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+failed=0
+
+# arguments | status | what standard output holds | what standard error holds
+while IFS='|' read -r args want_status want_out want_err; do
+  # shellcheck disable=SC2086 # the arguments split on blanks on purpose
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" $args >"$out" 2>"$err"
+  status=$?
+  ok=1
+  [ "$status" = "$want_status" ] || ok=0
+  [ -z "$want_out" ] && [ -s "$out" ] && ok=0
+  [ -n "$want_out" ] && ! grep -qF -- "$want_out" "$out" && ok=0
+  [ -z "$want_err" ] && [ -s "$err" ] && ok=0
+  [ -n "$want_err" ] && ! grep -qF -- "$want_err" "$err" && ok=0
+  if [ $ok = 0 ]; then
+    failed=1
+    echo "marrowfen $args: status $status (wanted $want_status)"
+    echo "  stdout: $(cat "$out")"
+    echo "  stderr: $(cat "$err")"
+  fi
+done <<CASES
+--version|0|marrowfen $version|
+-v|0|marrowfen $version|
+--help|0|--version|
+-h|0|Usage: |
+--help --version|0|--help|
+--bogus|2||Unknown option 'bogus'
+--version --bogus|2||Unknown option 'bogus'
+extra|2||unexpected argument 'extra'
+CASES
+
+# The version line is the whole output.
+[ "$(env -u DISPLAY "$program" --version)" = "marrowfen $version" ] ||
+  { echo "--version printed more than its line"; failed=1; }
+exit $failed
