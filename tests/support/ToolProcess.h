@@ -45,6 +45,10 @@ struct ToolSpawn {
   std::string stderrPath;
   int stdinFd = -1;   // used instead of stdinPath when set
   int stdoutFd = -1;  // used instead of stdoutPath when set
+  // Where the tool keeps its history ($XDG_DATA_HOME); when empty it keeps
+  // none, so no test writes to the tester's own.
+  std::string dataHome;
+  std::vector<std::string> environment;  // more NAME=value entries
 };
 
 inline std::string readWholeFile(const std::filesystem::path& path) {
@@ -94,6 +98,9 @@ inline pid_t startTool(const ToolSpawn& spawn) {
   const std::vector<char*> argv = execArray(argStrings);
   std::vector<std::string> envStrings{"LANG=" + spawn.lang, "http_proxy=" + spawn.proxy,
                                       "https_proxy=" + spawn.proxy, "no_proxy="};
+  envStrings.push_back(spawn.dataHome.empty() ? "MARROWFEN_NO_HISTORY=1"
+                                              : "XDG_DATA_HOME=" + spawn.dataHome);
+  envStrings.insert(envStrings.end(), spawn.environment.begin(), spawn.environment.end());
   addSanitizerOptions(envStrings);
   const std::vector<char*> envp = execArray(envStrings);
 
