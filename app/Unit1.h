@@ -4,15 +4,18 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/InputMethodBackend.h"
 #include "browser/BrowserEngine.h"
+#include "check/Answer.h"
 #include "check/QueryFirstPage.h"
 
 class ClickableLabel;
 class DoubleClickLineEdit;
+class HistoryPage;
 class InputMethodSwitch;
 class QGroupBox;
 class QLabel;
@@ -23,6 +26,9 @@ class QStatusBar;
 class QTabWidget;
 class QUrl;
 class StatusPanel;
+namespace marrowfen::history {
+class HistoryRecorder;
+}
 
 // The product's identity, filled by TForm1::FormCreate.
 extern QString SoftCode;
@@ -48,6 +54,7 @@ class TForm1 : public QWidget {
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
   QWidget* TabSheet2;
+  HistoryPage* TabSheet3;
   QLabel* Label1;
   QGroupBox* GroupBox1;
   QPushButton* Button4;
@@ -74,6 +81,9 @@ class TForm1 : public QWidget {
   void setNoticePresenter(std::function<void(const QString&)> presenter);
   // How a link is opened; false means no browser took it. The default asks the desktop.
   void setWebPageOpener(std::function<bool(const QUrl&)> opener);
+  // Keeps every answer in `file` and shows them on the "历史" page; without
+  // it the window keeps none.
+  void setHistoryFile(const std::filesystem::path& file);
 
   bool queryRunning() const;
 
@@ -101,7 +111,8 @@ class TForm1 : public QWidget {
   void centreOnDesktop();
   void queryDone();
   bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
-  void showOutcome(const marrowfen::QueryOutcome& outcome);
+  void showOutcome(const marrowfen::QueryOutcome& outcome,
+                   marrowfen::CheckWay way = marrowfen::CheckWay::Plain);
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
 
@@ -119,6 +130,7 @@ class TForm1 : public QWidget {
   std::string browserPluginPath_;
   std::unique_ptr<marrowfen::browser::Engine> browser_;
   bool browserRunning_ = false;
+  std::unique_ptr<marrowfen::history::HistoryRecorder> history_;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;
 };
