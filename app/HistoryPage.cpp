@@ -37,7 +37,7 @@ HistoryPage::HistoryPage(QWidget* parent)
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
   layout->addWidget(table_, 1);
-  layout->addWidget(chart_, 1);
+  layout->addWidget(chart_, 2);
   layout->addWidget(exportButton_, 0, Qt::AlignRight);
 
   saveFileChooser_ = [this] {

@@ -3,6 +3,7 @@
 #include <QCategoryAxis>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QScatterSeries>
 
@@ -24,14 +25,17 @@ PlaceChart::PlaceChart(QWidget* parent) : QChartView(parent) {
   setRenderHint(QPainter::Antialiasing);
 
   auto* time = new QDateTimeAxis;
+  time->setTruncateLabels(false);
   time->setFormat(QStringLiteral("MM-dd"));
-  time->setTickCount(5);
+  time->setTickCount(3);
   chart->addAxis(time, Qt::AlignBottom);
 
   auto* place = new QCategoryAxis;
+  place->setTruncateLabels(false);
   place->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  place->append(QStringLiteral("第一页"), UnplacedRow);
-  for (const int row : {1, 12, 24, 36, 48}) place->append(QString::number(row), row);
+  // Few labels: the chart is small, and neighbours would overlap.
+  place->append(QString(), UnplacedRow);
+  for (const int row : {1, 24}) place->append(QString::number(row), row);
   place->append(QStringLiteral("[不存在]"), marrowfen::history::AbsentPlace);
   place->setRange(UnplacedRow, marrowfen::history::AbsentPlace);
   place->setReverse(true);  // place 1 at the top
