@@ -50,6 +50,7 @@ void EngineClient::check(Check check) {
 void EngineClient::send() {
   if (!checking() || !leaving_.isEmpty()) return;  // sent once the last helper has gone
   if (!helper_) startHelper();
+  if (!helper_) return;  // it could not start, and has said so
   helper_->write(bytes(
       wire::encode(wire::CheckRequest{current_.itemName, current_.wangwangId, current_.near})));
 }

@@ -13,8 +13,8 @@ namespace marrowfen::browser {
 
 namespace {
 
-// Room for the marketplace's login form and its QR code.
-constexpr QSize PreferredPageSize(1000, 760);
+// Room for the marketplace's login form and its QR code, and the line above.
+constexpr QSize PreferredSize(1000, 760);
 
 QString text(std::u16string_view words) { return QString::fromStdU16String(std::u16string(words)); }
 
@@ -49,10 +49,8 @@ void SellerView::placeNear(const WindowPlace& near) {
   }
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QSize preferred(PreferredPageSize.width(),
-                        PreferredPageSize.height() + note_->sizeHint().height());
   const QMargins frame(near.frameLeft, near.frameTop, near.frameRight, near.frameBottom);
-  setGeometry(placeSellerView(preferred, screen->availableGeometry(), frame));
+  setGeometry(placeSellerView(PreferredSize, screen->availableGeometry(), frame));
 }
 
 void SellerView::dismiss() {

@@ -209,6 +209,27 @@ TEST_F(BrowserWindow, QueryWithTheViewOpenRaisesItAndWaitsItsTurn) {
                                             QStringLiteral("半身裙[查询失败]"));
 }
 
+TEST_F(BrowserWindow, ClosingTheMainWindowClosesTheViewAndDropsEveryPress) {
+  open({.sellers = {"seller_one"}, .loginRequired = true});
+  ask(QStringLiteral("连衣裙"));
+  ASSERT_NE(waitForView(LoginTitle), 0u) << transcript();
+  ask(QStringLiteral("半身裙"));
+  const auto searches = [&] {
+    std::size_t count = 0;
+    for (const Request& request : server->requests())
+      if (request.target.find("/search?") != std::string::npos) ++count;
+    return count;
+  };
+  const std::size_t searchesBefore = searches();
+  EXPECT_TRUE(form->close());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return engineProcesses() == 0; }, 30'000));
+  EXPECT_EQ(marrowfen::testing::findTopLevel(LoginTitle).id, 0u);
+  EXPECT_FALSE(form->queryRunning());
+  QTest::qWait(500);
+  EXPECT_EQ(searches(), searchesBefore);  // the waiting press asked nothing
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+}
+
 TEST_F(BrowserWindow, TenPressesGiveTenLinesInTheOrderPressed) {
   marrowfen::browser::EngineOptions options;
   options.pace = 1500ms;  // the product's 5 s would make this test a minute long

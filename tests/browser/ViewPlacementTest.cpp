@@ -16,7 +16,7 @@ namespace {
 
 using marrowfen::browser::placeSellerView;
 
-// The seller's window asks for 1000 × 790 (the page and the line above it).
+// The seller's window asks for 1000 × 790 here.
 TEST(SellerViewPlacement, FitsAndCentresOnTheAvailableArea) {
   struct Case {
     const char* name;
