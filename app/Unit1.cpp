@@ -234,7 +234,10 @@ void TForm1::setTabOrderOfControls() {
   }
 }
 
-void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) { queryOptions_ = options; }
+void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) {
+  queryOptions_ = options;
+  applyBrowserOptions();
+}
 
 void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
   noticePresenter_ = std::move(presenter);
@@ -242,7 +245,16 @@ void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
 
 void TForm1::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
                                std::string pluginPath) {
-  browser_->setOptions(options, std::move(pluginPath));
+  browserOptions_ = options;
+  browserPluginPath_ = std::move(pluginPath);
+  applyBrowserOptions();
+}
+
+void TForm1::applyBrowserOptions() {
+  // The engine looks where the plain check looks.
+  marrowfen::browser::EngineOptions options = browserOptions_;
+  options.searchHost = queryOptions_.searchHost;
+  browser_->setOptions(options, browserPluginPath_);
 }
 
 qint64 TForm1::browserProcessId() const { return browser_->helperProcessId(); }

@@ -107,6 +107,7 @@ class TForm1 : public QWidget {
   void queryDone();
   void answered();
   void showProgress();
+  void applyBrowserOptions();
   bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
   void showOutcome(const marrowfen::QueryOutcome& outcome);
   void appendResultLine(const QString& line);
@@ -130,6 +131,8 @@ class TForm1 : public QWidget {
   // What the running query is doing, for the status bar.
   enum class Progress { Plain, Browser, Pacing, Login, Verification };
   Progress progress_ = Progress::Plain;
+  marrowfen::browser::EngineOptions browserOptions_;
+  std::string browserPluginPath_;
   EngineClient* browser_ = nullptr;
   bool browserRunning_ = false;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
