@@ -77,6 +77,7 @@ void Lookup::start() {
     return;
   }
   const auto wait = context_.pace->reserve();
+  if (wait.count() > 0) tell(CheckStage::Pacing);
   QTimer::singleShot(wait, this, &Lookup::begin);
 }
 
@@ -95,8 +96,9 @@ void Lookup::begin() {
     lastNavigation_ = Clock::now();
     seenChanges_ = -2;
   });
+  tell(CheckStage::Searching);
   if (mode_ == Mode::LogIn) {
-    showToSeller();
+    showToSeller(CheckStage::Login);
   } else {
     // Scripts run as in a shown page, though no one sees this one yet.
     page_->setVisible(true);
@@ -202,10 +204,12 @@ void Lookup::evaluate(const QString& html) {
       return;
     }
     // The seller takes as long as logging in takes.
-    if (!onWall_) {
+    const CheckStage wall =
+        misplaced_->failure == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
+    if (!onWall_ || wall != wall_) {
       onWall_ = true;
       capTimer_.stop();
-      showToSeller();
+      showToSeller(wall);
     }
     return;
   }
@@ -213,6 +217,7 @@ void Lookup::evaluate(const QString& html) {
     // Past the wall and back on the search: the page gets its full time again.
     onWall_ = false;
     capTimer_.start(context_.options.cap);
+    tell(CheckStage::Searching);
   }
   // The ID ends the wait at once; anything else waits for the page to settle.
   if (mode_ != Mode::LogIn && decision_.presence == Presence::Found) {
@@ -250,22 +255,37 @@ void Lookup::capReached() {
                    {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }
 
-void Lookup::showToSeller() {
+void Lookup::showToSeller(CheckStage wall) {
+  wall_ = wall;
   if (!view_) {
     view_ = new SellerView;
     view_->setPage(page_);
+    view_->placeNear(context_.near);
     connect(view_, &SellerView::closedBySeller, this, &Lookup::sellerClosed);
   }
+  view_->showWall(wall);
+  tell(wall);
   view_->show();
+  raiseView();
+  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::raiseView() {
+  if (!view_ || !view_->isVisible()) return;
   view_->raise();
   view_->activateWindow();
-  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::tell(CheckStage stage) {
+  if (context_.stage) context_.stage(stage);
 }
 
 void Lookup::sellerClosed() {
   if (finished_) return;
+  const bool verification = wall_ == CheckStage::Verification;
   finish(outcomeOf(itemName_,
-                   {Presence::Failed, FailureKind::Login, std::u16string(NotLoggedInReason)}));
+                   {Presence::Failed, verification ? FailureKind::Blocked : FailureKind::Login,
+                    std::u16string(verification ? VerificationClosedReason : LoginClosedReason)}));
 }
 
 void Lookup::finish(QueryOutcome outcome) {
