@@ -65,6 +65,9 @@ struct Response {
   std::chrono::milliseconds pieceDelay{0};  // wait before every piece but the first
   Framing framing = Framing::ContentLength;
   bool gzip = false;  // compress the body, piece boundaries kept; adds Content-Encoding
+  // With gzip: leave the stream without its last block and trailer, as a body
+  // cut short inside its stream; the framing still counts what is sent.
+  bool gzipUnfinished = false;
   // Close the connection after this many bytes following the head (chunk framing counts).
   std::optional<std::size_t> closeAfterBytes{};
   Fault fault = Fault::None;
