@@ -34,6 +34,11 @@ ClosedStreams reopenClosedStandardStreams() noexcept {
   return streams;
 }
 
+bool brokenPipeEndsProgram() noexcept {
+  struct sigaction current {};
+  return ::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL;
+}
+
 void endAsBrokenPipe() noexcept {
   std::signal(SIGPIPE, SIG_DFL);
   sigset_t pipe;

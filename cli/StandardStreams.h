@@ -15,9 +15,13 @@ struct ClosedStreams {
 // standard output. Call first thing in main.
 ClosedStreams reopenClosedStandardStreams() noexcept;
 
-// Ends the program as a write to a pipe without a reader does by default,
-// even where a library set SIGPIPE aside: quietly, by the signal, as grep and
-// curl end. Returns only if the signal cannot be delivered.
+// Whether SIGPIPE ends the program, as the caller left it at start. Read it
+// before a library (the browser engine) sets the signal aside.
+bool brokenPipeEndsProgram() noexcept;
+
+// Ends the program as a write to a pipe without a reader does by default:
+// quietly, by the signal, as grep and curl end. Returns only if the signal
+// cannot be delivered.
 void endAsBrokenPipe() noexcept;
 
 }  // namespace marrowfen

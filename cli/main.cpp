@@ -113,7 +113,8 @@ constexpr std::u16string_view Help =
     u"that could not be made, a usage or input error, a closed standard output or\n"
     u"a failed write to it (a full disk). A batch exits with the highest status of\n"
     u"its lines. A reader that went away (| head -1) ends the tool quietly by\n"
-    u"SIGPIPE, as it ends grep and curl.\n"
+    u"SIGPIPE, as it ends grep and curl; where SIGPIPE is ignored, it is a\n"
+    u"failed write (exit 2).\n"
     u"\n"
     u"The proxy is taken from http_proxy, https_proxy and no_proxy; one that cannot\n"
     u"be used fails the check (kind proxy, the reason names the variable), and\n"
@@ -130,7 +131,10 @@ class Console {
     int error;
   };
 
-  explicit Console(std::string charset) : text_(std::move(charset)) {}
+  // `brokenPipeEnds`: a reader that went away ends the program by SIGPIPE, as
+  // the caller's setting at start said; otherwise it is a failed write.
+  Console(std::string charset, bool brokenPipeEnds)
+      : text_(std::move(charset)), brokenPipeEnds_(brokenPipeEnds) {}
 
   // The line as the locale shows it.
   void out(std::u16string_view line) { write(STDOUT_FILENO, text_.encode(line) + '\n'); }
@@ -148,12 +152,13 @@ class Console {
   const std::string& charset() const { return text_.name(); }
 
  private:
-  static void write(int fd, std::string_view bytes) {
+  void write(int fd, std::string_view bytes) const {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd, bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
-        if (errno == EPIPE && fd == STDOUT_FILENO) marrowfen::endAsBrokenPipe();
+        // The engine sets SIGPIPE aside; the caller's choice still holds.
+        if (errno == EPIPE && fd == STDOUT_FILENO && brokenPipeEnds_) marrowfen::endAsBrokenPipe();
         throw WriteFailed{errno};
       }
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -161,6 +166,7 @@ class Console {
   }
 
   marrowfen::CharsetText text_;
+  bool brokenPipeEnds_;
 };
 
 std::u16string ascii(std::string_view text) { return {text.begin(), text.end()}; }
@@ -554,7 +560,7 @@ int main(int argc, char** argv) {
   }
   ::setlocale(LC_ALL, "");
   try {
-    Console console(marrowfen::localeCharset());
+    Console console(marrowfen::localeCharset(), marrowfen::brokenPipeEndsProgram());
     try {
       return run(console, argc, argv);
     } catch (const Console::WriteFailed& failure) {
