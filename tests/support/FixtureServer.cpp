@@ -392,7 +392,13 @@ bool FixtureServer::State::respond(int fd, const Request& request, bool& resetOn
   }
   if (!keepAlive) head += "Connection: close\r\n";
   head += "\r\n";
-  if (!sendAll(fd, head)) return false;
+  if (response.headByteDelay.count() > 0) {
+    for (char byte : head) {
+      if (!pause(response.headByteDelay) || !sendAll(fd, std::string_view(&byte, 1))) return false;
+    }
+  } else if (!sendAll(fd, head)) {
+    return false;
+  }
 
   const bool chunked = response.framing == Response::Framing::Chunked;
   BodyWriter writer(fd, response.closeAfterBytes);
