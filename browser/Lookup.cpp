@@ -77,9 +77,13 @@ void Lookup::start() {
   }
   const auto wait = context_.pace->reserve();
   if (wait.count() > 0) {
-    // A wait nobody is told of looks like a hang.
-    std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
-                 context_.options.pace.count() / 1000.0, wait.count() / 1000.0);
+    tell(CheckStage::Pacing);
+    // A window's status bar tells the seller; headless, a wait nobody is
+    // told of looks like a hang.
+    if (mode_ == Mode::Headless) {
+      std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
+                   context_.options.pace.count() / 1000.0, wait.count() / 1000.0);
+    }
   }
   QTimer::singleShot(wait, this, &Lookup::begin);
 }
@@ -99,8 +103,9 @@ void Lookup::begin() {
     lastNavigation_ = Clock::now();
     seenChanges_ = -2;
   });
+  tell(CheckStage::Searching);
   if (mode_ == Mode::LogIn) {
-    showToSeller();
+    showToSeller(CheckStage::Login);
   } else {
     // Scripts run as in a shown page, though no one sees this one yet.
     page_->setVisible(true);
@@ -207,10 +212,12 @@ void Lookup::evaluate(const QString& html) {
       return;
     }
     // The seller takes as long as logging in takes.
-    if (!onWall_) {
+    const CheckStage wall =
+        misplaced_->failure == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
+    if (!onWall_ || wall != wall_) {
       onWall_ = true;
       capTimer_.stop();
-      showToSeller();
+      showToSeller(wall);
     }
     return;
   }
@@ -218,6 +225,7 @@ void Lookup::evaluate(const QString& html) {
     // Past the wall and back on the search: the page gets its full time again.
     onWall_ = false;
     capTimer_.start(context_.options.cap);
+    tell(CheckStage::Searching);
   }
   // The ID ends the wait at once; anything else waits for the page to settle.
   if (mode_ != Mode::LogIn && decision_.presence == Presence::Found) {
@@ -255,22 +263,37 @@ void Lookup::capReached() {
                    {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }
 
-void Lookup::showToSeller() {
+void Lookup::showToSeller(CheckStage wall) {
+  wall_ = wall;
   if (!view_) {
     view_ = new SellerView;
     view_->setPage(page_);
+    view_->placeNear(context_.near);
     connect(view_, &SellerView::closedBySeller, this, &Lookup::sellerClosed);
   }
+  view_->showWall(wall);
+  tell(wall);
   view_->show();
+  raiseView();
+  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::raiseView() {
+  if (!view_ || !view_->isVisible()) return;
   view_->raise();
   view_->activateWindow();
-  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::tell(CheckStage stage) {
+  if (context_.stage) context_.stage(stage);
 }
 
 void Lookup::sellerClosed() {
   if (finished_) return;
+  const bool verification = wall_ == CheckStage::Verification;
   finish(outcomeOf(itemName_,
-                   {Presence::Failed, FailureKind::Login, std::u16string(NotLoggedInReason)}));
+                   {Presence::Failed, verification ? FailureKind::Blocked : FailureKind::Login,
+                    std::u16string(verification ? VerificationClosedReason : LoginClosedReason)}));
 }
 
 void Lookup::finish(QueryOutcome outcome) {
