@@ -36,12 +36,15 @@
 #include "check/Answer.h"
 #include "check/AnswerSubscriber.h"
 #include "check/FetchSession.h"
+#include "check/ProxyVariables.h"
 #include "check/QueryFirstPage.h"
+#include "check/SearchAddress.h"
 #include "check/TextDecoder.h"
 #include "cli/BatchInput.h"
 #include "cli/BrowserMode.h"
 #include "cli/LocaleText.h"
 #include "cli/OutcomeJson.h"
+#include "cli/StandardStreams.h"
 #include "history/HistoryFormat.h"
 #include "history/HistoryLocation.h"
 #include "history/HistoryRecorder.h"
@@ -73,13 +76,18 @@ constexpr std::u16string_view Help =
     u"  淘宝搜索第一页:ITEM_NAME[查询失败]   the page could not be checked (exit 2);\n"
     u"      the reason goes to standard error, followed by a line with the search\n"
     u"      address, to open in a browser and look.\n"
-    u"An empty ITEM_NAME or WANGWANG_ID is reported on standard error (exit 2).\n"
+    u"Blanks at either end of WANGWANG_ID are removed. An ITEM_NAME without a\n"
+    u"word (empty or blanks only) or an empty WANGWANG_ID is reported on\n"
+    u"standard error (exit 2). An ID that is part of the search words, or of the\n"
+    u"page's own text (such as 淘宝), cannot be told from a seller on the page:\n"
+    u"[查询失败] (kind ambiguous-id).\n"
     u"\n"
     u"Options (in any order, before or after the operands; -- ends them, so a\n"
     u"name may start with a dash):\n"
     u"  -b, --batch FILE          one query a line from FILE (- for standard input)\n"
     u"      --input-charset NAME  the batch file's character set, e.g. GB18030\n"
-    u"      --pace SECONDS        wait between two requests of a batch (default 1)\n"
+    u"      --pace SECONDS        wait between two requests of a batch (default 1,\n"
+    u"                            0 to 86400)\n"
     u"      --json                one JSON object a query instead of the line\n"
     u"      --browser             look through a browser engine, with the login\n"
     u"                            kept by --login\n"
@@ -91,8 +99,8 @@ constexpr std::u16string_view Help =
     u"  -h, --help                show this help and exit\n"
     u"      --version             show the version and exit\n"
     u"\n"
-    u"Arguments are read in the locale's character set (LANG, LC_ALL, LC_CTYPE;\n"
-    u"the C locale counts as UTF-8) and the line is written in it. A byte that\n"
+    u"Arguments are read in the locale's character set (the first set of LC_ALL,\n"
+    u"LC_CTYPE, LANG; the C locale counts as UTF-8) and the line is written in it. A byte that\n"
     u"does not decode, or a name or ID holding a tab or a line break, is an error\n"
     u"(exit 2) and no request is made.\n"
     u"\n"
@@ -132,10 +140,15 @@ constexpr std::u16string_view Help =
     u"seconds, and line_number in a batch.\n"
     u"\n"
     u"Exit status: 0 found, 1 not found, 2 anything else: an empty field, a check\n"
-    u"that could not be made, a usage or input error, or a failed write to\n"
-    u"standard output. A batch exits with the highest status of its lines.\n"
+    u"that could not be made, a usage or input error, a closed standard output or\n"
+    u"a failed write to it (a full disk). A batch exits with the highest status of\n"
+    u"its lines. A reader that went away (| head -1) ends the tool quietly by\n"
+    u"SIGPIPE, as it ends grep and curl; where SIGPIPE is ignored, it is a\n"
+    u"failed write (exit 2).\n"
     u"\n"
-    u"The proxy is taken from http_proxy, https_proxy and no_proxy. A query gives\n"
+    u"The proxy is taken from http_proxy, https_proxy and no_proxy; one that cannot\n"
+    u"be used fails the check (kind proxy, the reason names the variable), and\n"
+    u"--browser never goes around it. A query gives\n"
     u"up when connecting (name look-up included) takes over 15 s, when no byte\n"
     u"arrives for 30 s, or after 120 s in all.\n";
 
@@ -148,7 +161,10 @@ class Console {
     int error;
   };
 
-  explicit Console(std::string charset) : text_(std::move(charset)) {}
+  // `brokenPipeEnds`: a reader that went away ends the program by SIGPIPE, as
+  // the caller's setting at start said; otherwise it is a failed write.
+  Console(std::string charset, bool brokenPipeEnds)
+      : text_(std::move(charset)), brokenPipeEnds_(brokenPipeEnds) {}
 
   // The line as the locale shows it.
   void out(std::u16string_view line) { write(STDOUT_FILENO, text_.encode(line) + '\n'); }
@@ -166,11 +182,13 @@ class Console {
   const std::string& charset() const { return text_.name(); }
 
  private:
-  static void write(int fd, std::string_view bytes) {
+  void write(int fd, std::string_view bytes) const {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd, bytes.data(), bytes.size());
       if (written < 0) {
         if (errno == EINTR) continue;
+        // The engine sets SIGPIPE aside; the caller's choice still holds.
+        if (errno == EPIPE && fd == STDOUT_FILENO && brokenPipeEnds_) marrowfen::endAsBrokenPipe();
         throw WriteFailed{errno};
       }
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -178,6 +196,7 @@ class Console {
   }
 
   marrowfen::CharsetText text_;
+  bool brokenPipeEnds_;
 };
 
 std::u16string ascii(std::string_view text) { return {text.begin(), text.end()}; }
@@ -205,11 +224,15 @@ struct UsageError {
   std::string raw;  // bytes from the command line, shown as they are
 };
 
+// A day: beyond it a pace is a typing error, and a duration that large would
+// overflow the clock's ticks and turn pacing off.
+constexpr double MaxPaceSeconds = 86'400;
+
 std::optional<std::chrono::duration<double>> parseSeconds(std::string_view text) {
   double seconds = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) ||
-      seconds < 0)
+      seconds < 0 || seconds > MaxPaceSeconds)
     return std::nullopt;
   return std::chrono::duration<double>(seconds);
 }
@@ -227,6 +250,24 @@ enum LongOnly {
   OptWatch,
   OptNoHistory
 };
+
+// The long options `given` ("--b", "--b=x") abbreviates, when it abbreviates
+// more than one: getopt reports that as an unknown option.
+std::optional<std::string> ambiguousCandidates(std::string_view given, const option* longOptions) {
+  if (!given.starts_with("--")) return std::nullopt;
+  std::string_view name = given.substr(2);
+  name = name.substr(0, name.find('='));
+  if (name.empty()) return std::nullopt;
+  std::string candidates;
+  int count = 0;
+  for (const option* o = longOptions; o->name != nullptr; ++o) {
+    if (!std::string_view(o->name).starts_with(name)) continue;
+    if (count++ > 0) candidates += "、";
+    candidates += "--" + std::string(o->name);
+  }
+  if (count < 2) return std::nullopt;
+  return candidates;
+}
 
 std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
   static const option longOptions[] = {
@@ -251,9 +292,14 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
   opterr = 0;  // the messages below are ours
   for (;;) {
     const int previous = optind;
-    const int option = getopt_long(argc, argv, ":b:h", longOptions, nullptr);
+    // The leading "-" hands operands over in place (as option 1), so options
+    // may follow them whatever POSIXLY_CORRECT says.
+    const int option = getopt_long(argc, argv, "-:b:h", longOptions, nullptr);
     if (option == -1) break;
     switch (option) {
+      case 1:
+        options.operands.emplace_back(optarg);
+        break;
       case 'b':
         options.batch = optarg;
         break;
@@ -264,7 +310,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         if (auto pace = parseSeconds(optarg)) {
           options.pace = *pace;
         } else {
-          return UsageError{u"--pace 需要不小于 0 的秒数，而不是 ", optarg};
+          return UsageError{u"--pace 需要 0 到 86400 之间的秒数，而不是 ", optarg};
         }
         break;
       case OptJson:
@@ -299,11 +345,16 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         break;
       case ':':
         return UsageError{u"选项缺少参数：", argv[std::min(previous, argc - 1)]};
-      default:
-        return UsageError{u"未知选项：", argv[std::min(previous, argc - 1)]};
+      default: {
+        const std::string_view given = argv[std::min(previous, argc - 1)];
+        if (auto candidates = ambiguousCandidates(given, longOptions))
+          return UsageError{u"选项有歧义：", std::string(given) + "（" + *candidates + "）"};
+        return UsageError{u"未知选项：", std::string(given)};
+      }
     }
   }
-  options.operands.assign(argv + optind, argv + argc);
+  // After "--" every argument is an operand.
+  options.operands.insert(options.operands.end(), argv + optind, argv + argc);
   return options;
 }
 
@@ -337,7 +388,8 @@ class Checker {
             std::optional<long> lineNumber) {
     const std::u16string where =
         lineNumber ? u"第 " + ascii(std::to_string(*lineNumber)) + u" 行: " : u"";
-    const bool requests = !itemName.empty() && !wangwangId.empty();
+    // A field with nothing to check yields its notice without a request, for both ways.
+    const bool requests = !marrowfen::fieldNotice(itemName, wangwangId);
     if (requests && lastRequestEnd_) {
       // The marketplace is a shared service; a batch must not look like a crawler.
       std::this_thread::sleep_until(*lastRequestEnd_ +
@@ -348,14 +400,14 @@ class Checker {
     const auto start = Clock::now();
     std::optional<QueryOutcome> checked;
     if (browser_ != nullptr && requests) {
-      checked = browser_->check(itemName, wangwangId);
+      checked = proxyFailure(itemName);
+      if (!checked) checked = browser_->check(itemName, marrowfen::trimmedWangwangId(wangwangId));
       if (!checked) {
         engineMissing_ = true;
         console_.err(u"marrowfen-check: ", browser_->loadError());
         return ExitOther;
       }
     } else {
-      // Empty fields yield their notice here without a request, for both ways.
       checked = marrowfen::QueryFirstPage(itemName, wangwangId, query);
     }
     const QueryOutcome& outcome = *checked;
@@ -387,6 +439,19 @@ class Checker {
   }
 
  private:
+  // A proxy setting the plain check could not use fails the engine's check in
+  // the same words, before the engine starts: it must never go around the proxy.
+  static std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) {
+    const std::string address = marrowfen::buildSearchAddress(marrowfen::SearchHost, itemName);
+    const auto proxy = marrowfen::proxyVariableFor(address);
+    if (!proxy || marrowfen::proxyValueUsable(proxy->value)) return std::nullopt;
+    QueryOutcome outcome =
+        marrowfen::outcomeOf(itemName, {marrowfen::Presence::Failed, marrowfen::FailureKind::Proxy,
+                                        marrowfen::unusableProxyReason(proxy->name)});
+    outcome.address = address;
+    return outcome;
+  }
+
   Console& console_;
   const Options& options_;
   marrowfen::BrowserMode* browser_;
@@ -689,9 +754,16 @@ int run(Console& console, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const marrowfen::ClosedStreams closed = marrowfen::reopenClosedStandardStreams();
+  if (closed.output) {
+    // The answer would go nowhere; a script must not take silence for one.
+    constexpr std::string_view message = "marrowfen-check: 标准输出已关闭\n";
+    [[maybe_unused]] const auto ignored = ::write(STDERR_FILENO, message.data(), message.size());
+    return ExitOther;
+  }
   ::setlocale(LC_ALL, "");
   try {
-    Console console(marrowfen::localeCharset());
+    Console console(marrowfen::localeCharset(), marrowfen::brokenPipeEndsProgram());
     try {
       return run(console, argc, argv);
     } catch (const Console::WriteFailed& failure) {
