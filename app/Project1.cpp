@@ -15,6 +15,7 @@
 #include "app/StyleRegistry.h"
 #include "app/Unit1.h"
 #include "app/WindowCommandLine.h"
+#include "history/HistoryLocation.h"
 
 namespace {
 
@@ -87,6 +88,9 @@ int main(int argumentCount, char** arguments) {
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
   TForm1 Form1;
+  if (!marrowfen::history::historyTurnedOff()) {
+    if (auto file = marrowfen::history::defaultHistoryFile()) Form1.setHistoryFile(*file);
+  }
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
   new AfterFirstFrame(&Form1, [] { QApplication::setWindowIcon(applicationIcon()); });

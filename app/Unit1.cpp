@@ -13,21 +13,24 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/ClickableLabel.h"
 #include "app/DoubleClickLineEdit.h"
+#include "app/EngineClient.h"
 #include "app/FcitxInputMethodBackend.h"
 #include "app/FormFont.h"
+#include "app/HistoryPage.h"
 #include "app/InputMethodSwitch.h"
 #include "app/MessageBoxes.h"
 #include "app/SpreadCaption.h"
 #include "app/StatusPanel.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
-#include "browser/LoadEngine.h"
+#include "history/HistoryRecorder.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -54,6 +57,14 @@ QString unbreakable(const QString& phrase) {
 }
 
 const QString BrowserRunningStatus = QStringLiteral("正在用浏览器查询…");
+const QString PaceStatus = QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 5 秒");
+const QString LoginStatus = QStringLiteral("请在弹出的窗口中登录淘宝");
+const QString VerificationStatus = QStringLiteral("请在弹出的窗口中完成淘宝的验证");
+
+// "（还有 N 个）" after a running status while presses wait.
+QString withWaiting(const QString& status, std::size_t waiting) {
+  return waiting == 0 ? status : status + QStringLiteral("（还有 %1 个）").arg(waiting);
+}
 
 // The plain check cannot see past a login or captcha page, nor listings drawn
 // by script (the words are there, the sellers not): the browser may.
@@ -113,6 +124,7 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
     inputMethodSwitch_->watch(box, inputMethodName);
   }
 
+  browser_ = new EngineClient(this);
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
   webPageOpener_ = openWebPage;
   connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &TForm1::queryDone);
@@ -126,8 +138,6 @@ TForm1::~TForm1() {
   if (queryCancel_) {
     queryCancel_->store(true);
   }
-  // The engine's windows and pages go while the application is still there.
-  browser_.reset();
 }
 
 void TForm1::createControls() {
@@ -173,6 +183,11 @@ void TForm1::createControls() {
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   PageControl1->addTab(TabSheet1, QString());
   PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
+  TabSheet3 = new HistoryPage;
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  PageControl1->addTab(TabSheet3, QStringLiteral("历史"));
+  connect(TabSheet3, &HistoryPage::message, this,
+          [this](const QString& text) { StatusPanel2->setText(text); });
 
   GroupBox1 = makeControl<QGroupBox>(TabSheet1, "GroupBox1", 0, 0, 517, 53);
   Label2 = makeControl<SpreadCaption>(GroupBox1, "Label2", 24, 22, 237, 13);
@@ -219,15 +234,26 @@ void TForm1::setTabOrderOfControls() {
   // serves both pages, and the ring closes from Button3 back to Button1.
   // The tab bar itself is named: ordering the page control would carry its
   // pages' controls along with it.
-  QWidget* const chain[] = {Button1,       Button2,        PageControl1->tabBar(),
-                            Button4,       Edit_searchkey, Button5,
-                            Edit_wangwang, Memo1,          Button3};
+  QWidget* const chain[] = {Button1,
+                            Button2,
+                            PageControl1->tabBar(),
+                            Button4,
+                            Edit_searchkey,
+                            Button5,
+                            Edit_wangwang,
+                            Memo1,
+                            TabSheet3->table(),
+                            TabSheet3->exportButton(),
+                            Button3};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     setTabOrder(chain[i], chain[i + 1]);
   }
 }
 
-void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) { queryOptions_ = options; }
+void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) {
+  queryOptions_ = options;
+  applyBrowserOptions();
+}
 
 void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
   noticePresenter_ = std::move(presenter);
@@ -237,9 +263,21 @@ void TForm1::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
                                std::string pluginPath) {
   browserOptions_ = options;
   browserPluginPath_ = std::move(pluginPath);
+  applyBrowserOptions();
 }
 
-bool TForm1::queryRunning() const { return queryCancel_ != nullptr || browserRunning_; }
+void TForm1::applyBrowserOptions() {
+  // The engine looks where the plain check looks.
+  marrowfen::browser::EngineOptions options = browserOptions_;
+  options.searchHost = queryOptions_.searchHost;
+  browser_->setOptions(options, browserPluginPath_);
+}
+
+qint64 TForm1::browserProcessId() const { return browser_->helperProcessId(); }
+
+bool TForm1::queryRunning() const {
+  return queryCancel_ != nullptr || browserRunning_ || !waiting_.empty();
+}
 
 void TForm1::FormCreate() {
   SoftCode = QStringLiteral("KELDORMAVINE");
@@ -268,21 +306,54 @@ void TForm1::openLink(const QUrl& url) {
 }
 
 void TForm1::Button4Click() {
-  // One query at a time, so lines arrive in order; a click meanwhile is dropped, not queued.
-  if (queryRunning()) {
+  std::u16string itemName = Edit_searchkey->text().toStdU16String();
+  std::u16string wangwangId = Edit_wangwang->text().toStdU16String();
+  if (!queryRunning()) {
+    startQuery(std::move(itemName), std::move(wangwangId));
     return;
   }
+  // As the boxes read now; answered in turn, so lines arrive in the order asked.
+  waiting_.push_back({std::move(itemName), std::move(wangwangId)});
+  // The seller may have lost the login window behind this one.
+  if (progress_ == Progress::Login || progress_ == Progress::Verification) {
+    browser_->raiseView();
+  }
+  showProgress();
+}
+
+void TForm1::startQuery(std::u16string itemName, std::u16string wangwangId) {
   queryCancel_ = std::make_shared<std::atomic<bool>>(false);
   marrowfen::QueryOptions options = queryOptions_;
   options.fetch.cancel = queryCancel_.get();
-  queryItemName_ = Edit_searchkey->text().toStdU16String();
-  queryWangwangId_ = Edit_wangwang->text().toStdU16String();
-  StatusPanel1->setText(QueryRunningStatus);
+  queryItemName_ = std::move(itemName);
+  queryWangwangId_ = std::move(wangwangId);
+  progress_ = Progress::Plain;
+  showProgress();
   queryWatcher_.setFuture(
       QtConcurrent::run([itemName = queryItemName_, wangwangId = queryWangwangId_, options,
                          keepAlive = queryCancel_] {
         return marrowfen::QueryFirstPage(itemName, wangwangId, options);
       }));
+}
+
+void TForm1::showProgress() {
+  switch (progress_) {
+    case Progress::Plain:
+      StatusPanel1->setText(withWaiting(QueryRunningStatus, waiting_.size()));
+      return;
+    case Progress::Browser:
+      StatusPanel1->setText(withWaiting(BrowserRunningStatus, waiting_.size()));
+      return;
+    case Progress::Pacing:
+      StatusPanel1->setText(PaceStatus);
+      return;
+    case Progress::Login:
+      StatusPanel1->setText(LoginStatus);
+      return;
+    case Progress::Verification:
+      StatusPanel1->setText(VerificationStatus);
+      return;
+  }
 }
 
 void TForm1::queryDone() {
@@ -298,36 +369,86 @@ void TForm1::queryDone() {
     return;
   }
   showOutcome(outcome);
+  answered();
+}
+
+void TForm1::answered() {
   emit queryFinished();
+  if (waiting_.empty()) return;
+  PendingQuery next = std::move(waiting_.front());
+  waiting_.pop_front();
+  startQuery(std::move(next.itemName), std::move(next.wangwangId));
 }
 
 bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
-  if (!browser_) {
-    marrowfen::browser::EngineOptions options = browserOptions_;
-    options.searchHost = queryOptions_.searchHost;
-    options.offscreen = false;
-    auto loaded = marrowfen::browser::loadEngine(options, browserPluginPath_);
-    if (!loaded.engine) {
-      // The plain answer stands; the status bar says why it was not looked at again.
-      showOutcome(plain);
-      StatusPanel1->setText(QString::fromStdString(loaded.error));
-      emit queryFinished();
-      return true;
-    }
-    browser_ = std::move(loaded.engine);
-  }
+  using marrowfen::browser::CheckStage;
   browserRunning_ = true;
-  StatusPanel1->setText(BrowserRunningStatus);
-  browser_->checkWithSeller(queryItemName_, queryWangwangId_,
-                            [this](marrowfen::QueryOutcome outcome) {
-                              browserRunning_ = false;
-                              showOutcome(outcome);
-                              emit queryFinished();
-                            });
+  progress_ = Progress::Browser;
+  showProgress();
+  const QRect inner = geometry();
+  const QRect outer = frameGeometry();
+  EngineClient::Check check;
+  check.itemName = queryItemName_;
+  check.wangwangId = queryWangwangId_;
+  check.near = {inner.left(),
+                inner.top(),
+                inner.width(),
+                inner.height(),
+                inner.left() - outer.left(),
+                inner.top() - outer.top(),
+                outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+  check.stage = [this](CheckStage stage) {
+    switch (stage) {
+      case CheckStage::Pacing:
+        progress_ = Progress::Pacing;
+        break;
+      case CheckStage::Searching:
+        progress_ = Progress::Browser;
+        break;
+      case CheckStage::Login:
+        progress_ = Progress::Login;
+        break;
+      case CheckStage::Verification:
+        progress_ = Progress::Verification;
+        break;
+    }
+    showProgress();
+  };
+  check.done = [this](marrowfen::QueryOutcome outcome) {
+    browserRunning_ = false;
+    showOutcome(outcome, marrowfen::CheckWay::Engine);
+    answered();
+  };
+  check.unavailable = [this, plain](const QString& reason) {
+    // The plain answer stands; the status bar says why it was not looked at again.
+    browserRunning_ = false;
+    showOutcome(plain);
+    StatusPanel1->setText(reason);
+    answered();
+  };
+  browser_->check(std::move(check));
   return true;
 }
 
-void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome) {
+void TForm1::setHistoryFile(const std::filesystem::path& file) {
+  // One warning, in the second panel, which no query clears.
+  history_ = std::make_unique<marrowfen::history::HistoryRecorder>(
+      file, [this](const std::string& message) {
+        StatusPanel2->setText(QStringLiteral("无法写入历史记录：") +
+                              QString::fromStdString(message));
+      });
+  TabSheet3->setHistoryFile(file);
+}
+
+void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome, marrowfen::CheckWay way) {
+  if (history_) {
+    if (auto answer = marrowfen::answerOf(queryItemName_, queryWangwangId_, outcome, way,
+                                          std::chrono::system_clock::now())) {
+      history_->answered(*answer);
+      TabSheet3->answerStored();
+    }
+  }
   const QString text = QString::fromStdU16String(outcome.text);
   if (outcome.isNotice()) {
     StatusPanel1->clear();
@@ -384,9 +505,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (queryCancel_) {
     queryCancel_->store(true);
   }
-  if (browser_) {
-    browser_->cancel();  // closes its login window too
-  }
+  waiting_.clear();
+  browser_->cancel();  // closes its login window too
   browserRunning_ = false;
   event->accept();
 }

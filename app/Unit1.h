@@ -4,15 +4,20 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/InputMethodBackend.h"
 #include "browser/BrowserEngine.h"
+#include "check/Answer.h"
 #include "check/QueryFirstPage.h"
 
 class ClickableLabel;
 class DoubleClickLineEdit;
+class HistoryPage;
+class EngineClient;
 class InputMethodSwitch;
 class QGroupBox;
 class QLabel;
@@ -23,6 +28,9 @@ class QStatusBar;
 class QTabWidget;
 class QUrl;
 class StatusPanel;
+namespace marrowfen::history {
+class HistoryRecorder;
+}
 
 // The product's identity, filled by TForm1::FormCreate.
 extern QString SoftCode;
@@ -48,6 +56,7 @@ class TForm1 : public QWidget {
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
   QWidget* TabSheet2;
+  HistoryPage* TabSheet3;
   QLabel* Label1;
   QGroupBox* GroupBox1;
   QPushButton* Button4;
@@ -67,13 +76,18 @@ class TForm1 : public QWidget {
   // Where and how "查询" checks; the search host defaults to the build-time one.
   void setQueryOptions(const marrowfen::QueryOptions& options);
   // How the browser engine starts when a check needs it; an empty path looks
-  // beside the program.
+  // beside the program for the plug-in and its helper program.
   void setBrowserOptions(const marrowfen::browser::EngineOptions& options,
                          std::string pluginPath = {});
+  // The browser engine's helper process while it runs, else 0.
+  qint64 browserProcessId() const;
   // How a notice is shown; the default is a modal box with one OK button.
   void setNoticePresenter(std::function<void(const QString&)> presenter);
   // How a link is opened; false means no browser took it. The default asks the desktop.
   void setWebPageOpener(std::function<bool(const QUrl&)> opener);
+  // Keeps every answer in `file` and shows them on the "历史" page; without
+  // it the window keeps none.
+  void setHistoryFile(const std::filesystem::path& file);
 
   bool queryRunning() const;
 
@@ -99,9 +113,14 @@ class TForm1 : public QWidget {
   void createControls();
   void setTabOrderOfControls();
   void centreOnDesktop();
+  void startQuery(std::u16string itemName, std::u16string wangwangId);
   void queryDone();
+  void answered();
+  void showProgress();
+  void applyBrowserOptions();
   bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
-  void showOutcome(const marrowfen::QueryOutcome& outcome);
+  void showOutcome(const marrowfen::QueryOutcome& outcome,
+                   marrowfen::CheckWay way = marrowfen::CheckWay::Plain);
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
 
@@ -114,11 +133,20 @@ class TForm1 : public QWidget {
   // The words and ID of the running query, for the browser to look again.
   std::u16string queryItemName_;
   std::u16string queryWangwangId_;
-  // Loaded on the first check that needs it, then kept.
+  // Presses of "查询" while a query runs, answered in turn.
+  struct PendingQuery {
+    std::u16string itemName;
+    std::u16string wangwangId;
+  };
+  std::deque<PendingQuery> waiting_;
+  // What the running query is doing, for the status bar.
+  enum class Progress { Plain, Browser, Pacing, Login, Verification };
+  Progress progress_ = Progress::Plain;
   marrowfen::browser::EngineOptions browserOptions_;
   std::string browserPluginPath_;
-  std::unique_ptr<marrowfen::browser::Engine> browser_;
+  EngineClient* browser_ = nullptr;
   bool browserRunning_ = false;
+  std::unique_ptr<marrowfen::history::HistoryRecorder> history_;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;
 };

@@ -5,8 +5,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <cstdio>
+#include <optional>
 #include <utility>
 
+#include "browser/LoadFailureKind.h"
 #include "browser/RequestClock.h"
 #include "browser/SearchPace.h"
 #include "browser/SellerView.h"
@@ -64,19 +67,24 @@ Lookup::~Lookup() {
 }
 
 void Lookup::start() {
-  QueryOutcome notice;
-  if (itemName_.empty()) {
-    notice.kind = QueryOutcome::Kind::EmptyItemName;
-    notice.text = EmptyItemNameNotice;
-  } else if (wangwangId_.empty() && mode_ != Mode::LogIn) {
-    notice.kind = QueryOutcome::Kind::EmptyWangwang;
-    notice.text = EmptyWangwangNotice;
-  }
-  if (notice.isNotice()) {
-    QTimer::singleShot(0, this, [this, notice] { finish(notice); });
+  std::optional<QueryOutcome> notice = fieldNotice(itemName_, wangwangId_);
+  // Logging in needs no ID.
+  if (mode_ == Mode::LogIn && notice && notice->kind == QueryOutcome::Kind::EmptyWangwang)
+    notice.reset();
+  if (notice) {
+    QTimer::singleShot(0, this, [this, notice] { finish(*notice); });
     return;
   }
   const auto wait = context_.pace->reserve();
+  if (wait.count() > 0) {
+    tell(CheckStage::Pacing);
+    // A window's status bar tells the seller; headless, a wait nobody is
+    // told of looks like a hang.
+    if (mode_ == Mode::Headless) {
+      std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
+                   context_.options.pace.count() / 1000.0, wait.count() / 1000.0);
+    }
+  }
   QTimer::singleShot(wait, this, &Lookup::begin);
 }
 
@@ -95,8 +103,9 @@ void Lookup::begin() {
     lastNavigation_ = Clock::now();
     seenChanges_ = -2;
   });
+  tell(CheckStage::Searching);
   if (mode_ == Mode::LogIn) {
-    showToSeller();
+    showToSeller(CheckStage::Login);
   } else {
     // Scripts run as in a shown page, though no one sees this one yet.
     page_->setVisible(true);
@@ -130,6 +139,7 @@ void Lookup::loadingChanged(const QWebEngineLoadingInfo& info) {
         httpStatus_ = info.errorCode();
       } else if (info.errorCode() != LoadReplaced) {
         loadError_ = info.errorString();
+        loadErrorCode_ = info.errorCode();
       }
       return;
   }
@@ -202,10 +212,12 @@ void Lookup::evaluate(const QString& html) {
       return;
     }
     // The seller takes as long as logging in takes.
-    if (!onWall_) {
+    const CheckStage wall =
+        misplaced_->failure == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
+    if (!onWall_ || wall != wall_) {
       onWall_ = true;
       capTimer_.stop();
-      showToSeller();
+      showToSeller(wall);
     }
     return;
   }
@@ -213,6 +225,7 @@ void Lookup::evaluate(const QString& html) {
     // Past the wall and back on the search: the page gets its full time again.
     onWall_ = false;
     capTimer_.start(context_.options.cap);
+    tell(CheckStage::Searching);
   }
   // The ID ends the wait at once; anything else waits for the page to settle.
   if (mode_ != Mode::LogIn && decision_.presence == Presence::Found) {
@@ -227,7 +240,7 @@ void Lookup::settle() {
     return;  // the seller may still be finding the way
   }
   if (loadError_) {
-    finish(outcomeOf(itemName_, {Presence::Failed, FailureKind::Unreachable,
+    finish(outcomeOf(itemName_, {Presence::Failed, loadFailureKind(loadErrorCode_),
                                  u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"}));
     return;
   }
@@ -250,22 +263,37 @@ void Lookup::capReached() {
                    {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }
 
-void Lookup::showToSeller() {
+void Lookup::showToSeller(CheckStage wall) {
+  wall_ = wall;
   if (!view_) {
     view_ = new SellerView;
     view_->setPage(page_);
+    view_->placeNear(context_.near);
     connect(view_, &SellerView::closedBySeller, this, &Lookup::sellerClosed);
   }
+  view_->showWall(wall);
+  tell(wall);
   view_->show();
+  raiseView();
+  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::raiseView() {
+  if (!view_ || !view_->isVisible()) return;
   view_->raise();
   view_->activateWindow();
-  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::tell(CheckStage stage) {
+  if (context_.stage) context_.stage(stage);
 }
 
 void Lookup::sellerClosed() {
   if (finished_) return;
+  const bool verification = wall_ == CheckStage::Verification;
   finish(outcomeOf(itemName_,
-                   {Presence::Failed, FailureKind::Login, std::u16string(NotLoggedInReason)}));
+                   {Presence::Failed, verification ? FailureKind::Blocked : FailureKind::Login,
+                    std::u16string(verification ? VerificationClosedReason : LoginClosedReason)}));
 }
 
 void Lookup::finish(QueryOutcome outcome) {

@@ -39,6 +39,8 @@ class Lookup : public QObject {
     const RequestClock* requests;
     SearchPace* pace;
     EngineOptions options;
+    WindowPlace near{};                       // where the seller's window opens
+    std::function<void(CheckStage)> stage{};  // told of each change of stage
   };
 
   // `done` is called once, from the event loop, unless the lookup is deleted
@@ -49,6 +51,8 @@ class Lookup : public QObject {
   ~Lookup() override;
 
   void start();
+  // Brings the seller's window to the front, if it is shown.
+  void raiseView();
 
  private:
   void begin();
@@ -58,7 +62,8 @@ class Lookup : public QObject {
   void settle();
   void capReached();
   void loadingChanged(const QWebEngineLoadingInfo& info);
-  void showToSeller();
+  void showToSeller(CheckStage wall);
+  void tell(CheckStage stage);
   void sellerClosed();
   void finish(QueryOutcome outcome);
   PageFacts facts() const;
@@ -82,6 +87,7 @@ class Lookup : public QObject {
   bool loading_ = false;
   long httpStatus_ = 0;
   std::optional<QString> loadError_;
+  int loadErrorCode_ = 0;  // Chromium's net error, with loadError_
   std::chrono::steady_clock::time_point lastNavigation_;
   qint64 seenChanges_ = -2;  // the change count of the last document read; -2 none yet
 
@@ -89,6 +95,7 @@ class Lookup : public QObject {
   bool read_ = false;
   QString lastHtml_;
   bool onWall_ = false;
+  CheckStage wall_ = CheckStage::Login;  // the last wall shown to the seller
   std::optional<Verdict> misplaced_;
   Verdict decision_;
   bool wordsNamed_ = false;

@@ -34,6 +34,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "not-results";
     case FailureKind::NotAPage:
       return "not-a-page";
+    case FailureKind::AmbiguousId:
+      return "ambiguous-id";
     case FailureKind::Cancelled:
       return "cancelled";
     case FailureKind::OutOfMemory:

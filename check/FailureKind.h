@@ -19,9 +19,10 @@ enum class FailureKind {
   HeaderTooLarge,
   BrokenOff,
   Tls,
-  Blocked,     // a captcha, deny or security page
-  NotResults,  // a page that does not name the search words
-  NotAPage,    // a final status other than 200
+  Blocked,      // a captcha, deny or security page
+  NotResults,   // a page that does not name the search words
+  NotAPage,     // a final status other than 200
+  AmbiguousId,  // the page's own text holds the ID whoever is listed
   Cancelled,
   OutOfMemory,
   Error,  // anything else

@@ -19,7 +19,9 @@ need() {
 }
 need bin/marrowfen
 need bin/marrowfen-check
+# The browser engine and its helper, where both programs look for them.
 need "$plugin_dir/libmarrowfen_browser.so"
+need "$plugin_dir/marrowfen-engine"
 need share/man/man1/marrowfen.1
 need share/man/man1/marrowfen-check.1
 need "share/applications/$app_id.desktop"
