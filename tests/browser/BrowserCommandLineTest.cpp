@@ -158,12 +158,15 @@ TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
   ASSERT_TRUE(fs::is_directory(profile));
   // The cookie files hold the seller's login: the folder is the owner's alone.
   EXPECT_EQ(fs::status(profile).permissions() & fs::perms::all, fs::perms::owner_all);
-  // Everything the run wrote lies inside the profile.
+  // Everything the engine wrote lies inside the profile; beside it only the
+  // tool's own history of answers.
   std::vector<fs::path> outside;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(environment.home())) {
     const fs::path& path = entry.path();
-    const bool onTheWay =
-        path == environment.home() / "data" || path == environment.home() / "data" / "marrowfen";
+    const bool history = path.parent_path() == environment.home() / "data" / "marrowfen" &&
+                         path.filename().string().starts_with("history.sqlite3");
+    const bool onTheWay = history || path == environment.home() / "data" ||
+                          path == environment.home() / "data" / "marrowfen";
     const auto [end, inProfile] =
         std::mismatch(profile.begin(), profile.end(), path.begin(), path.end());
     if (!onTheWay && end != profile.end()) outside.push_back(path);

@@ -95,7 +95,9 @@ TEST(QueryUnderSlowServers, AResponseHeadTrickledSlowerThanALineInTheStallTimeIs
     options.fetch.timeouts.total = 10'000ms;
     const QueryOutcome outcome = QueryFirstPage(u"裙", u"shop-a", options);
     EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.reason);
-    if (c.kind == QueryOutcome::Kind::Failed) EXPECT_EQ(outcome.failure, FailureKind::Timeout);
+    if (c.kind == QueryOutcome::Kind::Failed) {
+      EXPECT_EQ(outcome.failure, FailureKind::Timeout);
+    }
   }
 }
 
