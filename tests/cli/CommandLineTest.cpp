@@ -379,7 +379,9 @@ TEST_F(CommandLine, ReaderThatGoesAwayEndsTheBatch) {
   for (int i = 0; i < 20; ++i) input += "a\tshop-a\n";
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"}, input);
+  // A pace keeps the tool from writing all 20 lines into the pipe before the
+  // reader has gone: the pipe would hold them all, and no write would fail.
+  ToolSpawn spawn = spawnOf({"--pace", "0.2", "--batch", "-"}, input);
   spawn.stdoutFd = pipeFds[1];
   ToolResult r;
   const pid_t pid = marrowfen::testing::startTool(spawn);
