@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The peer for the window's start-up: an empty Qt Widgets window of the same
 // size, started the same way, with nothing of ours in it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Serves the benchmark pages on 127.0.0.1, as the marketplace and as a proxy
 // for it, until standard input closes. Prints its port first.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search of a page as a query makes it while the body arrives (64 KiB
 // reads; the ID, the block markers and the words looked for in the bytes
 // where that is exact, else in the decoded text), beside glibc's iconv

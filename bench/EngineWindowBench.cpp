@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's first engine check after start, measured from inside: the
 // longest stall of its event loop from the press of "查询" to the line, and
 // its resident memory with every process under it (the engine's helper and

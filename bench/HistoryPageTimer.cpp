@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the "历史" page keeps the window busy before its first screen of a
 // history shows: opening the file, the first page of rows, the chart of the
 // newest search, and the paint. Prints microseconds.

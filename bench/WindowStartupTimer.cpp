@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and reports, in milliseconds, how long it took until the
 // program first drew into a top-level window with the given title (the X
 // Damage extension's first report for it), then ends the program. Meant for a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's first engine check after start against a bare Qt window over
 # the same spans: the longest event-loop stall, and resident memory with every
 # process under it, idle, during the check and 70 s after. Prints four rows.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Measures marrowfen against the tools a user would otherwise reach for, on
 # this machine, in one run, and prints every target with its ratio.
 #

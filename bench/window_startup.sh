@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's start-up to the first frame it draws against a bare Qt window of
 # the same size, started the same way, interleaved; prints one results row.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-engine: the browser engine for the window, in a process of its
 // own. Chromium starts on the thread that made the application and holds it
 // for seconds, and its helper processes live as long as the engine does; in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in: Qt WebEngine behind the Engine interface.
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check: the first-page check from the command line.
 //
 //   marrowfen-check [OPTION]... ITEM_NAME WANGWANG_ID

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking for needles in a page's raw bytes must answer exactly as decoding
 // the whole page and searching its text does, whatever the bytes, the
 // needles and the split the server chose.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding arbitrary bytes under every encoding a page can declare. The text
 // may never be longer than the bytes (each byte gives at most one UTF-16 unit),
 // it is always well-formed UTF-16, and it must be the same whether the body

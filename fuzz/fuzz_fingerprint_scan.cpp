@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every kernel of the one-pass scan finds exactly the places a byte-by-byte
 // comparison finds, for any bytes, any set of patterns (more than the scan
 // has groups too) and any starting point.

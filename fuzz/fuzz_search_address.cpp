@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search address built from an arbitrary item name. It must parse as a
 // URL on the search host, carry exactly its four query parameters whatever
 // the name holds, and its q= must unescape and decode as GB18030 back to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Charset sniffing on a Content-Type value and the first bytes of a body, both
 // straight from the server. Whatever they hold, the answer must be an
 // encoding of the Encoding Standard, a byte-order mark that is really there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A thin owner of the SQLite C library's handles. sqlite3.h stays in the .cpp.

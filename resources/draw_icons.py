@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the application icon (an emerald tile with a magnifying glass over
 the top line of a result list) into icons/<size>x<size>/marrowfen.png, at
 every size the hicolor theme has a folder for, and the same shapes as

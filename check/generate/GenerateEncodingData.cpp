@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the C++ source of check/EncodingData.h's tables from the Encoding
 // Standard's encodings.json and indexes.json. Run by the build:
 //   generate_encoding_data encodings.json indexes.json EncodingData.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Takes a picture of the running program's window on the X display and looks
 // for the ink of "旺旺" between the item-name box and the Wangwang box: all
 // of it, clear of both boxes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Waits for exactly one mapped top-level window with the given name, checks its
 // size and asks it to close through the window manager protocol (a
 // WM_DELETE_WINDOW client message), as a window manager's close box would.

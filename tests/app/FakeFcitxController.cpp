@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stands in for fcitx5 on a test's private D-Bus: answers the controller
 // methods the window uses from a fixed list of input methods.
 //   FakeFcitxController BUS_ADDRESS

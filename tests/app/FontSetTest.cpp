@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window under one font set, named on the command line; the font set
 // itself comes from FONTCONFIG_FILE (see font_sets.sh). Without a name it
 // checks the machine's own fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window keeps every answer and shows them on the "历史" page: the table,
 // the chart of a search's place, and "导出 CSV".
 

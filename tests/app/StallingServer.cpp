@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A server on 127.0.0.1 that takes every request and never answers, for the
 // test that closes the window while a query waits. Prints its port, then
 // "request" once the first request has arrived; runs until killed.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X display under one font set, takes a
 # picture of its window and looks for the ink of 旺旺 between the two input
 # boxes; then closes the window.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X display with its searches sent to a
 # local server (as its HTTP proxy) that never answers, runs a query, closes the
 # window through the window manager protocol while the query waits, and expects

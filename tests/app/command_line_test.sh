@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window's options are answered without a display: run with none, any
 # case that tried to open the window would fail with "needs a graphical desktop".
 #   command_line_test.sh MARROWFEN VERSION

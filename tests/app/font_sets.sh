@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Unpacks the fonts of the desktops the window is tried on from Debian's own
 # packages into OUT_DIR, installing nothing, and writes one private fontconfig
 # file per font set, OUT_DIR/<set>/fonts.conf, that lists only that set:

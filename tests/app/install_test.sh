@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks the desktop integration:
 # the programs, the plug-in where the programs look for it, the manual pages,
 # the desktop entry, the metainfo and the icon in every hicolor size, all

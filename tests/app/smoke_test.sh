@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program on a virtual X display, finds its one window, closes
 # it through the window manager protocol and expects exit status 0.
 #   smoke_test.sh PROGRAM CLOSER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check --browser end to end: the real program and its engine,
 // headless, against the scripted marketplace on 127.0.0.1 (as the proxy).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check --login on a virtual X display, the seller played with
 // xdotool: the login window, the form, and a --browser query after it that
 // finds the ID with the stored login. Runs under xvfb-run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window with the browser engine, on a virtual X display against the
 // scripted marketplace: queued presses, the seller's window for a login or a
 // verification (shown by the engine's helper process, so it is looked at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pages the marketplace sends instead of results, and genuine results pages,
 // served by the fixture server and checked end to end.
 

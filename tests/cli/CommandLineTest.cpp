@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check end to end: the real binary, its search sent through
 // http_proxy to a fixture server on 127.0.0.1, so nothing leaves the machine.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check keeps every answer, lists them, and watches searches for
 // changes; a history it cannot write costs no answer.
 

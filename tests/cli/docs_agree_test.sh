@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Every long option --help lists is in the manual page and the README, and so
 # are the proxy variables; neither document names an option the tool lacks.
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the zh_CN.GBK locale when the system lacks it. Fails loudly when it
 # cannot: the tests that type in GBK must not be skipped in silence.
 set -eu

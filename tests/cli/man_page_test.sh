@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built manual page renders without a single warning.
 #   man_page_test.sh PAGE [SECTION...]   (default: the sections of marrowfen-check.1)
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The watch's systemd user units pass systemd-analyze verify without a word.
 #   timer_units_test.sh UNIT_FOLDER
 # Exit 77 (skipped) where systemd-analyze is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The query against servers that are slow rather than broken, with the
 // time-outs shortened so each case takes seconds: the stall limit ends a
 // server that goes quiet, the total limit one that never stops dripping, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check with a name server that never answers: the look-up must end
 // with the connect time-out, not when the resolver gives up by itself (here
 // after minutes). The tool runs in a network and mount namespace of its own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check end to end against servers that misbehave: each run must end
 // on its own, within the tool's time-outs, with the right line and exit status,
 // and with its memory bounded whatever the server sends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // marrowfen-check used as a hostile user would use it: IDs that the page holds
 // whoever is listed, IDs with blanks or written escaped, bodies cut short in
 // their compression, closed or abandoned output, paces and proxy settings

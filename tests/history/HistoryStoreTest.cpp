@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history file: what it keeps, how it is made, and that a history that
 // cannot be written never costs an answer nor the file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the stored answers become: lines, CSV, JSON, a watch's changes and the
 // chart's series.
 
