@@ -34,6 +34,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "not-results";
     case FailureKind::NotAPage:
       return "not-a-page";
+    case FailureKind::NoListings:
+      return "no-listings";
     case FailureKind::Cancelled:
       return "cancelled";
     case FailureKind::OutOfMemory:

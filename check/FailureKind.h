@@ -22,6 +22,7 @@ enum class FailureKind {
   Blocked,     // a captcha, deny or security page
   NotResults,  // a page that does not name the search words
   NotAPage,    // a final status other than 200
+  NoListings,  // a browser saw the page but no listing data
   Cancelled,
   OutOfMemory,
   Error,  // anything else

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,26 +7,12 @@
 #include <vector>
 
 #include "check/FailureKind.h"
+#include "check/Marketplace.h"
 #include "check/NeedleSearch.h"
 #include "check/Presence.h"
 #include "check/TextSink.h"
 
 namespace marrowfen {
-
-// What the marketplace puts on its captcha, deny and security pages instead of
-// results. One of them anywhere on the page, or in the address it ended at,
-// means the page is no answer, whatever else it holds.
-inline constexpr std::array<std::u16string_view, 7> BlockMarkers{
-    u"_____tmd_____",
-    u"rgv587_flag",
-    u"x5secdata",
-    u"<punish-component",
-    u"FAIL_SYS_USER_VALIDATE",
-    u"RGV587_ERROR",
-    u"sec.taobao.com/query.htm",
-};
-
-inline constexpr std::string_view SearchPath = "/search";
 
 // Where a page came from, as the fetch (or a browser engine) saw it.
 struct PageFacts {
@@ -35,6 +20,7 @@ struct PageFacts {
   std::string finalAddress;  // where the redirects ended
   std::string finalHost;     // its host, lower case
   std::string finalPath;     // its path, without the query
+  std::string finalQuery;    // its query, without "?"
   bool complete = true;      // the body arrived whole
 };
 
@@ -50,7 +36,7 @@ struct Verdict {
 // no more of the text than a match cut between two pieces needs:
 //
 // - a block marker in the text or the final address: failed, even beside the ID;
-// - a search that ended on another host or path: failed;
+// - a search that ended on no search place of the marketplace: failed;
 // - a final status other than 200: failed;
 // - the ID in the text: found (also in a page that broke off part-way);
 // - every word of the item name in the text: not found;
@@ -60,8 +46,9 @@ struct Verdict {
 // any case. Words are separated by blanks (U+0020 or the ideographic U+3000).
 class PageVerdict : public TextSink {
  public:
+  // `marketplace` must outlive the verdict.
   PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
-              std::string_view searchHost);
+              const Marketplace& marketplace);
 
   void take(std::u16string& text) override { search_.take(text); }
   // A block marker was seen: nothing later can make this page an answer.
@@ -82,7 +69,7 @@ class PageVerdict : public TextSink {
   static constexpr std::size_t IdNeedle = 0;
   static constexpr std::size_t FirstMarker = 1;
 
-  std::string searchHost_;
+  const Marketplace* marketplace_;
   // For each word, the needles [first, last) of its forms.
   std::vector<std::pair<std::size_t, std::size_t>> words_;
   NeedleSearch search_;

@@ -51,7 +51,7 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
       return response;
     });
     QueryOptions options;
-    options.searchHost = server.address("");
+    options.marketplace = marrowfen::taobao().servedAt(server.address(""));
     options.fetch.timeouts.connect = 1000ms;
     options.fetch.timeouts.stall = 2000ms;
     options.fetch.timeouts.total = 3000ms;
