@@ -57,6 +57,25 @@ const QString BrowserRunningStatus = QStringLiteral("正在用浏览器查询…
 
 // The plain check cannot see past a login or captcha page, nor listings drawn
 // by script (the words are there, the sellers not): the browser may.
+// A page drawn on the server that named the words without the ID is an
+// answer; an engine that read no listing data there has none to set against it.
+marrowfen::QueryOutcome engineAnswerOr(const marrowfen::QueryOutcome& plain,
+                                       marrowfen::QueryOutcome engine) {
+  if (engine.failure == marrowfen::FailureKind::NoListings &&
+      plain.kind == marrowfen::QueryOutcome::Kind::NotFound)
+    return plain;
+  return engine;
+}
+
+// The reason of a failure; the listing's place when the engine read it.
+QString statusText(const marrowfen::QueryOutcome& outcome) {
+  using Kind = marrowfen::QueryOutcome::Kind;
+  if (outcome.kind == Kind::Failed) return QString::fromStdU16String(outcome.reason);
+  if (outcome.kind != Kind::Found || !outcome.position) return {};
+  const QString place = QStringLiteral("第 %1 位").arg(*outcome.position);
+  return outcome.ad.value_or(false) ? place + QStringLiteral("（广告）") : place;
+}
+
 bool needsBrowser(const marrowfen::QueryOutcome& outcome) {
   using Kind = marrowfen::QueryOutcome::Kind;
   return outcome.kind == Kind::NotFound ||
@@ -304,7 +323,7 @@ void TForm1::queryDone() {
 bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
   if (!browser_) {
     marrowfen::browser::EngineOptions options = browserOptions_;
-    options.searchHost = queryOptions_.searchHost;
+    options.marketplace = queryOptions_.marketplace;
     options.offscreen = false;
     auto loaded = marrowfen::browser::loadEngine(options, browserPluginPath_);
     if (!loaded.engine) {
@@ -319,9 +338,9 @@ bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
   browserRunning_ = true;
   StatusPanel1->setText(BrowserRunningStatus);
   browser_->checkWithSeller(queryItemName_, queryWangwangId_,
-                            [this](marrowfen::QueryOutcome outcome) {
+                            [this, plain](marrowfen::QueryOutcome outcome) {
                               browserRunning_ = false;
-                              showOutcome(outcome);
+                              showOutcome(engineAnswerOr(plain, std::move(outcome)));
                               emit queryFinished();
                             });
   return true;
@@ -334,9 +353,7 @@ void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome) {
     noticePresenter_(text);
   } else {
     appendResultLine(text);
-    StatusPanel1->setText(outcome.kind == marrowfen::QueryOutcome::Kind::Failed
-                              ? QString::fromStdU16String(outcome.reason)
-                              : QString());
+    StatusPanel1->setText(statusText(outcome));
   }
 }
 

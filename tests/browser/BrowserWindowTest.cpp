@@ -1,6 +1,7 @@
 // The window meets a login wall: the plain check is sent to the login host,
 // the engine shows the login page in a window of its own, the seller logs in
-// (xdotool types into it on the virtual display), and the line says "[存在]".
+// (xdotool types into it on the virtual display), the line says "[存在]" and
+// the status bar the listing's place.
 // Runs under xvfb-run, on the real X platform.
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <system_error>
 
+#include "BrowserTestEnvironment.h"
 #include "InMemoryInputMethods.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/StatusPanel.h"
@@ -29,6 +31,7 @@
 
 namespace {
 
+using marrowfen::testing::BrowserTestEnvironment;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::Request;
 using namespace std::chrono_literals;
@@ -43,10 +46,19 @@ QWidget* loginWindow() {
   return nullptr;
 }
 
-// One for the whole process: the engine takes its proxy once, when it starts.
+// One for the whole process: the engine takes its proxy, and its HOME's
+// trust in the test authority, once, when it starts.
 FixtureServer& server() {
   static FixtureServer marketplace(marrowfen::testing::scriptedMarketplace(
-      {.sellers = {"shop-a", "seller_one"}, .loginRequired = true}));
+      {.listings = {{"shop-a"}, {"seller_one"}}, .loginRequired = true}));
+  static const bool trusted = [] {
+    marrowfen::testing::serveOverTls(marketplace);
+    char pattern[] = "/tmp/marrowfen-window-home-XXXXXX";
+    const std::filesystem::path home = ::mkdtemp(pattern);
+    ::setenv("HOME", home.c_str(), 1);
+    return BrowserTestEnvironment::trustTestAuthority(home);
+  }();
+  EXPECT_TRUE(trusted) << "certutil could not trust the test authority";
   return marketplace;
 }
 
@@ -139,8 +151,9 @@ TEST_F(BrowserWindow, TheSellerLogsInThroughTheWindowAndTheLineSaysPresent) {
         QTest::qWaitFor([&] { return requested("/havanaone/login/submit"); }, 5000);
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
+  // The line as ever; the listing's place, from the listing data, in the status bar.
   EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
-  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 2 位"));
   EXPECT_EQ(loginWindow(), nullptr);  // closed once the results showed
 }
 
