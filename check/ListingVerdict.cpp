@@ -116,7 +116,13 @@ bool ListingVerdict::take(std::string_view json) {
 
 ListingAnswer ListingVerdict::decide(const PageVerdict& page, const PageFacts& facts,
                                      bool statusKnown, bool settled) const {
-  if (auto misplaced = page.placeFailure(facts)) return {std::move(misplaced), {}, {}};
+  if (auto misplaced = page.placeFailure(facts)) {
+    // A wall answers at once; any other place may be a page still on its way.
+    const bool wall =
+        misplaced->failure == FailureKind::Login || misplaced->failure == FailureKind::Blocked;
+    if (wall || settled) return {std::move(misplaced), {}, {}};
+    return {};
+  }
   if (wall_) return {wall_, {}, {}};
   if (!statusKnown) return {};
   if (facts.httpStatus >= 400) {

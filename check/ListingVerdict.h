@@ -34,6 +34,8 @@ struct ListingAnswer {
 //
 // - a wall on the page, in its address, or in an answer's `ret` (verify the
 //   visitor, login gone): failed;
+// - a page on no search place (a blank page before the search has loaded,
+//   say): failed once it has settled;
 // - a main document whose status is not 200: failed;
 // - listing data read: found when a listing's nick or shop title is the ID,
 //   exactly; absent otherwise, whatever the page's text says;
