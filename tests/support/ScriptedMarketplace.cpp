@@ -223,6 +223,20 @@ constexpr char TodaysScript[] = R"js(
       if (ret.indexOf('FAIL_SYS_TOKEN_') === 0) return ask();
       if (ret.indexOf('SUCCESS') === 0) draw(answer.data.itemsArray);
     }
+    if (ASKING === 'fetch' || ASKING === 'xhr') {
+      var plain = address.replace('type=jsonp&dataType=jsonp&callback=' + name, 'type=json&dataType=json');
+      if (ASKING === 'fetch') {
+        fetch(plain).then(function (r) { return r.json(); }).then(answered);
+      } else {
+        var request = new XMLHttpRequest();
+        request.onreadystatechange = function () {
+          if (request.readyState === 4) answered(JSON.parse(request.responseText));
+        };
+        request.open('GET', plain);
+        request.send();
+      }
+      return;
+    }
     if (LATE) {
       script.src = address;
       window[name] = answered;
@@ -265,6 +279,10 @@ Response todaysPage(const MarketplaceScript& script, const Request& request) {
     body = replaced(TodaysScript, "LATE", script.callbackDefinedLate ? "true" : "false");
     body = replaced(body, "NEVER", script.neverAsks ? "true" : "false");
     body = replaced(body, "TICKS", std::to_string(script.askAfter.count() / 100));
+    const char* asking = script.asking == MarketplaceScript::Asking::Fetch ? "'fetch'"
+                         : script.asking == MarketplaceScript::Asking::Xhr ? "'xhr'"
+                                                                           : "'jsonp'";
+    body = replaced(body, "ASKING", asking);
   }
   if (script.status != 200) {
     for (const StandInListing& listing : script.listings) body += "<p>" + listing.nick + "</p>";
@@ -299,7 +317,7 @@ nlohmann::json listingData(const MarketplaceScript& script, const std::string& w
 Response listingInterface(const MarketplaceScript& script, std::atomic<int>& answered,
                           const Request& request) {
   std::this_thread::sleep_for(script.listingsDelay);
-  const std::string callback = request.queryParameter("callback").value_or("callback");
+  const std::optional<std::string> callback = request.queryParameter("callback");
   std::string words;
   const auto data =
       nlohmann::json::parse(unescape(request.queryParameter("data").value_or("")), nullptr, false);
@@ -320,9 +338,16 @@ Response listingInterface(const MarketplaceScript& script, std::atomic<int>& ans
     answer["ret"] = {"SUCCESS::调用成功"};
     answer["data"] = listingData(script, words);
   }
-  Response response =
-      Response::html(callback + "(" + answer.dump() + ")", "application/javascript; charset=utf-8");
+  // JSONP when asked with a callback, plain JSON otherwise.
+  Response response = callback ? Response::html(*callback + "(" + answer.dump() + ")",
+                                                "application/javascript; charset=utf-8")
+                               : Response::html(answer.dump(), "application/json; charset=utf-8");
   response.headers.emplace_back("Cache-Control", "no-store");
+  // Asked across origins from the search page, as the interface allows.
+  if (const auto origin = request.header("Origin")) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", *origin);
+    response.headers.emplace_back("Access-Control-Allow-Credentials", "true");
+  }
   return response;
 }
 

@@ -47,6 +47,10 @@ struct MarketplaceScript {
   std::chrono::milliseconds askAfter{0};
   bool neverAsks = false;
   bool callbackDefinedLate = false;
+  // How today's page asks the listing interface: by JSONP, or for plain JSON
+  // by fetch or XMLHttpRequest.
+  enum class Asking { Jsonp, Fetch, Xhr };
+  Asking asking = Asking::Jsonp;
   // The listing interface answers a token failure this many times first, or
   // asks to verify the visitor.
   int tokenFailures = 0;
