@@ -48,9 +48,13 @@ QWidget* loginWindow() {
 
 // One for the whole process: the engine takes its proxy, and its HOME's
 // trust in the test authority, once, when it starts.
+marrowfen::testing::Handler behindALoginWall() {
+  return marrowfen::testing::scriptedMarketplace(
+      {.listings = {{"shop-a"}, {"seller_one"}}, .loginRequired = true});
+}
+
 FixtureServer& server() {
-  static FixtureServer marketplace(marrowfen::testing::scriptedMarketplace(
-      {.listings = {{"shop-a"}, {"seller_one"}}, .loginRequired = true}));
+  static FixtureServer marketplace(behindALoginWall());
   static const bool trusted = [] {
     marrowfen::testing::serveOverTls(marketplace);
     char pattern[] = "/tmp/marrowfen-window-home-XXXXXX";
@@ -132,6 +136,27 @@ TEST_F(BrowserWindow, ClosingTheLoginWindowFailsAsNotLoggedIn) {
   EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
   EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("未登录"));
   EXPECT_FALSE(requested("/havanaone/login/submit"));
+}
+
+// The plain check saw a results page that names the words without the ID;
+// the engine, on a page that never asked for its listings, knows no better.
+TEST_F(BrowserWindow, APageWithoutListingDataLeavesThePlainAbsenceStanding) {
+  server().setHandler(
+      marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}, .neverAsks = true}));
+  const std::shared_ptr<void> restore(nullptr,
+                                      [](void*) { server().setHandler(behindALoginWall()); });
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  bool browsing = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        browsing = browsing || form->StatusPanel1->text() == QStringLiteral("正在用浏览器查询…");
+        return !form->queryRunning();
+      },
+      120'000));
+  EXPECT_TRUE(browsing);
+  EXPECT_TRUE(requested("https://s.taobao.com/search?"));
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[不存在]"));
+  EXPECT_TRUE(form->StatusPanel1->text().isEmpty()) << form->StatusPanel1->text().toStdString();
 }
 
 TEST_F(BrowserWindow, TheSellerLogsInThroughTheWindowAndTheLineSaysPresent) {
