@@ -19,6 +19,7 @@
 
 #include "app/ClickableLabel.h"
 #include "app/DoubleClickLineEdit.h"
+#include "app/EngineClient.h"
 #include "app/FcitxInputMethodBackend.h"
 #include "app/FormFont.h"
 #include "app/InputMethodSwitch.h"
@@ -27,7 +28,6 @@
 #include "app/StatusPanel.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
-#include "browser/LoadEngine.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -54,6 +54,14 @@ QString unbreakable(const QString& phrase) {
 }
 
 const QString BrowserRunningStatus = QStringLiteral("正在用浏览器查询…");
+const QString PaceStatus = QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 5 秒");
+const QString LoginStatus = QStringLiteral("请在弹出的窗口中登录淘宝");
+const QString VerificationStatus = QStringLiteral("请在弹出的窗口中完成淘宝的验证");
+
+// "（还有 N 个）" after a running status while presses wait.
+QString withWaiting(const QString& status, std::size_t waiting) {
+  return waiting == 0 ? status : status + QStringLiteral("（还有 %1 个）").arg(waiting);
+}
 
 // The plain check cannot see past a login or captcha page, nor listings drawn
 // by script (the words are there, the sellers not): the browser may.
@@ -132,6 +140,7 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
     inputMethodSwitch_->watch(box, inputMethodName);
   }
 
+  browser_ = new EngineClient(this);
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
   webPageOpener_ = openWebPage;
   connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &TForm1::queryDone);
@@ -145,8 +154,6 @@ TForm1::~TForm1() {
   if (queryCancel_) {
     queryCancel_->store(true);
   }
-  // The engine's windows and pages go while the application is still there.
-  browser_.reset();
 }
 
 void TForm1::createControls() {
@@ -246,7 +253,10 @@ void TForm1::setTabOrderOfControls() {
   }
 }
 
-void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) { queryOptions_ = options; }
+void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) {
+  queryOptions_ = options;
+  applyBrowserOptions();
+}
 
 void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
   noticePresenter_ = std::move(presenter);
@@ -256,9 +266,21 @@ void TForm1::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
                                std::string pluginPath) {
   browserOptions_ = options;
   browserPluginPath_ = std::move(pluginPath);
+  applyBrowserOptions();
 }
 
-bool TForm1::queryRunning() const { return queryCancel_ != nullptr || browserRunning_; }
+void TForm1::applyBrowserOptions() {
+  // The engine looks where the plain check looks.
+  marrowfen::browser::EngineOptions options = browserOptions_;
+  options.marketplace = queryOptions_.marketplace;
+  browser_->setOptions(options, browserPluginPath_);
+}
+
+qint64 TForm1::browserProcessId() const { return browser_->helperProcessId(); }
+
+bool TForm1::queryRunning() const {
+  return queryCancel_ != nullptr || browserRunning_ || !waiting_.empty();
+}
 
 void TForm1::FormCreate() {
   SoftCode = QStringLiteral("KELDORMAVINE");
@@ -287,21 +309,54 @@ void TForm1::openLink(const QUrl& url) {
 }
 
 void TForm1::Button4Click() {
-  // One query at a time, so lines arrive in order; a click meanwhile is dropped, not queued.
-  if (queryRunning()) {
+  std::u16string itemName = Edit_searchkey->text().toStdU16String();
+  std::u16string wangwangId = Edit_wangwang->text().toStdU16String();
+  if (!queryRunning()) {
+    startQuery(std::move(itemName), std::move(wangwangId));
     return;
   }
+  // As the boxes read now; answered in turn, so lines arrive in the order asked.
+  waiting_.push_back({std::move(itemName), std::move(wangwangId)});
+  // The seller may have lost the login window behind this one.
+  if (progress_ == Progress::Login || progress_ == Progress::Verification) {
+    browser_->raiseView();
+  }
+  showProgress();
+}
+
+void TForm1::startQuery(std::u16string itemName, std::u16string wangwangId) {
   queryCancel_ = std::make_shared<std::atomic<bool>>(false);
   marrowfen::QueryOptions options = queryOptions_;
   options.fetch.cancel = queryCancel_.get();
-  queryItemName_ = Edit_searchkey->text().toStdU16String();
-  queryWangwangId_ = Edit_wangwang->text().toStdU16String();
-  StatusPanel1->setText(QueryRunningStatus);
+  queryItemName_ = std::move(itemName);
+  queryWangwangId_ = std::move(wangwangId);
+  progress_ = Progress::Plain;
+  showProgress();
   queryWatcher_.setFuture(
       QtConcurrent::run([itemName = queryItemName_, wangwangId = queryWangwangId_, options,
                          keepAlive = queryCancel_] {
         return marrowfen::QueryFirstPage(itemName, wangwangId, options);
       }));
+}
+
+void TForm1::showProgress() {
+  switch (progress_) {
+    case Progress::Plain:
+      StatusPanel1->setText(withWaiting(QueryRunningStatus, waiting_.size()));
+      return;
+    case Progress::Browser:
+      StatusPanel1->setText(withWaiting(BrowserRunningStatus, waiting_.size()));
+      return;
+    case Progress::Pacing:
+      StatusPanel1->setText(PaceStatus);
+      return;
+    case Progress::Login:
+      StatusPanel1->setText(LoginStatus);
+      return;
+    case Progress::Verification:
+      StatusPanel1->setText(VerificationStatus);
+      return;
+  }
 }
 
 void TForm1::queryDone() {
@@ -317,32 +372,65 @@ void TForm1::queryDone() {
     return;
   }
   showOutcome(outcome);
+  answered();
+}
+
+void TForm1::answered() {
   emit queryFinished();
+  if (waiting_.empty()) return;
+  PendingQuery next = std::move(waiting_.front());
+  waiting_.pop_front();
+  startQuery(std::move(next.itemName), std::move(next.wangwangId));
 }
 
 bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
-  if (!browser_) {
-    marrowfen::browser::EngineOptions options = browserOptions_;
-    options.marketplace = queryOptions_.marketplace;
-    options.offscreen = false;
-    auto loaded = marrowfen::browser::loadEngine(options, browserPluginPath_);
-    if (!loaded.engine) {
-      // The plain answer stands; the status bar says why it was not looked at again.
-      showOutcome(plain);
-      StatusPanel1->setText(QString::fromStdString(loaded.error));
-      emit queryFinished();
-      return true;
-    }
-    browser_ = std::move(loaded.engine);
-  }
+  using marrowfen::browser::CheckStage;
   browserRunning_ = true;
-  StatusPanel1->setText(BrowserRunningStatus);
-  browser_->checkWithSeller(queryItemName_, queryWangwangId_,
-                            [this, plain](marrowfen::QueryOutcome outcome) {
-                              browserRunning_ = false;
-                              showOutcome(engineAnswerOr(plain, std::move(outcome)));
-                              emit queryFinished();
-                            });
+  progress_ = Progress::Browser;
+  showProgress();
+  const QRect inner = geometry();
+  const QRect outer = frameGeometry();
+  EngineClient::Check check;
+  check.itemName = queryItemName_;
+  check.wangwangId = queryWangwangId_;
+  check.near = {inner.left(),
+                inner.top(),
+                inner.width(),
+                inner.height(),
+                inner.left() - outer.left(),
+                inner.top() - outer.top(),
+                outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+  check.stage = [this](CheckStage stage) {
+    switch (stage) {
+      case CheckStage::Pacing:
+        progress_ = Progress::Pacing;
+        break;
+      case CheckStage::Searching:
+        progress_ = Progress::Browser;
+        break;
+      case CheckStage::Login:
+        progress_ = Progress::Login;
+        break;
+      case CheckStage::Verification:
+        progress_ = Progress::Verification;
+        break;
+    }
+    showProgress();
+  };
+  check.done = [this, plain](marrowfen::QueryOutcome outcome) {
+    browserRunning_ = false;
+    showOutcome(engineAnswerOr(plain, std::move(outcome)));
+    answered();
+  };
+  check.unavailable = [this, plain](const QString& reason) {
+    // The plain answer stands; the status bar says why it was not looked at again.
+    browserRunning_ = false;
+    showOutcome(plain);
+    StatusPanel1->setText(reason);
+    answered();
+  };
+  browser_->check(std::move(check));
   return true;
 }
 
@@ -401,9 +489,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
   if (queryCancel_) {
     queryCancel_->store(true);
   }
-  if (browser_) {
-    browser_->cancel();  // closes its login window too
-  }
+  waiting_.clear();
+  browser_->cancel();  // closes its login window too
   browserRunning_ = false;
   event->accept();
 }

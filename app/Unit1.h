@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 
 class ClickableLabel;
 class DoubleClickLineEdit;
+class EngineClient;
 class InputMethodSwitch;
 class QGroupBox;
 class QLabel;
@@ -67,9 +69,11 @@ class TForm1 : public QWidget {
   // Where and how "查询" checks; the search host defaults to the build-time one.
   void setQueryOptions(const marrowfen::QueryOptions& options);
   // How the browser engine starts when a check needs it; an empty path looks
-  // beside the program.
+  // beside the program for the plug-in and its helper program.
   void setBrowserOptions(const marrowfen::browser::EngineOptions& options,
                          std::string pluginPath = {});
+  // The browser engine's helper process while it runs, else 0.
+  qint64 browserProcessId() const;
   // How a notice is shown; the default is a modal box with one OK button.
   void setNoticePresenter(std::function<void(const QString&)> presenter);
   // How a link is opened; false means no browser took it. The default asks the desktop.
@@ -99,7 +103,11 @@ class TForm1 : public QWidget {
   void createControls();
   void setTabOrderOfControls();
   void centreOnDesktop();
+  void startQuery(std::u16string itemName, std::u16string wangwangId);
   void queryDone();
+  void answered();
+  void showProgress();
+  void applyBrowserOptions();
   bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
   void showOutcome(const marrowfen::QueryOutcome& outcome);
   void appendResultLine(const QString& line);
@@ -114,10 +122,18 @@ class TForm1 : public QWidget {
   // The words and ID of the running query, for the browser to look again.
   std::u16string queryItemName_;
   std::u16string queryWangwangId_;
-  // Loaded on the first check that needs it, then kept.
+  // Presses of "查询" while a query runs, answered in turn.
+  struct PendingQuery {
+    std::u16string itemName;
+    std::u16string wangwangId;
+  };
+  std::deque<PendingQuery> waiting_;
+  // What the running query is doing, for the status bar.
+  enum class Progress { Plain, Browser, Pacing, Login, Verification };
+  Progress progress_ = Progress::Plain;
   marrowfen::browser::EngineOptions browserOptions_;
   std::string browserPluginPath_;
-  std::unique_ptr<marrowfen::browser::Engine> browser_;
+  EngineClient* browser_ = nullptr;
   bool browserRunning_ = false;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;

@@ -133,3 +133,8 @@ rm -f "$batch_file"
 if [ -x "$build/app/marrowfen" ] && [ -x "$build/bench/window_startup_timer" ]; then
   window_rounds=$rounds "$(dirname "$0")/window_startup.sh" "$build" | tee -a "$results"
 fi
+
+# --- the window's first engine check: stall and memory against a bare Qt window ----
+if [ -x "$build/bench/engine_window_bench" ]; then
+  "$(dirname "$0")/engine_window.sh" "$build" | tee -a "$results"
+fi

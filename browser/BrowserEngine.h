@@ -15,9 +15,14 @@ namespace marrowfen::browser {
 
 inline constexpr std::u16string_view LoginNeededReason =
     u"需要登录：请先运行 marrowfen-check --login";
-inline constexpr std::u16string_view NotLoggedInReason = u"未登录";
+inline constexpr std::u16string_view LoginClosedReason = u"登录窗口已关闭，未登录";
+inline constexpr std::u16string_view VerificationClosedReason = u"验证窗口已关闭";
 inline constexpr std::u16string_view NeverSettledReason = u"页面一直没有加载完";
 inline constexpr std::u16string_view LoginWindowTitle = u"淘宝登录 - Quillstead";
+inline constexpr std::u16string_view VerificationWindowTitle = u"淘宝验证 - Quillstead";
+// The line above the page in the seller's window.
+inline constexpr std::u16string_view ClosesByItselfNote =
+    u"搜索结果页出现后，本窗口会自动关闭，查询随即继续。";
 inline constexpr std::u16string_view DefaultLoginItem = u"连衣裙";
 
 struct EngineOptions {
@@ -35,6 +40,30 @@ struct EngineOptions {
   // Where no Qt application exists yet, the engine makes one: on Qt's
   // offscreen platform when true, on the desktop otherwise.
   bool offscreen = true;
+  // How long a front end keeps an engine that has nothing to do; letting it
+  // go ends its helper processes.
+  std::chrono::milliseconds idleRelease{60000};
+};
+
+// Where a check with the seller stands, for the front end to tell.
+enum class CheckStage {
+  Pacing,        // waiting for the pace before the search starts
+  Searching,     // the search page is loading or settling
+  Login,         // the seller's window shows the login page
+  Verification,  // the seller's window shows a captcha or security check
+};
+
+// Where the front end's window is, in the desktop's logical pixels, with the
+// window manager's frame around it: the seller's window opens on its screen.
+struct WindowPlace {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  int frameLeft = 0;
+  int frameTop = 0;
+  int frameRight = 0;
+  int frameBottom = 0;
 };
 
 // One per process; every call on the thread that made it.
@@ -44,11 +73,15 @@ class Engine {
 
   // Checks like QueryFirstPage, in a browser, and calls `done` from the event
   // loop. On a login or block page the seller is shown the page in a window
-  // of its own to log in or solve the captcha; the check carries on once the
-  // page is a results page for the words, and fails with NotLoggedInReason
-  // if the seller closes the window. One check at a time.
+  // of its own, on the screen of `near`, to log in or solve the captcha; the
+  // check carries on once the page is a results page for the words, and
+  // fails with LoginClosedReason or VerificationClosedReason if the seller
+  // closes the window. `stage` hears each change of stage. One check at a time.
   virtual void checkWithSeller(std::u16string itemName, std::u16string wangwangId,
+                               const WindowPlace& near, std::function<void(CheckStage)> stage,
                                std::function<void(QueryOutcome)> done) = 0;
+  // Brings the seller's window to the front, if it is shown.
+  virtual void raiseView() = 0;
   // Drops the running check without calling its `done`, closing its window.
   virtual void cancel() = 0;
 

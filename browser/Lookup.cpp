@@ -90,6 +90,7 @@ void Lookup::start() {
     return;
   }
   const auto wait = context_.pace->reserve();
+  if (wait.count() > 0) tell(CheckStage::Pacing);
   QTimer::singleShot(wait, this, &Lookup::begin);
 }
 
@@ -110,8 +111,9 @@ void Lookup::begin() {
     lastNavigation_ = Clock::now();
     seenChanges_ = -2;
   });
+  tell(CheckStage::Searching);
   if (mode_ == Mode::LogIn) {
-    showToSeller();
+    showToSeller(CheckStage::Login);
   } else {
     // Scripts run as in a shown page, though no one sees this one yet.
     page_->setVisible(true);
@@ -232,6 +234,7 @@ void Lookup::evaluate(const QString& html) {
   } else if (onWall_ && !misplaced_) {
     onWall_ = false;
     capTimer_.start(context_.options.cap);
+    tell(CheckStage::Searching);
   }
 }
 
@@ -241,10 +244,12 @@ void Lookup::meetWall(FailureKind kind) {
     return;
   }
   // The seller takes as long as logging in takes.
-  if (!onWall_) {
+  const CheckStage wall =
+      kind == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
+  if (!onWall_ || wall != wall_) {
     onWall_ = true;
     capTimer_.stop();
-    showToSeller();
+    showToSeller(wall);
   }
 }
 
@@ -262,6 +267,7 @@ void Lookup::conclude(bool settled) {
     // Past the wall and back on the search: the page gets its full time again.
     onWall_ = false;
     capTimer_.start(context_.options.cap);
+    tell(CheckStage::Searching);
   }
   if (!answer.verdict) return;
   // What the page drew from a body still being read is judged with it.
@@ -292,22 +298,37 @@ void Lookup::capReached() {
                    {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }
 
-void Lookup::showToSeller() {
+void Lookup::showToSeller(CheckStage wall) {
+  wall_ = wall;
   if (!view_) {
     view_ = new SellerView;
     view_->setPage(page_);
+    view_->placeNear(context_.near);
     connect(view_, &SellerView::closedBySeller, this, &Lookup::sellerClosed);
   }
+  view_->showWall(wall);
+  tell(wall);
   view_->show();
+  raiseView();
+  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::raiseView() {
+  if (!view_ || !view_->isVisible()) return;
   view_->raise();
   view_->activateWindow();
-  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::tell(CheckStage stage) {
+  if (context_.stage) context_.stage(stage);
 }
 
 void Lookup::sellerClosed() {
   if (finished_) return;
+  const bool verification = wall_ == CheckStage::Verification;
   finish(outcomeOf(itemName_,
-                   {Presence::Failed, FailureKind::Login, std::u16string(NotLoggedInReason)}));
+                   {Presence::Failed, verification ? FailureKind::Blocked : FailureKind::Login,
+                    std::u16string(verification ? VerificationClosedReason : LoginClosedReason)}));
 }
 
 void Lookup::finish(QueryOutcome outcome) {

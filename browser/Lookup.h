@@ -42,6 +42,8 @@ class Lookup : public QObject {
     const RequestClock* requests;
     SearchPace* pace;
     EngineOptions options;
+    WindowPlace near{};                       // where the seller's window opens
+    std::function<void(CheckStage)> stage{};  // told of each change of stage
   };
 
   // `done` is called once, from the event loop, unless the lookup is deleted
@@ -52,6 +54,8 @@ class Lookup : public QObject {
   ~Lookup() override;
 
   void start();
+  // Brings the seller's window to the front, if it is shown.
+  void raiseView();
 
  private:
   void begin();
@@ -62,7 +66,8 @@ class Lookup : public QObject {
   void settleLogIn();
   void capReached();
   void loadingChanged(const QWebEngineLoadingInfo& info);
-  void showToSeller();
+  void showToSeller(CheckStage wall);
+  void tell(CheckStage stage);
   void sellerClosed();
   void finish(QueryOutcome outcome);
   PageFacts facts() const;
@@ -97,6 +102,7 @@ class Lookup : public QObject {
   bool read_ = false;
   bool onWall_ = false;
   std::unique_ptr<PageVerdict> verdict_;
+  CheckStage wall_ = CheckStage::Login;  // the last wall shown to the seller
   std::optional<Verdict> misplaced_;
   bool wordsNamed_ = false;
   ListingVerdict listings_;

@@ -72,10 +72,15 @@ class WebEngine final : public Engine {
     application_.reset();
   }
 
-  void checkWithSeller(std::u16string itemName, std::u16string wangwangId,
+  void checkWithSeller(std::u16string itemName, std::u16string wangwangId, const WindowPlace& near,
+                       std::function<void(CheckStage)> stage,
                        std::function<void(QueryOutcome)> done) override {
     startLookup(Lookup::Mode::WithSeller, std::move(itemName), std::move(wangwangId),
-                std::move(done));
+                std::move(done), near, std::move(stage));
+  }
+
+  void raiseView() override {
+    if (lookup_) lookup_->raiseView();
   }
 
   void cancel() override { delete lookup_.data(); }
@@ -91,10 +96,11 @@ class WebEngine final : public Engine {
 
  private:
   void startLookup(Lookup::Mode mode, std::u16string itemName, std::u16string wangwangId,
-                   std::function<void(QueryOutcome)> done) {
+                   std::function<void(QueryOutcome)> done, const WindowPlace& near = {},
+                   std::function<void(CheckStage)> stage = {}) {
     cancel();
-    lookup_ = new Lookup({profile_, &requests_, &pace_, options_}, mode, std::move(itemName),
-                         std::move(wangwangId), std::move(done));
+    lookup_ = new Lookup({profile_, &requests_, &pace_, options_, near, std::move(stage)}, mode,
+                         std::move(itemName), std::move(wangwangId), std::move(done));
     lookup_->start();
   }
 

@@ -120,34 +120,56 @@ TEST_F(Query, FoundAndNotFoundLinesArriveInTheOrderAsked) {
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
-TEST_F(Query, TheWindowStaysAliveAndIgnoresClicksWhileASlowAnswerIsComing) {
+TEST_F(Query, TheWindowStaysAliveAndQueuesPressesWhileASlowAnswerIsComing) {
   server.setHandler(
-      [](const Request& request) { return listingPage(request, "seller_one", 1500ms); });
+      [](const Request& request) { return listingPage(request, "seller_one", 800ms); });
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(form->queryRunning());
   EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…"));
   ASSERT_TRUE(server.waitForRequests(1, 5s));
 
-  // The window's thread is free: it repaints, and further clicks and Enter are dropped.
+  // The window's thread is free: it repaints, and further presses wait their
+  // turn with the boxes' texts as they were at the press, Enter's too.
   QSignalSpy finished(form.get(), &TForm1::queryFinished);
   PaintCounter paints;
   form->installEventFilter(&paints);
   form->update();
   EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
-  form->Edit_searchkey->setText(QStringLiteral("其他"));
-  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  ask(QStringLiteral("半身裙"), QStringLiteral("seller_one"));
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 1 个）"));
+  form->Edit_searchkey->setText(QStringLiteral("衬衫"));
   form->Button4->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(form->Button4, Qt::Key_Return);
-  EXPECT_TRUE(form->queryRunning());
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 2 个）"));
+  form->Edit_searchkey->setText(QStringLiteral("typed later"));
   EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
 
-  ASSERT_TRUE(waitForQuery());
-  // Let any queued click show itself before counting.
-  QTest::qWait(300);
-  EXPECT_EQ(finished.count(), 1);
-  EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
+  // After the first answer the next one runs, and the count goes down.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10'000));
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 1 个）"));
+  ASSERT_TRUE(waitForQuery(20'000));
+  EXPECT_EQ(finished.count(), 3);
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]\n") + Head +
+                                            QStringLiteral("半身裙[存在]\n") + Head +
+                                            QStringLiteral("衬衫[存在]"));
   EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+}
+
+TEST_F(Query, ClearingDuringQueuedQueriesEmptiesOnlyTheResults) {
+  server.setHandler(
+      [](const Request& request) { return listingPage(request, "seller_one", 500ms); });
+  form->Memo1->setPlainText(QStringLiteral("earlier line"));
+  for (const QString& words : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+    ask(words, QStringLiteral("seller_one"));
+  QTest::mouseClick(form->Button5, Qt::LeftButton);
+  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(form->Edit_wangwang->text(), QStringLiteral("seller_one"));
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 2 个）"));
+  ASSERT_TRUE(waitForQuery(20'000));
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("甲[存在]\n") + Head +
+                                            QStringLiteral("乙[存在]\n") + Head +
+                                            QStringLiteral("丙[存在]"));
 }
 
 TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
@@ -183,6 +205,7 @@ TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(server.waitForRequests(1, 5s));
   ASSERT_TRUE(form->queryRunning());
+  ask(QStringLiteral("半身裙"), QStringLiteral("seller_one"));  // waits its turn
 
   QSignalSpy finished(form.get(), &TForm1::queryFinished);
   EXPECT_TRUE(form->close());
@@ -190,6 +213,9 @@ TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
   // The stall time-out is 30 s: ending well before it means the close stopped the transfer.
   EXPECT_TRUE(finished.wait(10'000));
   EXPECT_FALSE(form->queryRunning());
+  QTest::qWait(300);  // a queued press would have asked by now
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(finished.count(), 1);
   EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
   EXPECT_TRUE(notices.isEmpty());
 }

@@ -17,6 +17,7 @@ need bin/marrowfen
 need bin/marrowfen-check
 # The browser engine, where both programs look for it.
 need lib/marrowfen/libmarrowfen_browser.so
+need lib/marrowfen/marrowfen-engine
 need share/applications/marrowfen.desktop
 for size in 20 40 64 128 256; do
   need "share/icons/hicolor/${size}x${size}/apps/marrowfen.png"
