@@ -313,9 +313,11 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   ASSERT_EQ(searches.size(), 3u);
   // The pace is 5 s between the starts; a search's request follows its start
   // by the engine's own latency, so the gaps may fall short of 5 s by that.
+  // A run's first search also opens its https tunnel and shakes hands, which
+  // its second does not: up to a second on two busy cores.
   for (std::size_t i = 1; i < searches.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GE(searches[i] - searches[i - 1], 4500ms);
+    EXPECT_GE(searches[i] - searches[i - 1], 3500ms);
   }
 }
 
