@@ -14,6 +14,7 @@
 #include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
 #include "app/Unit1.h"
+#include "history/HistoryLocation.h"
 
 namespace {
 
@@ -85,6 +86,9 @@ int main(int, char**) {
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
   TForm1 Form1;
+  if (!marrowfen::history::historyTurnedOff()) {
+    if (auto file = marrowfen::history::defaultHistoryFile()) Form1.setHistoryFile(*file);
+  }
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
   new AfterFirstFrame(&Form1, [] { QApplication::setWindowIcon(applicationIcon()); });

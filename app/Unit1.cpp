@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,12 +23,14 @@
 #include "app/EngineClient.h"
 #include "app/FcitxInputMethodBackend.h"
 #include "app/FormFont.h"
+#include "app/HistoryPage.h"
 #include "app/InputMethodSwitch.h"
 #include "app/MessageBoxes.h"
 #include "app/SpreadCaption.h"
 #include "app/StatusPanel.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
+#include "history/HistoryRecorder.h"
 
 QString SoftCode;
 QString SoftTitle;
@@ -199,6 +202,11 @@ void TForm1::createControls() {
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   PageControl1->addTab(TabSheet1, QString());
   PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
+  TabSheet3 = new HistoryPage;
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  PageControl1->addTab(TabSheet3, QStringLiteral("历史"));
+  connect(TabSheet3, &HistoryPage::message, this,
+          [this](const QString& text) { StatusPanel2->setText(text); });
 
   GroupBox1 = makeControl<QGroupBox>(TabSheet1, "GroupBox1", 0, 0, 517, 53);
   Label2 = makeControl<SpreadCaption>(GroupBox1, "Label2", 24, 22, 237, 13);
@@ -245,9 +253,17 @@ void TForm1::setTabOrderOfControls() {
   // serves both pages, and the ring closes from Button3 back to Button1.
   // The tab bar itself is named: ordering the page control would carry its
   // pages' controls along with it.
-  QWidget* const chain[] = {Button1,       Button2,        PageControl1->tabBar(),
-                            Button4,       Edit_searchkey, Button5,
-                            Edit_wangwang, Memo1,          Button3};
+  QWidget* const chain[] = {Button1,
+                            Button2,
+                            PageControl1->tabBar(),
+                            Button4,
+                            Edit_searchkey,
+                            Button5,
+                            Edit_wangwang,
+                            Memo1,
+                            TabSheet3->table(),
+                            TabSheet3->exportButton(),
+                            Button3};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     setTabOrder(chain[i], chain[i + 1]);
   }
@@ -420,7 +436,7 @@ bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
   };
   check.done = [this, plain](marrowfen::QueryOutcome outcome) {
     browserRunning_ = false;
-    showOutcome(engineAnswerOr(plain, std::move(outcome)));
+    showOutcome(engineAnswerOr(plain, std::move(outcome)), marrowfen::CheckWay::Engine);
     answered();
   };
   check.unavailable = [this, plain](const QString& reason) {
@@ -434,7 +450,24 @@ bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
   return true;
 }
 
-void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome) {
+void TForm1::setHistoryFile(const std::filesystem::path& file) {
+  // One warning, in the second panel, which no query clears.
+  history_ = std::make_unique<marrowfen::history::HistoryRecorder>(
+      file, [this](const std::string& message) {
+        StatusPanel2->setText(QStringLiteral("无法写入历史记录：") +
+                              QString::fromStdString(message));
+      });
+  TabSheet3->setHistoryFile(file);
+}
+
+void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome, marrowfen::CheckWay way) {
+  if (history_) {
+    if (auto answer = marrowfen::answerOf(queryItemName_, queryWangwangId_, outcome, way,
+                                          std::chrono::system_clock::now())) {
+      history_->answered(*answer);
+      TabSheet3->answerStored();
+    }
+  }
   const QString text = QString::fromStdU16String(outcome.text);
   if (outcome.isNotice()) {
     StatusPanel1->clear();

@@ -5,15 +5,18 @@
 #include <QWidget>
 #include <atomic>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/InputMethodBackend.h"
 #include "browser/BrowserEngine.h"
+#include "check/Answer.h"
 #include "check/QueryFirstPage.h"
 
 class ClickableLabel;
 class DoubleClickLineEdit;
+class HistoryPage;
 class EngineClient;
 class InputMethodSwitch;
 class QGroupBox;
@@ -25,6 +28,9 @@ class QStatusBar;
 class QTabWidget;
 class QUrl;
 class StatusPanel;
+namespace marrowfen::history {
+class HistoryRecorder;
+}
 
 // The product's identity, filled by TForm1::FormCreate.
 extern QString SoftCode;
@@ -50,6 +56,7 @@ class TForm1 : public QWidget {
   QTabWidget* PageControl1;
   QWidget* TabSheet1;
   QWidget* TabSheet2;
+  HistoryPage* TabSheet3;
   QLabel* Label1;
   QGroupBox* GroupBox1;
   QPushButton* Button4;
@@ -78,6 +85,9 @@ class TForm1 : public QWidget {
   void setNoticePresenter(std::function<void(const QString&)> presenter);
   // How a link is opened; false means no browser took it. The default asks the desktop.
   void setWebPageOpener(std::function<bool(const QUrl&)> opener);
+  // Keeps every answer in `file` and shows them on the "历史" page; without
+  // it the window keeps none.
+  void setHistoryFile(const std::filesystem::path& file);
 
   bool queryRunning() const;
 
@@ -109,7 +119,8 @@ class TForm1 : public QWidget {
   void showProgress();
   void applyBrowserOptions();
   bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
-  void showOutcome(const marrowfen::QueryOutcome& outcome);
+  void showOutcome(const marrowfen::QueryOutcome& outcome,
+                   marrowfen::CheckWay way = marrowfen::CheckWay::Plain);
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
 
@@ -135,6 +146,7 @@ class TForm1 : public QWidget {
   std::string browserPluginPath_;
   EngineClient* browser_ = nullptr;
   bool browserRunning_ = false;
+  std::unique_ptr<marrowfen::history::HistoryRecorder> history_;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;
 };

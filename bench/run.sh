@@ -22,6 +22,9 @@ proxy=http://127.0.0.1:$port
 stop_server() { exec {SERVER[1]}>&- 2>/dev/null || true; wait 2>/dev/null || true; }
 trap stop_server EXIT
 export http_proxy=$proxy
+# The figures above the history's own are without it, and no run writes to the
+# history of whoever measures.
+export MARROWFEN_NO_HISTORY=1
 unset https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY ALL_PROXY all_proxy
 
 # The address marrowfen-check builds for an item name; the server picks the
@@ -113,6 +116,67 @@ o=${median_of[batch_ours/]}; c=${median_of[batch_curl/]}
 r=$(ratio "$o" "$c")
 row "--batch of 50 (64 KiB pages) ≤ 0.5 × 50 curl processes" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 0.5 "<=")"
 rm -f "$batch_file"
+
+# --- the history ---------------------------------------------------------------
+history_home=$(mktemp -d)
+history_file=$history_home/marrowfen/history.sqlite3
+# 10,000 answers from the loopback server, kept in the history and not.
+batch_file=$(mktemp)
+for _ in $(seq 10000); do printf '64k\t%s\n' "$id"; done >"$batch_file"
+batch_unkept() { "$check" --pace 0 --batch "$batch_file" >/dev/null; }
+batch_kept() { XDG_DATA_HOME=$history_home MARROWFEN_NO_HISTORY= "$check" --pace 0 --batch "$batch_file" >/dev/null; }
+rounds_saved=$rounds; rounds=$(( (rounds + 4) / 5 ))
+interleave "" batch_kept batch_unkept
+rounds=$rounds_saved
+o=${median_of[batch_kept/]}; c=${median_of[batch_unkept/]}
+r=$(ratio "$o" "$c")
+row "--batch of 10,000 kept in the history ≤ 1.05 × the same batch without it" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 1.05 "<=")"
+rm -f "$batch_file" "$history_file"*
+
+# 1,000 searches × 1,000 days, made by the tool (the schema) and filled by the
+# sqlite3 shell (the rows).
+XDG_DATA_HOME=$history_home MARROWFEN_NO_HISTORY= "$check" --history >/dev/null
+fill_history() {
+  sqlite3 "$1" "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $2 - 1)
+    INSERT INTO answers (time, words, wangwang, result, place, ad, line, reason, kind, way,
+                         http_status, address, final_address)
+    SELECT strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || (i / 1000) || ' days',
+                    '+' || (i % 1000) || ' seconds'),
+           'search' || (i % 1000), 'myshop', CASE WHEN i % 7 = 0 THEN 'absent' ELSE 'found' END,
+           CASE WHEN i % 7 = 0 THEN NULL ELSE 1 + i % 48 END, 0,
+           '淘宝搜索第一页:search' || (i % 1000) || '[存在]', '', '', 'plain', 200,
+           'http://s.taobao.com/search?q=x', 'http://s.taobao.com/search?q=x' FROM n"
+}
+fill_history "$history_file" 1000000
+history_ours() { XDG_DATA_HOME=$history_home MARROWFEN_NO_HISTORY= "$check" --history search500 myshop >/dev/null; }
+history_shell() {
+  sqlite3 "$history_file" "SELECT rowid, time, words, wangwang, result, place, ad, line, reason,
+    kind, way, http_status, address, final_address FROM answers
+    WHERE words = 'search500' AND wangwang = 'myshop' ORDER BY time DESC, rowid DESC" >/dev/null
+}
+interleave "" history_ours history_shell
+o=${median_of[history_ours/]}; c=${median_of[history_shell/]}
+r=$(ratio "$o" "$c")
+row "--history WORDS ID, 1,000,000 answers ≤ 2 × the sqlite3 shell's same query" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 2 "<=")"
+
+# The 历史 page's first screen: the million against 200 answers (one screen's
+# worth), and the 100 ms the window may be kept busy.
+if [ -x "$build/bench/history_page_timer" ]; then
+  small_home=$(mktemp -d)
+  XDG_DATA_HOME=$small_home MARROWFEN_NO_HISTORY= "$check" --history >/dev/null
+  fill_history "$small_home/marrowfen/history.sqlite3" 200
+  page_large() { QT_QPA_PLATFORM=offscreen "$build/bench/history_page_timer" "$history_file" >>"$page_times/large"; }
+  page_small() { QT_QPA_PLATFORM=offscreen "$build/bench/history_page_timer" "$small_home/marrowfen/history.sqlite3" >>"$page_times/small"; }
+  page_times=$(mktemp -d)
+  for _ in $(seq "$rounds"); do page_large; page_small; done
+  o=$(median <"$page_times/large"); c=$(median <"$page_times/small")
+  r=$(ratio "$o" "$c")
+  row "历史 page, first screen of 1,000,000 answers vs 200 answers" "$(ms "$o")" "$(ms "$c")" "$r" "-"
+  r=$(ratio "$o" 100000)
+  row "历史 page, first screen of 1,000,000 answers ≤ 100 ms" "$(ms "$o")" "100.0 ms (bound)" "$r" "$(verdict "$r" 1 "<=")"
+  rm -rf "$small_home" "$page_times"
+fi
+rm -rf "$history_home"
 
 # --- the page search (bytes or text) against iconv's decode alone -------------------------------
 # Repetitions interleaved at random, medians compared.

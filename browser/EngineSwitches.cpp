@@ -85,7 +85,17 @@ ProxyEnvironment proxyEnvironment() {
           firstOf("no_proxy", "NO_PROXY")};
 }
 
+std::optional<std::string> unusableProxyVariable(const ProxyEnvironment& environment) {
+  const std::pair<const char*, const std::optional<std::string>*> variables[] = {
+      {"http_proxy", &environment.http}, {"https_proxy", &environment.https}};
+  for (const auto& [name, value] : variables) {
+    if (!isEmptyOrBlank(*value) && !proxyServer(**value)) return std::string(name);
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> proxySwitches(const ProxyEnvironment& environment) {
+  if (unusableProxyVariable(environment)) return {};
   if (environment.noProxy && QString::fromStdString(*environment.noProxy).trimmed() == u"*") {
     return {"--no-proxy-server"};
   }

@@ -5,9 +5,12 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "browser/ListingWatch.h"
+#include "browser/LoadFailureKind.h"
 #include "browser/RequestClock.h"
 #include "browser/SearchPace.h"
 #include "browser/SellerView.h"
@@ -77,20 +80,24 @@ Lookup::~Lookup() {
 }
 
 void Lookup::start() {
-  QueryOutcome notice;
-  if (itemName_.empty()) {
-    notice.kind = QueryOutcome::Kind::EmptyItemName;
-    notice.text = EmptyItemNameNotice;
-  } else if (wangwangId_.empty() && mode_ != Mode::LogIn) {
-    notice.kind = QueryOutcome::Kind::EmptyWangwang;
-    notice.text = EmptyWangwangNotice;
-  }
-  if (notice.isNotice()) {
-    QTimer::singleShot(0, this, [this, notice] { finish(notice); });
+  std::optional<QueryOutcome> notice = fieldNotice(itemName_, wangwangId_);
+  // Logging in needs no ID.
+  if (mode_ == Mode::LogIn && notice && notice->kind == QueryOutcome::Kind::EmptyWangwang)
+    notice.reset();
+  if (notice) {
+    QTimer::singleShot(0, this, [this, notice] { finish(*notice); });
     return;
   }
   const auto wait = context_.pace->reserve();
-  if (wait.count() > 0) tell(CheckStage::Pacing);
+  if (wait.count() > 0) {
+    tell(CheckStage::Pacing);
+    // A window's status bar tells the seller; headless, a wait nobody is
+    // told of looks like a hang.
+    if (mode_ == Mode::Headless) {
+      std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
+                   context_.options.pace.count() / 1000.0, wait.count() / 1000.0);
+    }
+  }
   QTimer::singleShot(wait, this, &Lookup::begin);
 }
 
@@ -152,6 +159,7 @@ void Lookup::loadingChanged(const QWebEngineLoadingInfo& info) {
         httpStatus_ = info.errorCode();
       } else if (info.errorCode() != LoadReplaced) {
         loadError_ = info.errorString();
+        loadErrorCode_ = info.errorCode();
       }
       return;
   }
@@ -198,7 +206,7 @@ void Lookup::probed(const QVariant& result) {
     return;
   }
   if (settled && loadError_) {
-    finish(outcomeOf(itemName_, {Presence::Failed, FailureKind::Unreachable,
+    finish(outcomeOf(itemName_, {Presence::Failed, loadFailureKind(loadErrorCode_),
                                  u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"}));
     return;
   }

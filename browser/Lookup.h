@@ -93,6 +93,7 @@ class Lookup : public QObject {
   bool statusKnown_ = false;  // the main document has loaded: httpStatus_ is its status
   long httpStatus_ = 0;
   std::optional<QString> loadError_;
+  int loadErrorCode_ = 0;  // Chromium's net error, with loadError_
   std::chrono::steady_clock::time_point lastNavigation_;
   qint64 seenChanges_ = -2;  // the change count of the last document read; -2 none yet
   qint64 seenAnswers_ = 0;   // listing answers of this document taken so far

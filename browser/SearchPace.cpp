@@ -16,9 +16,6 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-// How many searches ahead a booking may lie.
-constexpr int FarAhead = 16;
-
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -56,11 +53,10 @@ std::chrono::milliseconds SearchPace::reserve() {
   const ssize_t length = ::pread(fd.get(), text, sizeof text - 1, 0);
   long long last = 0;
   if (length > 0) std::from_chars(text, text + length, last);
-  // Other processes may have booked a few moments ahead; a booking further
-  // ahead than that is a clock that went back or a damaged file, and must
-  // not hold searches off.
-  auto booked = std::chrono::milliseconds(last);
-  if (booked > now + FarAhead * pace_) booked = {};
+  // Another process may have booked the next moment, a pace ahead at most;
+  // a booking further ahead is a clock that went back or a damaged file, and
+  // counts as that next moment, so it holds a search off for two paces at most.
+  const auto booked = std::min(std::chrono::milliseconds(last), now + pace_);
   const auto start = std::max(now, booked + pace_);
   const std::string stamp = std::to_string(start.count()) + "\n";
   if (::ftruncate(fd.get(), 0) == 0) {

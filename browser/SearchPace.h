@@ -13,9 +13,9 @@ class SearchPace {
  public:
   SearchPace(std::filesystem::path file, std::chrono::milliseconds pace);
 
-  // Books the next search and says how long to wait before starting it. The
-  // booking is written under a lock, so two processes asking at once get two
-  // moments `pace` apart.
+  // Books the next search and says how long to wait before starting it: two
+  // paces at most, whatever the file holds. The booking is written under a
+  // lock, so two processes asking at once get two moments `pace` apart.
   std::chrono::milliseconds reserve();
 
  private:

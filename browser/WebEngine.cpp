@@ -1,5 +1,6 @@
 // The plug-in: Qt WebEngine behind the Engine interface.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "browser/BrowserEngine.h"
@@ -19,6 +21,8 @@
 #include "browser/Lookup.h"
 #include "browser/RequestClock.h"
 #include "browser/SearchPace.h"
+#include "check/ProxyVariables.h"
+#include "check/TextDecoder.h"
 
 namespace marrowfen::browser {
 
@@ -30,6 +34,8 @@ QString profileFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
          QStringLiteral("/marrowfen/browser");
 }
+
+void quietEngineNotices();
 
 // Chromium reads its switches once, when the first profile is made.
 void prepareChromium() {
@@ -46,6 +52,50 @@ void prepareChromium() {
   }
   // The engine's start-up report and the pages' console are not for the seller.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false\njs.*=false"));
+  quietEngineNotices();
+}
+
+// The engine's own words on what it goes without (a sandbox for root, a GPU),
+// in Qt's default category: the notice above says what matters.
+QtMessageHandler previousHandler = nullptr;
+
+void dropEngineNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (message.startsWith(QLatin1String("Sandboxing disabled")) ||
+      message.startsWith(QLatin1String("No suitable graphics backend found")))
+    return;
+  if (previousHandler) previousHandler(type, context, message);
+}
+
+void quietEngineNotices() { previousHandler = qInstallMessageHandler(dropEngineNotices); }
+
+// Qt makes each profile at a default place in the application's data folder
+// before it can be given its own, and leaves a file there. While the profile
+// is made, that default place lies inside the profile folder.
+class DefaultDataInside {
+ public:
+  explicit DefaultDataInside(const QString& folder) {
+    if (const char* own = std::getenv("XDG_DATA_HOME")) saved_ = own;
+    ::setenv("XDG_DATA_HOME", (folder + QStringLiteral("/qt-default")).toLocal8Bit().constData(),
+             1);
+  }
+  ~DefaultDataInside() {
+    if (saved_) {
+      ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+  DefaultDataInside(const DefaultDataInside&) = delete;
+  DefaultDataInside& operator=(const DefaultDataInside&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// The profile holds the seller's login: only its owner may look inside.
+void makePrivateFolder(const QString& folder) {
+  QDir().mkpath(folder);
+  ::chmod(folder.toLocal8Bit().constData(), S_IRWXU);
 }
 
 class WebEngine final : public Engine {
@@ -55,9 +105,12 @@ class WebEngine final : public Engine {
         options_(options),
         folder_(profileFolder()),
         pace_((folder_ + QStringLiteral("/last-search")).toStdString(), options.pace) {
-    QDir().mkpath(folder_);
-    profile_ = new QWebEngineProfile(QStringLiteral("marrowfen"));
-    profile_->setPersistentStoragePath(folder_);
+    makePrivateFolder(folder_);
+    {
+      const DefaultDataInside defaultData(folder_);
+      profile_ = new QWebEngineProfile(QStringLiteral("marrowfen"));
+      profile_->setPersistentStoragePath(folder_);
+    }
     profile_->setCachePath(folder_ + QStringLiteral("/cache"));
     // The marketplace's login lives in session cookies too; the seller logs
     // in once, not at every start.
@@ -144,6 +197,11 @@ marrowfen_browser_create_engine(const marrowfen::browser::EngineOptions& options
                                 std::string* error) {
   using namespace marrowfen::browser;
   try {
+    // Dropping the setting would send the engine around the proxy.
+    if (const auto variable = unusableProxyVariable(proxyEnvironment())) {
+      if (error) *error = marrowfen::utf16ToUtf8(marrowfen::unusableProxyReason(*variable));
+      return nullptr;
+    }
     std::unique_ptr<QApplication> application;
     if (!QCoreApplication::instance()) {
       if (options.offscreen) {

@@ -36,6 +36,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "not-a-page";
     case FailureKind::NoListings:
       return "no-listings";
+    case FailureKind::AmbiguousId:
+      return "ambiguous-id";
     case FailureKind::Cancelled:
       return "cancelled";
     case FailureKind::OutOfMemory:

@@ -19,10 +19,11 @@ enum class FailureKind {
   HeaderTooLarge,
   BrokenOff,
   Tls,
-  Blocked,     // a captcha, deny or security page
-  NotResults,  // a page that does not name the search words
-  NotAPage,    // a final status other than 200
-  NoListings,  // a browser saw the page but no listing data
+  Blocked,      // a captcha, deny or security page
+  NotResults,   // a page that does not name the search words
+  NotAPage,     // a final status other than 200
+  AmbiguousId,  // the page's own text holds the ID whoever is listed
+  NoListings,   // a browser saw the page but no listing data
   Cancelled,
   OutOfMemory,
   Error,  // anything else

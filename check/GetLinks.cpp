@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "check/BodyInflater.h"
 #include "check/BodyScanner.h"
 #include "check/CHandles.h"
 #include "check/Charset.h"
@@ -55,6 +56,10 @@ struct Transfer {
   bool stalled = false;
   bool overTime = false;
   bool headerTooLarge = false;
+  std::string contentEncoding;  // of the current response
+  // Undoes the final response's Content-Encoding; made at its first body byte.
+  std::optional<BodyInflater> inflater;
+  bool codingDecided = false;
   std::string location;       // the last Location header, for a refused redirect
   long connectStatus = 0;     // the proxy's answer to CONNECT, once known
   bool inHead = false;        // a status line arrived, its head has not ended yet
@@ -105,7 +110,18 @@ struct Transfer {
 };
 
 // libcurl 7.88 does not apply CURLOPT_MAXFILESIZE to chunked or close-delimited
-// bodies, so the size limit is enforced here, where every byte passes.
+// bodies, so the size limit is enforced here, where every byte passes; it
+// counts the decompressed bytes, so a small compressed bomb is caught too.
+bool takeDecoded(Transfer& transfer, std::string_view bytes) {
+  if (bytes.size() > transfer.options->maxBodyBytes - transfer.received) {
+    transfer.tooLarge = true;
+    return false;
+  }
+  transfer.take(bytes, false);
+  transfer.received += bytes.size();
+  return true;
+}
+
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
@@ -113,19 +129,29 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     transfer.cancelled = true;
     return 0;
   }
-  if (bytes > transfer.options->maxBodyBytes - transfer.received) {
-    transfer.tooLarge = true;
-    return 0;
-  }
   try {
-    transfer.take(std::string_view(data, bytes), false);
+    if (!transfer.codingDecided) {
+      // Only the final response's body reaches here: libcurl skips the bodies of redirects.
+      transfer.codingDecided = true;
+      if (const auto coding = BodyInflater::codingOf(transfer.contentEncoding))
+        transfer.inflater.emplace(*coding);
+    }
+    const std::string_view raw(data, bytes);
+    if (transfer.inflater) {
+      const auto status = transfer.inflater->take(
+          raw, [&](std::string_view decoded) { return takeDecoded(transfer, decoded); });
+      if (status == BodyInflater::Status::OutOfMemory) transfer.outOfMemory = true;
+      // A corrupt stream is reported as libcurl reported it: FetchError::Other.
+      if (transfer.tooLarge || status != BodyInflater::Status::Ok) return 0;
+    } else if (!takeDecoded(transfer, raw)) {
+      return 0;
+    }
   } catch (const std::bad_alloc&) {
     transfer.outOfMemory = true;
     return 0;
   } catch (...) {
     return 0;  // reported as FetchError::Other
   }
-  transfer.received += bytes;
   transfer.lastByte = std::chrono::steady_clock::now();
   return bytes;
 }
@@ -144,6 +170,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   if (line.starts_with("HTTP/")) {
     transfer.inHead = true;
     transfer.headBytes = 0;
+    transfer.contentEncoding.clear();
   } else if (line == "\r\n" || line == "\n") {
     transfer.inHead = false;
   }
@@ -161,6 +188,16 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
       transfer.location.assign(value);
     } catch (...) {
       transfer.location.clear();  // only a reason's detail is lost
+    }
+  }
+  constexpr std::string_view EncodingName = "content-encoding:";
+  if (line.size() > EncodingName.size() &&
+      std::equal(EncodingName.begin(), EncodingName.end(), line.begin(),
+                 [](char a, char b) { return a == (b | 0x20); })) {
+    try {
+      transfer.contentEncoding.assign(line.substr(EncodingName.size()));
+    } catch (...) {
+      transfer.contentEncoding.clear();
     }
   }
   transfer.lastByte = std::chrono::steady_clock::now();
@@ -203,8 +240,9 @@ FetchError errorOf(CURLcode code, const Transfer& transfer, bool redirected) {
     case CURLE_OK:
       return FetchError::None;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
       return FetchError::CouldNotResolve;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return FetchError::ProxyNotFound;
     case CURLE_COULDNT_CONNECT:
       return FetchError::CouldNotConnect;
     case CURLE_OPERATION_TIMEDOUT:
@@ -274,7 +312,10 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  // The body is inflated here rather than by libcurl, which takes a gzip
+  // stream cut short for a whole one; so only what BodyInflater undoes is asked for.
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferBytes);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
@@ -318,7 +359,12 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   }
 
   page.error = errorOf(code, transfer, redirects > 0);
+  // A proxy that wants credentials answers for itself, not for the search site.
+  if (page.error == FetchError::None && status == 407) page.error = FetchError::ProxyRefused;
   if (page.error == FetchError::None && status >= 400) page.error = FetchError::HttpError;
+  // Every byte the server announced arrived, but the compressed stream in them did not end.
+  if (page.error == FetchError::None && transfer.inflater && !transfer.inflater->finished())
+    page.error = FetchError::BrokenOff;
   if (code != CURLE_OK) page.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
   page.bodyStarted = transfer.received > 0;
   if (transfer.received == 0) return;
@@ -444,6 +490,8 @@ std::u16string describeFetchError(FetchError error, long httpStatus) {
     case FetchError::ProxyRefused:
       return httpStatus > 0 ? u"代理服务器拒绝连接 " + asciiToUtf16(std::to_string(httpStatus))
                             : u"代理服务器拒绝连接";
+    case FetchError::ProxyNotFound:
+      return u"无法解析代理服务器地址";
     case FetchError::HeaderTooLarge:
       return u"服务器响应头过大";
     case FetchError::Cancelled:

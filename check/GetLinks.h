@@ -25,7 +25,8 @@ enum class FetchError {
   TooLarge,             // the body exceeded FetchOptions::maxBodyBytes
   BrokenOff,            // the connection ended before the body was complete
   TlsFailure,           // handshake or certificate verification failed
-  ProxyRefused,         // the proxy answered the tunnel request with an error status
+  ProxyRefused,         // the proxy answered with an error status (a tunnel refused, 407)
+  ProxyNotFound,        // the proxy's name could not be resolved
   HeaderTooLarge,       // a response header line or the whole head exceeded the limits
   Cancelled,
   OutOfMemory,

@@ -59,7 +59,7 @@ Verdict failed(FailureKind kind, std::u16string reason) {
 }  // namespace
 
 ListingVerdict::ListingVerdict(std::u16string_view wangwangId, const Marketplace& marketplace)
-    : id_(wangwangId), marketplace_(&marketplace) {}
+    : id_(trimmedWangwangId(wangwangId)), marketplace_(&marketplace) {}
 
 const std::vector<Listing>& ListingVerdict::listings() const {
   static const std::vector<Listing> none;
@@ -142,8 +142,12 @@ ListingAnswer ListingVerdict::decide(const PageVerdict& page, const PageFacts& f
     return {Verdict{Presence::Found, FailureKind::None, {}},
             static_cast<int>(match - all.begin()) + 1, match->ad};
   }
-  if (page.idFound()) return {Verdict{Presence::Found, FailureKind::None, {}}, {}, {}};
+  // The page's text, as the plain check reads it: an ID that any results
+  // page holds (part of the words) proves nothing, and waits for listings.
+  const Verdict onPage = page.decide(facts);
+  if (onPage.presence == Presence::Found) return {onPage, {}, {}};
   if (retrying_ || !settled) return {};
+  if (onPage.failure == FailureKind::AmbiguousId) return {onPage, {}, {}};
   return {failed(FailureKind::NoListings, std::u16string(NoListingsReason)), {}, {}};
 }
 

@@ -62,25 +62,106 @@ std::u16string_view jsonEscape(char16_t c) {
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
+// What a spreadsheet or a copy from a web page leaves around an ID.
+bool isEdgeBlank(char16_t c) { return isBlank(c) || c == u'\t' || c == u'\u00a0'; }
+
+std::u16string hex(char32_t value, bool upper, int minDigits) {
+  const char16_t* digits = upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
+  std::u16string out;
+  do {
+    out.insert(out.begin(), digits[value % 16]);
+    value /= 16;
+  } while (value != 0 || static_cast<int>(out.size()) < minDigits);
+  return out;
+}
+
+std::u16string decimal(char32_t value) {
+  const std::string digits = std::to_string(value);
+  return widen(digits);
+}
+
+enum class Reference { HexUpper, HexLower, Decimal, JsonLower, JsonUpper };
+
+// The ID with each non-ASCII character written as a reference: a character
+// reference names the code point, a JSON escape each UTF-16 unit.
+std::u16string referenced(std::u16string_view id, Reference form) {
+  std::u16string out;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const char16_t unit = id[i];
+    if (unit < 0x80) {
+      out += unit;
+      continue;
+    }
+    if (form == Reference::JsonLower || form == Reference::JsonUpper) {
+      out += u"\\u" + hex(unit, form == Reference::JsonUpper, 4);
+      continue;
+    }
+    char32_t point = unit;
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < id.size() && id[i + 1] >= 0xDC00 &&
+        id[i + 1] < 0xE000) {
+      point = 0x10000 + ((unit - 0xD800) << 10) + (id[++i] - 0xDC00);
+    }
+    out += form == Reference::Decimal ? u"&#" + decimal(point)
+                                      : u"&#x" + hex(point, form == Reference::HexUpper, 1);
+    out += u';';
+  }
+  return out;
+}
+
+bool contains(std::u16string_view haystack, std::u16string_view needle) {
+  return haystack.find(needle) != std::u16string_view::npos;
+}
+
+// Why the page's own text holds `id` whoever is listed, or nothing.
+std::u16string_view ambiguityOf(std::u16string_view itemName, std::u16string_view id) {
+  if (id.empty()) return {};
+  for (std::u16string_view fixed : PageFixedTexts) {
+    if (contains(fixed, id)) return IdInFixedTextReason;
+  }
+  // The page echoes the words in its title, its search box and its JSON; the
+  // title runs them into its fixed tail.
+  const std::u16string title = std::u16string(itemName) + std::u16string(PageFixedTexts[0]);
+  for (const std::u16string& echo :
+       {title, escaped(itemName, htmlEscape), escaped(itemName, jsonEscape)}) {
+    if (contains(echo, id)) return IdInWordsReason;
+  }
+  return {};
+}
+
 struct Plan {
   std::vector<Needle> needles;
+  std::size_t idEnd = 0;
   std::vector<std::pair<std::size_t, std::size_t>> words;
 };
+
+void addUnique(std::vector<Needle>& needles, std::size_t first, std::u16string form,
+               bool ignoreAsciiCase) {
+  const bool seen = std::any_of(needles.begin() + static_cast<std::ptrdiff_t>(first), needles.end(),
+                                [&](const Needle& needle) { return needle.text == form; });
+  if (!seen) needles.push_back({std::move(form), ignoreAsciiCase});
+}
 
 Plan plan(std::u16string_view itemName, std::u16string_view wangwangId,
           const Marketplace& marketplace) {
   Plan plan;
-  plan.needles.push_back({std::u16string(wangwangId), false});
   for (std::u16string_view marker : marketplace.blockMarkers)
     plan.needles.push_back({std::u16string(marker), false});
+  const std::size_t firstIdForm = plan.needles.size();
+  if (!wangwangId.empty()) {
+    for (std::u16string form :
+         {std::u16string(wangwangId), escaped(wangwangId, htmlEscape),
+          escaped(wangwangId, jsonEscape), referenced(wangwangId, Reference::HexUpper),
+          referenced(wangwangId, Reference::HexLower), referenced(wangwangId, Reference::Decimal),
+          referenced(wangwangId, Reference::JsonLower),
+          referenced(wangwangId, Reference::JsonUpper)}) {
+      addUnique(plan.needles, firstIdForm, std::move(form), false);
+    }
+  }
+  plan.idEnd = plan.needles.size();
   for (const std::u16string& word : searchWords(itemName)) {
     const std::size_t first = plan.needles.size();
-    for (std::u16string form : {word, escaped(word, htmlEscape), escaped(word, jsonEscape)}) {
-      const bool seen =
-          std::any_of(plan.needles.begin() + static_cast<std::ptrdiff_t>(first), plan.needles.end(),
-                      [&](const Needle& needle) { return needle.text == form; });
-      if (!seen) plan.needles.push_back({std::move(form), true});
-    }
+    for (std::u16string form : {word, escaped(word, htmlEscape), escaped(word, jsonEscape)})
+      addUnique(plan.needles, first, std::move(form), true);
     plan.words.emplace_back(first, plan.needles.size());
   }
   return plan;
@@ -112,10 +193,19 @@ std::vector<std::u16string> searchWords(std::u16string_view itemName) {
   return words;
 }
 
+std::u16string_view trimmedWangwangId(std::u16string_view wangwangId) {
+  while (!wangwangId.empty() && isEdgeBlank(wangwangId.front())) wangwangId.remove_prefix(1);
+  while (!wangwangId.empty() && isEdgeBlank(wangwangId.back())) wangwangId.remove_suffix(1);
+  return wangwangId;
+}
+
 PageVerdict::PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
                          const Marketplace& marketplace)
     : marketplace_(&marketplace), search_(std::vector<Needle>{}) {
-  Plan p = plan(itemName, wangwangId, marketplace);
+  const std::u16string_view id = trimmedWangwangId(wangwangId);
+  ambiguity_ = ambiguityOf(itemName, id);
+  Plan p = plan(itemName, id, marketplace);
+  idEnd_ = p.idEnd;
   words_ = std::move(p.words);
   search_ = NeedleSearch(std::move(p.needles));
 }
@@ -123,6 +213,13 @@ PageVerdict::PageVerdict(std::u16string_view itemName, std::u16string_view wangw
 bool PageVerdict::blocked() const {
   for (std::size_t i = 0; i < marketplace_->blockMarkers.size(); ++i) {
     if (search_.found(FirstMarker + i)) return true;
+  }
+  return false;
+}
+
+bool PageVerdict::idFound() const {
+  for (std::size_t i = FirstMarker + marketplace_->blockMarkers.size(); i < idEnd_; ++i) {
+    if (search_.found(i)) return true;
   }
   return false;
 }
@@ -163,6 +260,7 @@ Verdict PageVerdict::decide(const PageFacts& facts) const {
     return failed(FailureKind::NotAPage, u"服务器没有返回搜索结果页（状态 " +
                                              widen(std::to_string(facts.httpStatus)) + u"）");
   }
+  if (!ambiguity_.empty()) return failed(FailureKind::AmbiguousId, std::u16string(ambiguity_));
   if (idFound()) return {Presence::Found, FailureKind::None, {}};
   // What arrived before the page broke off proves no absence.
   if (!facts.complete) return failed(FailureKind::BrokenOff, u"页面未完整接收");

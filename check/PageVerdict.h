@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -13,6 +14,17 @@
 #include "check/TextSink.h"
 
 namespace marrowfen {
+
+// Text every results page carries whoever is listed: the tail of its title
+// ("<words>_淘宝搜索") and the site's name. An ID inside it is always "on the page".
+inline constexpr std::array<std::u16string_view, 2> PageFixedTexts{
+    u"_淘宝搜索",
+    u"淘宝网",
+};
+
+inline constexpr std::u16string_view IdInWordsReason = u"旺旺 ID 是搜索词的一部分，页面上无法分辨";
+inline constexpr std::u16string_view IdInFixedTextReason =
+    u"旺旺 ID 是淘宝页面自带文字的一部分，页面上无法分辨";
 
 // Where a page came from, as the fetch (or a browser engine) saw it.
 struct PageFacts {
@@ -38,12 +50,17 @@ struct Verdict {
 // - a block marker in the text or the final address: failed, even beside the ID;
 // - a search that ended on no search place of the marketplace: failed;
 // - a final status other than 200: failed;
+// - an ID the page holds whoever is listed (part of the searched words, or of
+//   the page's fixed text): failed, as the text cannot tell it from the seller;
 // - the ID in the text: found (also in a page that broke off part-way);
 // - every word of the item name in the text: not found;
 // - otherwise the page is not the results page for these words: failed.
 //
 // A word counts as typed, HTML-escaped or JSON-escaped, with ASCII letters in
 // any case. Words are separated by blanks (U+0020 or the ideographic U+3000).
+// The ID counts as typed, HTML- or JSON-escaped, and with its non-ASCII
+// characters written as character references (&#x5C0F; &#23567;) or \u
+// escapes, as pages write it in mark-up and inline JSON.
 class PageVerdict : public TextSink {
  public:
   // `marketplace` must outlive the verdict.
@@ -55,7 +72,9 @@ class PageVerdict : public TextSink {
   bool settled() const override;
   NeedleSearch* needleSearch() override { return &search_; }
 
-  bool idFound() const { return search_.found(IdNeedle); }
+  bool idFound() const;
+  // Why no page text can tell this ID from the seller's: the reason, or empty.
+  std::u16string_view ambiguity() const { return ambiguity_; }
   bool blocked() const;
   bool wordsNamed() const;
 
@@ -66,10 +85,12 @@ class PageVerdict : public TextSink {
   Verdict decide(const PageFacts& facts) const;
 
  private:
-  static constexpr std::size_t IdNeedle = 0;
-  static constexpr std::size_t FirstMarker = 1;
+  static constexpr std::size_t FirstMarker = 0;
 
   const Marketplace* marketplace_;
+  std::u16string_view ambiguity_;
+  // The needles [FirstMarker + markers, idEnd_) are the ID's forms.
+  std::size_t idEnd_ = 0;
   // For each word, the needles [first, last) of its forms.
   std::vector<std::pair<std::size_t, std::size_t>> words_;
   NeedleSearch search_;
@@ -77,5 +98,9 @@ class PageVerdict : public TextSink {
 
 // The blank-separated words of an item name, in order, without empty ones.
 std::vector<std::u16string> searchWords(std::u16string_view itemName);
+
+// A Wangwang ID without blanks at either end: the marketplace's IDs hold
+// none, and a batch exported from a spreadsheet often adds one.
+std::u16string_view trimmedWangwangId(std::u16string_view wangwangId);
 
 }  // namespace marrowfen

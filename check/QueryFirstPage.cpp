@@ -6,6 +6,7 @@
 
 #include "check/FetchSession.h"
 #include "check/PageVerdict.h"
+#include "check/ProxyVariables.h"
 #include "check/SearchAddress.h"
 #include "check/TextDecoder.h"
 
@@ -51,6 +52,7 @@ FailureKind failureKindOf(FetchError error) {
     case FetchError::TlsFailure:
       return FailureKind::Tls;
     case FetchError::ProxyRefused:
+    case FetchError::ProxyNotFound:
       return FailureKind::Proxy;
     case FetchError::HeaderTooLarge:
       return FailureKind::HeaderTooLarge;
@@ -67,6 +69,13 @@ FailureKind failureKindOf(FetchError error) {
 QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwangId,
                       const QueryOptions& options) {
   const std::string address = options.marketplace.plainSearchAddress(itemName);
+  const std::optional<ProxyVariable> proxy = proxyVariableFor(address);
+  if (proxy && !proxyValueUsable(proxy->value)) {
+    // libcurl would say it cannot resolve a server; the seller's setting is at fault.
+    QueryOutcome outcome = failed(itemName, FailureKind::Proxy, unusableProxyReason(proxy->name));
+    outcome.address = address;
+    return outcome;
+  }
   PageVerdict verdict(itemName, wangwangId, options.marketplace);
   std::optional<FetchSession> ownSession;
   FetchSession& session = options.session ? *options.session : ownSession.emplace();
@@ -94,6 +103,10 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
     // The proxy's refusal is no answer from the search site.
     if (page.error == FetchError::ProxyRefused) {
       return failed(itemName, FailureKind::Proxy, describeFetchError(page.error, page.httpStatus));
+    }
+    if (page.error == FetchError::ProxyNotFound) {
+      return failed(itemName, FailureKind::Proxy,
+                    proxy ? unusableProxyReason(proxy->name) : describeFetchError(page.error, 0));
     }
     if (page.httpStatus != 0) {
       if (auto misplaced = verdict.placeFailure(facts)) return outcomeOf(itemName, *misplaced);
@@ -128,22 +141,29 @@ QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
   return outcome;
 }
 
+std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
+                                        std::u16string_view wangwangId) {
+  QueryOutcome outcome;
+  // Blanks alone name no word, so every page would "name every word".
+  if (searchWords(itemName).empty()) {
+    outcome.kind = QueryOutcome::Kind::EmptyItemName;
+    outcome.text = EmptyItemNameNotice;
+    return outcome;
+  }
+  if (trimmedWangwangId(wangwangId).empty()) {
+    outcome.kind = QueryOutcome::Kind::EmptyWangwang;
+    outcome.text = EmptyWangwangNotice;
+    return outcome;
+  }
+  return std::nullopt;
+}
+
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options) {
   QueryOutcome outcome;
   try {
-    // Only emptiness is checked: blanks are characters a seller may mean.
-    if (itemName.empty()) {
-      outcome.kind = QueryOutcome::Kind::EmptyItemName;
-      outcome.text = EmptyItemNameNotice;
-      return outcome;
-    }
-    if (wangwangId.empty()) {
-      outcome.kind = QueryOutcome::Kind::EmptyWangwang;
-      outcome.text = EmptyWangwangNotice;
-      return outcome;
-    }
-    return runQuery(itemName, wangwangId, options);
+    if (auto notice = fieldNotice(itemName, wangwangId)) return std::move(*notice);
+    return runQuery(itemName, trimmedWangwangId(wangwangId), options);
   } catch (const std::bad_alloc&) {
     try {
       return failed(itemName, FailureKind::OutOfMemory,

@@ -41,8 +41,15 @@ struct QueryOutcome {
   bool isNotice() const { return kind == Kind::EmptyItemName || kind == Kind::EmptyWangwang; }
 };
 
-// Checks whether `wangwangId` occurs on the first page of search results for
-// `itemName`. An empty field yields its notice and makes no request. Only the
+// The notice for a field that gives nothing to check: an item name without a
+// word (empty or blanks only), or an ID empty once the blanks at its ends are
+// removed. Nothing when both can be checked.
+std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
+                                        std::u16string_view wangwangId);
+
+// Checks whether `wangwangId`, without blanks at its ends, occurs on the first
+// page of search results for `itemName`. A field that gives nothing to check
+// yields its notice (see fieldNotice) and makes no request. Only the
 // results page for these words gives an answer (see PageVerdict); a check that
 // could not be made, or a page that is no such results page (a login, captcha
 // or error page), yields the line head + item name + FailedMark with a reason.

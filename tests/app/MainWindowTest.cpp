@@ -41,9 +41,10 @@ TEST_F(MainWindow, CaptionsAndTexts) {
   EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
   EXPECT_EQ(SoftCode, QStringLiteral("KELDORMAVINE"));
   EXPECT_EQ(SoftTitle, QStringLiteral("Marrowfen"));
-  ASSERT_EQ(form->PageControl1->count(), 2);
+  ASSERT_EQ(form->PageControl1->count(), 3);
   EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Marrowfen"));
   EXPECT_EQ(form->PageControl1->tabText(1), QStringLiteral("关于"));
+  EXPECT_EQ(form->PageControl1->tabText(2), QStringLiteral("历史"));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
 
   struct Case {
@@ -250,7 +251,7 @@ TEST_F(MainWindow, TheMottoBreaksOnlyAtItsBlank) {
 
 TEST_F(MainWindow, FocusStartsOnExit) { EXPECT_EQ(QApplication::focusWidget(), form->Button1); }
 
-TEST_F(MainWindow, TabVisitsTheControlsInOrderOnBothPages) {
+TEST_F(MainWindow, TabVisitsTheControlsInOrderOnEachPage) {
   struct Case {
     int page;
     QStringList order;
@@ -260,6 +261,7 @@ TEST_F(MainWindow, TabVisitsTheControlsInOrderOnBothPages) {
        {"Button2", "PageControl1", "Button4", "Edit_searchkey", "Button5", "Edit_wangwang", "Memo1",
         "Button3", "Button1"}},
       {1, {"Button2", "PageControl1", "Button3", "Button1"}},
+      {2, {"Button2", "PageControl1", "HistoryTable", "ExportCsvButton", "Button3", "Button1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -24,6 +25,8 @@ using marrowfen::testing::FixtureServer;
 using marrowfen::testing::MarketplaceScript;
 using marrowfen::testing::Request;
 using Json = nlohmann::json;
+using marrowfen::testing::Response;
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr char LoginNeeded[] = "需要登录：请先运行 marrowfen-check --login";
@@ -308,6 +311,8 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   const ChildResult batch =
       check(environment, {"--browser", "--batch", "-"}, "a\tshop-a\nb\tshop-a\n");
   EXPECT_EQ(batch.out, "淘宝搜索第一页:a[存在]\n淘宝搜索第一页:b[存在]\n");
+  // A wait nobody is told of looks like a hang.
+  EXPECT_NE(batch.err.find("两次搜索至少相隔 5 秒，等待"), std::string::npos) << batch.err;
   EXPECT_EQ(check(environment, {"--browser", "c", "shop-a"}).status, 0);
   const std::lock_guard lock(mutex);
   ASSERT_EQ(searches.size(), 3u);
@@ -318,6 +323,53 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   for (std::size_t i = 1; i < searches.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_GE(searches[i] - searches[i - 1], 3500ms);
+  }
+}
+
+TEST(BrowserCommandLine, ARedirectToFileIsKindRedirectsAsInThePlainCheck) {
+  FixtureServer server([](const Request&) { return Response::redirect("file:///etc/passwd"); });
+  const BrowserTestEnvironment environment(server);
+  for (const bool browser : {false, true}) {
+    SCOPED_TRACE(browser ? "--browser" : "plain");
+    std::vector<std::string> args{"--json", "连衣裙", "shop-a"};
+    if (browser) args.insert(args.begin(), "--browser");
+    const ChildResult r = check(environment, args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("\"kind\":\"redirects\""), std::string::npos) << r.out << r.err;
+  }
+}
+
+TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
+  const BrowserTestEnvironment environment(server);
+  EXPECT_EQ(check(environment, {"--browser", "连衣裙", "shop-a"}).status, 0);
+  const fs::path profile = environment.home() / "data" / "marrowfen" / "browser";
+  ASSERT_TRUE(fs::is_directory(profile));
+  // The cookie files hold the seller's login: the folder is the owner's alone.
+  EXPECT_EQ(fs::status(profile).permissions() & fs::perms::all, fs::perms::owner_all);
+  // Everything the run wrote lies inside the profile.
+  std::vector<fs::path> outside;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(environment.home())) {
+    const fs::path& path = entry.path();
+    // The NSS database that trusts the test authority is the test's own.
+    const fs::path trust = environment.home() / ".pki";
+    const bool onTheWay =
+        path == environment.home() / "data" || path == environment.home() / "data" / "marrowfen" ||
+        std::mismatch(trust.begin(), trust.end(), path.begin(), path.end()).first == trust.end();
+    const auto [end, inProfile] =
+        std::mismatch(profile.begin(), profile.end(), path.begin(), path.end());
+    if (!onTheWay && end != profile.end()) outside.push_back(path);
+  }
+  EXPECT_TRUE(outside.empty()) << ::testing::PrintToString(outside);
+}
+
+TEST(BrowserCommandLine, TheEngineSaysNothingBesideOurOwnNotice) {
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
+  const BrowserTestEnvironment environment(server);
+  const ChildResult r = check(environment, {"--browser", "连衣裙", "shop-a"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* engineNotice : {"Sandboxing disabled", "No suitable graphics backend"}) {
+    EXPECT_EQ(r.err.find(engineNotice), std::string::npos) << r.err;
   }
 }
 

@@ -47,29 +47,45 @@ TEST(EngineSwitches, ProxyVariablesBecomeChromiumsSwitches) {
 TEST(EngineSwitches, NothingFromTheEnvironmentReachesTheCommandLineUnparsed) {
   // The switches travel in one space-separated variable: a value that could
   // add a switch of its own must not get through.
+  const ProxyEnvironment environment{"http://p:1", std::nullopt,
+                                     std::string("good.example, --no-sandbox x,ok")};
+  EXPECT_EQ(proxySwitches(environment),
+            (std::vector<std::string>{"--proxy-server=http=http://p:1",
+                                      "--proxy-bypass-list=good.example;*.good.example;ok;*.ok"}));
+}
+
+TEST(EngineSwitches, AProxyThatCannotBeParsedIsNeverGoneAround) {
   struct Case {
     const char* name;
     ProxyEnvironment environment;
-    std::vector<std::string> switches;
+    std::optional<std::string> unusable;
   };
   const Case cases[] = {
       {"a blank and a switch in the proxy",
        {"http://p:1 --renderer-cmd-prefix=/tmp/x", std::nullopt, std::nullopt},
-       {"--no-proxy-server"}},
+       "http_proxy"},
       {"a scheme Chromium has no proxy for",
        {"ftp://p:21", std::nullopt, std::nullopt},
-       {"--no-proxy-server"}},
-      {"a switch in no_proxy is dropped, the rest kept",
-       {"http://p:1", std::nullopt, std::string("good.example, --no-sandbox x,ok")},
-       {"--proxy-server=http=http://p:1",
-        "--proxy-bypass-list=good.example;*.good.example;ok;*.ok"}},
+       "http_proxy"},
       {"a semicolon cannot add a scheme",
        {"http://p:1;https=evil:2", std::nullopt, std::nullopt},
-       {"--no-proxy-server"}},
+       "http_proxy"},
+      {"a good http_proxy beside a bad https_proxy",
+       {"http://p:1", "http://[::1", std::nullopt},
+       "https_proxy"},
+      {"blank is unset", {"  ", std::nullopt, std::nullopt}, std::nullopt},
+      {"both usable", {"http://p:1", "p:2", std::nullopt}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(proxySwitches(c.environment), c.switches);
+    EXPECT_EQ(marrowfen::browser::unusableProxyVariable(c.environment), c.unusable);
+    const auto switches = proxySwitches(c.environment);
+    if (c.unusable) {
+      // Not one switch: above all not --no-proxy-server, which goes direct.
+      EXPECT_EQ(switches, std::vector<std::string>{});
+    } else {
+      EXPECT_FALSE(switches.empty());
+    }
   }
 }
 

@@ -52,7 +52,7 @@ TEST_F(Pace, WhatTheFileHoldsCannotHoldSearchesOffForLong) {
       {"a search a second ago", std::to_string(now - 1000), 3500ms, 4100ms},
       {"one long ago", std::to_string(now - 100'000), 0ms, 0ms},
       {"garbage", "not a time", 0ms, 0ms},
-      {"far in the future: a clock that went back", std::to_string(now + 3'600'000), 0ms, 0ms},
+      {"just booked by another process", std::to_string(now + 5000), 9500ms, 10'000ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,6 +61,20 @@ TEST_F(Pace, WhatTheFileHoldsCannotHoldSearchesOffForLong) {
     const auto wait = SearchPace(file, 5000ms).reserve();
     EXPECT_GE(wait, c.atLeast);
     EXPECT_LE(wait, c.atMost);
+  }
+}
+
+TEST_F(Pace, APaceFileFromTheFutureHoldsASearchTwoPacesAtMost) {
+  // A clock stepped back, or a damaged file: the last search may have been a
+  // moment ago, so a pace is kept, but no minute-long wait.
+  const long long now = nowMs();
+  for (long long ahead : {5'001LL, 80'000LL, 3'600'000LL, 1'000'000'000'000LL}) {
+    SCOPED_TRACE(ahead);
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::trunc) << std::to_string(now + ahead);
+    const auto wait = SearchPace(file, 5000ms).reserve();
+    EXPECT_GE(wait, 9500ms);
+    EXPECT_LE(wait, 10'000ms);
   }
 }
 

@@ -741,13 +741,12 @@ TEST_F(FetchTest, CancelFromAnotherThreadEndsTheFetchPromptly) {
 
 // The reason is all a seller sees of a failure: each kind must read differently.
 TEST(DescribeFetchErrorTest, GivesEachFailureItsOwnReason) {
-  const FetchError errors[] = {FetchError::CouldNotResolve,  FetchError::CouldNotConnect,
-                               FetchError::TimedOut,         FetchError::HttpError,
-                               FetchError::TooManyRedirects, FetchError::UnsupportedRedirect,
-                               FetchError::TooLarge,         FetchError::BrokenOff,
-                               FetchError::TlsFailure,       FetchError::Cancelled,
-                               FetchError::OutOfMemory,      FetchError::ProxyRefused,
-                               FetchError::HeaderTooLarge,   FetchError::Other};
+  const FetchError errors[] = {
+      FetchError::CouldNotResolve, FetchError::CouldNotConnect,  FetchError::TimedOut,
+      FetchError::HttpError,       FetchError::TooManyRedirects, FetchError::UnsupportedRedirect,
+      FetchError::TooLarge,        FetchError::BrokenOff,        FetchError::TlsFailure,
+      FetchError::Cancelled,       FetchError::OutOfMemory,      FetchError::ProxyRefused,
+      FetchError::HeaderTooLarge,  FetchError::ProxyNotFound,    FetchError::Other};
   std::set<std::u16string> reasons;
   for (FetchError error : errors) {
     SCOPED_TRACE(static_cast<int>(error));

@@ -87,6 +87,67 @@ TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
   }
 }
 
+TEST(PageVerdict, AnIdThePageHoldsWhoeverIsListedIsNoAnswer) {
+  struct Case {
+    const char* name;
+    std::u16string itemName, id;
+    std::u16string_view reason;  // empty: an ID like any other
+  };
+  const Case cases[] = {
+      {"a search word", u"小米 手机", u"小米", IdInWordsReason},
+      {"across two words", u"小米 手机", u"米 手", IdInWordsReason},
+      {"a word run into the title's tail", u"小米 手机", u"手机_淘", IdInWordsReason},
+      {"part of a word as the page escapes it", u"A&B", u"amp;", IdInWordsReason},
+      {"blanks around it do not hide it", u"小米 手机", u" 小米 ", IdInWordsReason},
+      {"the site's name", u"连衣裙", u"淘宝", IdInFixedTextReason},
+      {"the title's tail", u"连衣裙", u"搜索", IdInFixedTextReason},
+      {"holding a word is not being one", u"小米 手机", u"小米手机旗舰店", u""},
+      {"an ID of its own", u"小米 手机", u"shop_a", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A results page for the words with no seller on it at all.
+    const std::u16string page =
+        u"<title>" + c.itemName + u"_淘宝搜索</title><input value=\"" + c.itemName + u"\">";
+    const Verdict verdict = judge(c.itemName, c.id, {page + u"<a>shop_a</a>"});
+    if (c.reason.empty()) {
+      EXPECT_EQ(verdict.failure, FailureKind::None);
+      continue;
+    }
+    EXPECT_EQ(verdict.presence, Presence::Failed);
+    EXPECT_EQ(verdict.failure, FailureKind::AmbiguousId);
+    EXPECT_EQ(verdict.reason, c.reason);
+    EXPECT_EQ(failureKindName(verdict.failure), "ambiguous-id");
+  }
+}
+
+TEST(PageVerdict, AnIdThePageWritesEscapedIsFound) {
+  struct Case {
+    const char* name;
+    std::u16string id, listing;
+    Presence presence;
+  };
+  const Case cases[] = {
+      {"hexadecimal references", u"小米店", u"<a>&#x5C0F;&#x7C73;&#x5E97;</a>", Presence::Found},
+      {"lower-case hexadecimal", u"小米店", u"<a>&#x5c0f;&#x7c73;&#x5e97;</a>", Presence::Found},
+      {"decimal references", u"小米店", u"<a>&#23567;&#31859;&#24215;</a>", Presence::Found},
+      {"JSON escapes", u"小米店", u"{\"nick\":\"\\u5c0f\\u7c73\\u5e97\"}", Presence::Found},
+      {"JSON escapes in upper case", u"小米店", u"{\"nick\":\"\\u5C0F\\u7C73\\u5E97\"}",
+       Presence::Found},
+      {"ASCII kept, the rest referenced", u"shop小米", u"<a>shop&#x5C0F;&#x7C73;</a>",
+       Presence::Found},
+      {"beyond the BMP: a code point, or a surrogate pair in JSON", u"店😀",
+       u"<a>&#x5E97;&#x1F600;</a>", Presence::Found},
+      {"a surrogate pair in JSON", u"店😀", u"\"\\u5e97\\ud83d\\ude00\"", Presence::Found},
+      {"an ID with & as the mark-up writes it", u"A&B店", u"<a>A&amp;B店</a>", Presence::Found},
+      {"only part of the ID", u"小米店", u"<a>&#x5C0F;&#x7C73;</a>", Presence::NotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(judge(u"连衣裙", c.id, {Title + c.listing}).presence, c.presence);
+  }
+}
+
 TEST(PageVerdict, IdIsMatchedExactly) {
   EXPECT_EQ(judge(u"连衣裙", u"Shop_A", {Title + u"shop_a"}).presence, Presence::NotFound);
   EXPECT_EQ(judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}).presence, Presence::Found);

@@ -65,6 +65,11 @@ TEST_F(QueryTest, EmptyFieldsGiveTheirNoticeAndNoRequest) {
       {u"", u"", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
       {u"", u"shop_alice", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
       {u"连衣裙", u"", QueryOutcome::Kind::EmptyWangwang, EmptyWangwangNotice},
+      // Blanks name no word and make no ID: every page would "name every
+      // word", and a blank ID is on every page.
+      {u" ", u" ", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
+      {u"\u3000 ", u"shop_alice", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
+      {u"连衣裙", u" \t\u3000\u00a0", QueryOutcome::Kind::EmptyWangwang, EmptyWangwangNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));
@@ -89,8 +94,9 @@ TEST_F(QueryTest, ResultLineSaysWhetherTheIdIsOnThePage) {
       {u"连衣裙", u"旺旺小店", QueryOutcome::Kind::Found, FoundMark},
       {u"连衣裙", u"Shop_alice", QueryOutcome::Kind::NotFound, NotFoundMark},
       {u"连衣裙", u"shop_bob", QueryOutcome::Kind::NotFound, NotFoundMark},
-      // Blanks are characters: both fields count as filled, and the page has a blank.
-      {u" ", u" ", QueryOutcome::Kind::Found, FoundMark},
+      // Blanks at the ends of an ID, as a spreadsheet leaves them, are no part of it.
+      {u"连衣裙", u"shop_alice ", QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"\u3000旺旺小店\t", QueryOutcome::Kind::Found, FoundMark},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));

@@ -12,7 +12,8 @@ for option in $options; do
 done
 for document in "$page" "$readme"; do
   for option in $(grep -o -- '--[a-z][a-z-]*' "$document" | sort -u); do
-    case $option in --prefix|--install|--test-dir|--output-on-failure|--build) continue ;; esac
+    # Options of the other commands the documents show (cmake, ctest, systemctl).
+    case $option in --prefix|--install|--test-dir|--output-on-failure|--build|--user|--now) continue ;; esac
     echo "$options" | grep -qx -- "$option" || { echo "$document names $option, --help does not" >&2; status=1; }
   done
   for variable in http_proxy https_proxy no_proxy; do

@@ -65,5 +65,39 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
   }
 }
 
+// The stall rule counts the page's bytes one by one, but the response head's
+// only by whole lines (libcurl hands the head over a line at a time): a head
+// trickled slower than a line in the stall time is cut.
+TEST(QueryUnderSlowServers, AResponseHeadTrickledSlowerThanALineInTheStallTimeIsCut) {
+  testing::ProxyFreeEnvironment environment;
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds byteDelay;
+    QueryOutcome::Kind kind;
+  };
+  // The head's longest line is under 40 bytes.
+  const Case cases[] = {
+      {"a line in well under the stall time", 10ms, QueryOutcome::Kind::Found},
+      {"a byte in well under, a line over the stall time", 150ms, QueryOutcome::Kind::Failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FixtureServer server([&](const Request&) {
+      Response response =
+          Response::html("<title>裙</title><p>shop-a</p>", "text/html; charset=utf-8");
+      response.headByteDelay = c.byteDelay;
+      return response;
+    });
+    QueryOptions options;
+    options.marketplace = marrowfen::taobao().servedAt(server.address(""));
+    options.fetch.timeouts.connect = 1000ms;
+    options.fetch.timeouts.stall = 1500ms;
+    options.fetch.timeouts.total = 10'000ms;
+    const QueryOutcome outcome = QueryFirstPage(u"裙", u"shop-a", options);
+    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.reason);
+    if (c.kind == QueryOutcome::Kind::Failed) EXPECT_EQ(outcome.failure, FailureKind::Timeout);
+  }
+}
+
 }  // namespace
 }  // namespace marrowfen

@@ -68,7 +68,7 @@ std::string reasonPhrase(int status) {
 
 // Compresses the pieces as one gzip stream, flushing after each so that every
 // compressed piece can be sent on its own and still decompress up to there.
-std::vector<std::string> gzipPieces(const std::vector<std::string>& pieces) {
+std::vector<std::string> gzipPieces(const std::vector<std::string>& pieces, bool finish) {
   z_stream stream{};
   if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
       Z_OK) {
@@ -78,7 +78,7 @@ std::vector<std::string> gzipPieces(const std::vector<std::string>& pieces) {
   const std::size_t count = std::max<std::size_t>(pieces.size(), 1);
   for (std::size_t i = 0; i < count; ++i) {
     std::string input = i < pieces.size() ? pieces[i] : std::string();
-    const bool last = i + 1 == count;
+    const bool last = finish && i + 1 == count;
     stream.next_in = reinterpret_cast<Bytef*>(input.data());
     stream.avail_in = static_cast<uInt>(input.size());
     std::string compressed;
@@ -423,7 +423,8 @@ bool FixtureServer::State::respond(Link& link, const Request& request, bool& res
     return false;
   }
 
-  std::vector<std::string> pieces = response.gzip ? gzipPieces(response.pieces) : response.pieces;
+  std::vector<std::string> pieces =
+      response.gzip ? gzipPieces(response.pieces, !response.gzipUnfinished) : response.pieces;
   const bool clientCloses =
       request.header("Connection") && equalsIgnoringCase(*request.header("Connection"), "close");
   const bool keepAlive = response.framing != Response::Framing::Close &&
@@ -450,7 +451,14 @@ bool FixtureServer::State::respond(Link& link, const Request& request, bool& res
   }
   if (!keepAlive) head += "Connection: close\r\n";
   head += "\r\n";
-  if (!sendAll(link, head)) return false;
+  if (response.headByteDelay.count() > 0) {
+    for (char byte : head) {
+      if (!pause(response.headByteDelay) || !sendAll(link, std::string_view(&byte, 1)))
+        return false;
+    }
+  } else if (!sendAll(link, head)) {
+    return false;
+  }
 
   const bool chunked = response.framing == Response::Framing::Chunked;
   BodyWriter writer(link, response.closeAfterBytes);

@@ -67,8 +67,13 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers{};
   std::vector<std::string> pieces{};        // the body, each piece written with one send
   std::chrono::milliseconds pieceDelay{0};  // wait before every piece but the first
+  // Send the head a byte at a time, waiting this long before each byte.
+  std::chrono::milliseconds headByteDelay{0};
   Framing framing = Framing::ContentLength;
   bool gzip = false;  // compress the body, piece boundaries kept; adds Content-Encoding
+  // With gzip: leave the stream without its last block and trailer, as a body
+  // cut short inside its stream; the framing still counts what is sent.
+  bool gzipUnfinished = false;
   // Close the connection after this many bytes following the head (chunk framing counts).
   std::optional<std::size_t> closeAfterBytes{};
   Fault fault = Fault::None;

@@ -30,6 +30,7 @@ namespace marrowfen::testing {
 
 struct ToolResult {
   int status = -1;  // exit status; -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
   std::chrono::steady_clock::duration elapsed{};
@@ -45,6 +46,11 @@ struct ToolSpawn {
   std::string stderrPath;
   int stdinFd = -1;   // used instead of stdinPath when set
   int stdoutFd = -1;  // used instead of stdoutPath when set
+  bool closeStdout = false;  // start with descriptor 1 closed
+  // Where the tool keeps its history ($XDG_DATA_HOME); when empty it keeps
+  // none, so no test writes to the tester's own.
+  std::string dataHome;
+  std::vector<std::string> environment;  // NAME=value, beside the usual ones
 };
 
 inline std::string readWholeFile(const std::filesystem::path& path) {
@@ -80,7 +86,9 @@ inline pid_t startTool(const ToolSpawn& spawn) {
   } else {
     posix_spawn_file_actions_addopen(&files, 0, spawn.stdinPath.c_str(), O_RDONLY, 0);
   }
-  if (spawn.stdoutFd >= 0) {
+  if (spawn.closeStdout) {
+    posix_spawn_file_actions_addclose(&files, 1);
+  } else if (spawn.stdoutFd >= 0) {
     posix_spawn_file_actions_adddup2(&files, spawn.stdoutFd, 1);
   } else {
     posix_spawn_file_actions_addopen(&files, 1, spawn.stdoutPath.c_str(),
@@ -94,6 +102,9 @@ inline pid_t startTool(const ToolSpawn& spawn) {
   const std::vector<char*> argv = execArray(argStrings);
   std::vector<std::string> envStrings{"LANG=" + spawn.lang, "http_proxy=" + spawn.proxy,
                                       "https_proxy=" + spawn.proxy, "no_proxy="};
+  envStrings.push_back(spawn.dataHome.empty() ? "MARROWFEN_NO_HISTORY=1"
+                                              : "XDG_DATA_HOME=" + spawn.dataHome);
+  envStrings.insert(envStrings.end(), spawn.environment.begin(), spawn.environment.end());
   addSanitizerOptions(envStrings);
   const std::vector<char*> envp = execArray(envStrings);
 
@@ -108,6 +119,7 @@ inline void waitTool(pid_t pid, ToolResult& result) {
   rusage usage{};
   ::wait4(pid, &wstatus, 0, &usage);
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   result.peakMemoryKiB = usage.ru_maxrss;
 }
 

@@ -1,0 +1,41 @@
+#include "browser/LoadFailureKind.h"
+
+namespace marrowfen::browser {
+
+namespace {
+
+// Chromium's net error codes this distinguishes.
+enum NetError {
+  TimedOut = -7,
+  TunnelConnectionFailed = -111,
+  ProxyAuthUnsupported = -115,
+  ProxyAuthRequested = -127,
+  ProxyConnectionFailed = -130,
+  ProxyCertificateInvalid = -136,
+  NameResolutionFailedForProxy = -137,
+  TooManyRedirects = -310,
+  UnsafeRedirect = -311,
+};
+
+}  // namespace
+
+FailureKind loadFailureKind(int netError) {
+  switch (netError) {
+    case TimedOut:
+      return FailureKind::Timeout;
+    case TunnelConnectionFailed:
+    case ProxyAuthUnsupported:
+    case ProxyAuthRequested:
+    case ProxyConnectionFailed:
+    case ProxyCertificateInvalid:
+    case NameResolutionFailedForProxy:
+      return FailureKind::Proxy;
+    case TooManyRedirects:
+    case UnsafeRedirect:
+      return FailureKind::Redirects;
+    default:
+      return FailureKind::Unreachable;
+  }
+}
+
+}  // namespace marrowfen::browser

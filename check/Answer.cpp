@@ -1,0 +1,63 @@
+#include "check/Answer.h"
+
+namespace marrowfen {
+
+std::optional<Answer> answerOf(std::u16string_view words, std::u16string_view wangwangId,
+                               const QueryOutcome& outcome, CheckWay way,
+                               std::chrono::system_clock::time_point time) {
+  if (outcome.isNotice()) return std::nullopt;
+  Answer answer;
+  answer.words = words;
+  answer.wangwangId = wangwangId;
+  answer.result = outcome.kind == QueryOutcome::Kind::Found      ? AnswerResult::Found
+                  : outcome.kind == QueryOutcome::Kind::NotFound ? AnswerResult::Absent
+                                                                 : AnswerResult::Failed;
+  answer.line = outcome.text;
+  answer.reason = outcome.reason;
+  answer.kind = outcome.failure;
+  answer.place = outcome.position;
+  answer.ad = outcome.ad;
+  answer.way = way;
+  answer.httpStatus = outcome.httpStatus;
+  answer.address = outcome.address;
+  answer.finalAddress = outcome.finalAddress;
+  answer.time = time;
+  return answer;
+}
+
+std::string_view answerResultName(AnswerResult result) {
+  switch (result) {
+    case AnswerResult::Found:
+      return "found";
+    case AnswerResult::Absent:
+      return "absent";
+    case AnswerResult::Failed:
+      break;
+  }
+  return "failed";
+}
+
+std::optional<AnswerResult> answerResultNamed(std::string_view name) {
+  for (const auto result : {AnswerResult::Found, AnswerResult::Absent, AnswerResult::Failed})
+    if (answerResultName(result) == name) return result;
+  return std::nullopt;
+}
+
+std::string_view checkWayName(CheckWay way) { return way == CheckWay::Engine ? "engine" : "plain"; }
+
+std::optional<CheckWay> checkWayNamed(std::string_view name) {
+  for (const auto way : {CheckWay::Plain, CheckWay::Engine})
+    if (checkWayName(way) == name) return way;
+  return std::nullopt;
+}
+
+std::optional<FailureKind> failureKindNamed(std::string_view name) {
+  for (int value = static_cast<int>(FailureKind::None);
+       value <= static_cast<int>(FailureKind::Error); ++value) {
+    const auto kind = static_cast<FailureKind>(value);
+    if (failureKindName(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+}  // namespace marrowfen

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "check/FailureKind.h"
+#include "check/QueryFirstPage.h"
+
+namespace marrowfen {
+
+// What a check said about one search. A notice (an empty field) is no answer:
+// nothing was looked at.
+enum class AnswerResult { Found, Absent, Failed };
+
+// How the page was looked at: fetched plainly, or through the browser engine.
+enum class CheckWay { Plain, Engine };
+
+struct Answer {
+  std::u16string words;       // the item name as typed
+  std::u16string wangwangId;  // the seller's ID as typed
+  AnswerResult result = AnswerResult::Failed;
+  std::u16string line;    // the result line the seller reads
+  std::u16string reason;  // why the check failed; empty otherwise
+  FailureKind kind = FailureKind::None;
+  std::optional<int> place;  // 1-based among the page's listings, when known
+  std::optional<bool> ad;
+  CheckWay way = CheckWay::Plain;
+  long httpStatus = 0;  // 0 when no response arrived
+  std::string address;
+  std::string finalAddress;
+  std::chrono::system_clock::time_point time;
+};
+
+// The answer an outcome gives, or none for a notice.
+std::optional<Answer> answerOf(std::u16string_view words, std::u16string_view wangwangId,
+                               const QueryOutcome& outcome, CheckWay way,
+                               std::chrono::system_clock::time_point time);
+
+// Stable English names, as stored and as scripts read them.
+std::string_view answerResultName(AnswerResult result);
+std::optional<AnswerResult> answerResultNamed(std::string_view name);
+std::string_view checkWayName(CheckWay way);
+std::optional<CheckWay> checkWayNamed(std::string_view name);
+std::optional<FailureKind> failureKindNamed(std::string_view name);
+
+}  // namespace marrowfen

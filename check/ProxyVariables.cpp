@@ -1,0 +1,98 @@
+#include "check/ProxyVariables.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "check/CHandles.h"
+#include "check/SearchAddress.h"
+
+namespace marrowfen {
+
+namespace {
+
+std::optional<std::string> variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x | 0x20) == (y | 0x20);
+         });
+}
+
+// libcurl's no_proxy: "*", or entries that name a host and the hosts under it.
+bool bypassed(std::string_view host) {
+  std::optional<std::string> list = variable("no_proxy");
+  if (!list) list = variable("NO_PROXY");
+  if (!list) return false;
+  std::string_view rest = *list;
+  if (trimmed(rest) == "*") return true;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    std::string_view entry = trimmed(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    while (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
+    if (entry.empty()) continue;
+    if (equalIgnoringCase(host, entry)) return true;
+    if (host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
+        equalIgnoringCase(host.substr(host.size() - entry.size()), entry))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<ProxyVariable> proxyVariableFor(std::string_view address) {
+  const std::string scheme = schemeOf(address);
+  if (scheme.empty() || bypassed(hostOf(address))) return std::nullopt;
+  // A CGI program's HTTP_PROXY comes from a request header, so libcurl reads
+  // only the lower-case name for http.
+  const std::string lower = scheme + "_proxy";
+  std::string upper = lower;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+  const char* names[] = {lower.c_str(), scheme == "http" ? nullptr : upper.c_str(), "all_proxy",
+                         "ALL_PROXY"};
+  for (const char* name : names) {
+    if (name == nullptr) continue;
+    if (auto value = variable(name)) return ProxyVariable{name, std::move(*value)};
+  }
+  return std::nullopt;
+}
+
+bool proxyValueUsable(std::string_view value) {
+  CurlUrl url(curl_url());
+  if (!url) return true;  // nothing to judge with; libcurl will say what it finds
+  const std::string text(value);
+  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+    return false;
+  char* part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  const CurlText scheme(part);
+  std::string name(scheme.get());
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  const bool known = name == "http" || name == "https" || name == "socks4" || name == "socks4a" ||
+                     name == "socks5" || name == "socks5h";
+  if (!known) return false;
+  part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
+  const CurlText host(part);
+  return host && *host.get() != '\0';
+}
+
+std::u16string unusableProxyReason(std::string_view variable) {
+  return u"代理设置无法使用，请检查环境变量 " + std::u16string(variable.begin(), variable.end());
+}
+
+}  // namespace marrowfen

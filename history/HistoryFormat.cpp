@@ -1,0 +1,97 @@
+#include "history/HistoryFormat.h"
+
+#include <nlohmann/json.hpp>
+
+#include "check/TextDecoder.h"
+#include "history/TimeText.h"
+
+namespace marrowfen::history {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::u16string ascii(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string textOf(std::u16string_view text) { return utf16ToUtf8(text); }
+
+Json textOrNull(std::string text) { return text.empty() ? Json() : Json(std::move(text)); }
+
+}  // namespace
+
+std::u16string resultText(const Answer& answer) {
+  switch (answer.result) {
+    case AnswerResult::Found: {
+      std::u16string text(FoundMark);
+      if (answer.place) text += u" 第 " + ascii(std::to_string(*answer.place)) + u" 位";
+      if (answer.ad.value_or(false)) text += u"（广告）";
+      return text;
+    }
+    case AnswerResult::Absent:
+      return std::u16string(NotFoundMark);
+    case AnswerResult::Failed:
+      break;
+  }
+  std::u16string text(FailedMark);
+  if (!answer.reason.empty()) text += u" " + answer.reason;
+  return text;
+}
+
+std::u16string historyLine(const Answer& answer) {
+  return ascii(localMinute(answer.time)) + u"  " + answer.words + u"  " + answer.wangwangId +
+         u"  " + resultText(answer);
+}
+
+std::string csvRecord(const std::vector<std::string>& fields) {
+  std::string record;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) record += ',';
+    const std::string& field = fields[i];
+    if (field.find_first_of(",\"\r\n") == std::string::npos) {
+      record += field;
+      continue;
+    }
+    record += '"';
+    for (const char c : field) {
+      if (c == '"') record += '"';
+      record += c;
+    }
+    record += '"';
+  }
+  return record;
+}
+
+std::string historyCsvHeader() {
+  return csvRecord({"time", "words", "id", "result", "place", "ad", "reason", "kind", "way",
+                    "http_status", "address"});
+}
+
+std::string historyCsvRecord(const Answer& answer) {
+  return csvRecord(
+      {isoUtc(answer.time), textOf(answer.words), textOf(answer.wangwangId),
+       std::string(answerResultName(answer.result)),
+       answer.place ? std::to_string(*answer.place) : "", answer.ad ? (*answer.ad ? "1" : "0") : "",
+       textOf(answer.reason), std::string(failureKindName(answer.kind)),
+       std::string(checkWayName(answer.way)),
+       answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address});
+}
+
+std::string historyJson(const Answer& answer) {
+  Json json;
+  json["time"] = isoUtc(answer.time);
+  json["item"] = textOf(answer.words);
+  json["id"] = textOf(answer.wangwangId);
+  json["result"] = answerResultName(answer.result);
+  json["line"] = textOrNull(textOf(answer.line));
+  json["place"] = answer.place ? Json(*answer.place) : Json();
+  json["ad"] = answer.ad ? Json(*answer.ad) : Json();
+  json["reason"] = textOrNull(textOf(answer.reason));
+  json["kind"] = textOrNull(std::string(failureKindName(answer.kind)));
+  json["way"] = checkWayName(answer.way);
+  json["http_status"] = answer.httpStatus > 0 ? Json(answer.httpStatus) : Json();
+  json["address"] = textOrNull(answer.address);
+  json["final_address"] = answer.httpStatus > 0 ? textOrNull(answer.finalAddress) : Json();
+  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace marrowfen::history

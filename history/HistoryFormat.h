@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/Answer.h"
+
+namespace marrowfen::history {
+
+// "[存在] 第 7 位", "[存在]" when the place is not known, "[不存在]",
+// "[查询失败] reason".
+std::u16string resultText(const Answer& answer);
+
+// "2026-12-15 09:30  连衣裙 夏  myshop  [存在] 第 7 位" (local time).
+std::u16string historyLine(const Answer& answer);
+
+// One CSV record (RFC 4180: quoted where needed), UTF-8, without its line end.
+std::string csvRecord(const std::vector<std::string>& fields);
+
+// Every stored field, for a spreadsheet or a script: the header, then a row
+// per answer. The time is UTC.
+std::string historyCsvHeader();
+std::string historyCsvRecord(const Answer& answer);
+
+// One answer as one line of JSON (UTF-8); what does not apply is null.
+std::string historyJson(const Answer& answer);
+
+}  // namespace marrowfen::history

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace marrowfen::history {
+
+// $XDG_DATA_HOME/marrowfen/history.sqlite3, or under ~/.local/share when that
+// is unset (or not absolute, as the XDG rules say). None when there is no home.
+std::optional<std::filesystem::path> defaultHistoryFile();
+
+// MARROWFEN_NO_HISTORY=1 turns the history off for both front ends.
+bool historyTurnedOff();
+
+// $XDG_CONFIG_HOME/marrowfen/watch.tsv, where the timer looks for its list.
+std::optional<std::filesystem::path> defaultWatchList();
+
+}  // namespace marrowfen::history

@@ -1,0 +1,33 @@
+#include "history/HistoryRecorder.h"
+
+namespace marrowfen::history {
+
+HistoryRecorder::HistoryRecorder(std::filesystem::path file, Warn warn)
+    : file_(std::move(file)), warn_(std::move(warn)) {}
+
+HistoryStore* HistoryRecorder::store() {
+  if (!opened_) {
+    opened_ = true;  // one try: a file that cannot be opened now will not be later
+    auto opened = HistoryStore::open(file_);
+    if (auto* error = std::get_if<HistoryError>(&opened)) {
+      warnOnce(error->message);
+    } else {
+      store_.emplace(std::move(std::get<HistoryStore>(opened)));
+    }
+  }
+  return store_ ? &*store_ : nullptr;
+}
+
+void HistoryRecorder::answered(const Answer& answer) {
+  HistoryStore* history = store();
+  if (history == nullptr) return;
+  if (auto error = history->record(answer)) warnOnce(error->message);
+}
+
+void HistoryRecorder::warnOnce(const std::string& reason) {
+  if (warned_) return;
+  warned_ = true;
+  if (warn_) warn_(file_.string() + ": " + reason);
+}
+
+}  // namespace marrowfen::history

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "check/AnswerSubscriber.h"
+#include "history/HistoryStore.h"
+
+namespace marrowfen::history {
+
+// Keeps every answer in the history. The file is opened on the first answer,
+// so a front end that gives none never touches it. A history that cannot be
+// opened or written costs no answer: `warn` is called once, with the file and
+// the reason, and the answers go on being given.
+class HistoryRecorder : public AnswerSubscriber {
+ public:
+  using Warn = std::function<void(const std::string& message)>;
+
+  HistoryRecorder(std::filesystem::path file, Warn warn);
+
+  void answered(const Answer& answer) override;
+
+  // The store, opened now if it was not yet; null when it cannot be (warned).
+  HistoryStore* store();
+  // Whether an answer could not be kept (or the file not opened).
+  bool failed() const { return warned_; }
+
+ private:
+  void warnOnce(const std::string& reason);
+
+  std::filesystem::path file_;
+  Warn warn_;
+  std::optional<HistoryStore> store_;
+  bool opened_ = false;
+  bool warned_ = false;
+};
+
+}  // namespace marrowfen::history

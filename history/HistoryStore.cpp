@@ -1,0 +1,260 @@
+#include "history/HistoryStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "check/TextDecoder.h"
+#include "history/Sqlite.h"
+#include "history/TimeText.h"
+
+namespace marrowfen::history {
+
+namespace {
+
+// Each step takes the file from the version before it to its own; a file made
+// by an older program is brought up to date when it is opened.
+struct Migration {
+  int version;
+  std::string_view sql;
+};
+
+constexpr Migration Migrations[] = {
+    {1,
+     "CREATE TABLE answers ("
+     "  time TEXT NOT NULL,"  // UTC, isoUtc's text
+     "  words TEXT NOT NULL,"
+     "  wangwang TEXT NOT NULL,"
+     "  result TEXT NOT NULL,"  // found, absent, failed
+     "  place INTEGER,"
+     "  ad INTEGER,"
+     "  line TEXT NOT NULL,"
+     "  reason TEXT,"
+     "  kind TEXT,"
+     "  way TEXT NOT NULL,"  // plain, engine
+     "  http_status INTEGER,"
+     "  address TEXT,"
+     "  final_address TEXT);"
+     "CREATE INDEX answers_by_search ON answers (words, wangwang, time);"
+     "CREATE INDEX answers_by_time ON answers (time);"},
+};
+
+constexpr std::string_view Columns =
+    "rowid, time, words, wangwang, result, place, ad, line, reason, kind, way, http_status, "
+    "address, final_address";
+
+// Long enough for the window and a batch to take turns writing; a writer holds
+// the lock for one row only.
+constexpr int BusyTimeoutMs = 10000;
+
+HistoryError systemError(std::string_view what, const std::filesystem::path& path) {
+  return HistoryError{std::string(what) + " " + path.string() + ": " + std::strerror(errno)};
+}
+
+// Makes the folders a path needs, each one 0700 as the XDG rules ask.
+std::optional<HistoryError> makeFolder(const std::filesystem::path& folder) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::nullopt;
+    errno = ENOTDIR;
+    return systemError("not a folder:", folder);
+  }
+  if (folder.has_parent_path() && folder.parent_path() != folder) {
+    if (auto error = makeFolder(folder.parent_path())) return error;
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return systemError("cannot make the folder", folder);
+  return std::nullopt;
+}
+
+// Creates the file with its mode, or leaves the one there as it is.
+std::optional<HistoryError> makeFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return systemError("cannot open", file);
+  ::close(fd);
+  return std::nullopt;
+}
+
+std::int64_t schemaVersion(const SqliteDatabase& database) {
+  SqliteStatement statement(database, "PRAGMA user_version");
+  statement.step();
+  return statement.number(0).value_or(0);
+}
+
+void migrate(SqliteDatabase& database) {
+  if (schemaVersion(database) == HistoryStore::SchemaVersion) return;
+  // Two programs may open a new file at once: the second one waits here, then
+  // finds the work done.
+  database.execute("BEGIN IMMEDIATE");
+  try {
+    const auto current = schemaVersion(database);
+    if (current > HistoryStore::SchemaVersion)
+      throw SqliteError{
+          0, "made by a newer version of the program (schema " + std::to_string(current) + ")"};
+    for (const Migration& step : Migrations) {
+      if (step.version <= current) continue;
+      database.executeScript(std::string(step.sql));
+      database.execute("PRAGMA user_version = " + std::to_string(step.version));
+    }
+    database.execute("COMMIT");
+  } catch (...) {
+    try {
+      database.execute("ROLLBACK");
+    } catch (const SqliteError&) {
+    }
+    throw;
+  }
+}
+
+std::optional<std::int64_t> optionalNumber(const std::optional<int>& value) {
+  if (!value) return std::nullopt;
+  return *value;
+}
+
+std::optional<std::int64_t> optionalFlag(const std::optional<bool>& value) {
+  if (!value) return std::nullopt;
+  return *value ? 1 : 0;
+}
+
+std::optional<std::int64_t> nonZero(long value) {
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+StoredAnswer storedAnswer(const SqliteStatement& row) {
+  StoredAnswer stored;
+  stored.row = row.number(0).value_or(0);
+  Answer& answer = stored.answer;
+  answer.time = parseIsoUtc(row.text(1)).value_or(TimePoint{});
+  answer.words = utf8ToUtf16(row.text(2));
+  answer.wangwangId = utf8ToUtf16(row.text(3));
+  answer.result = answerResultNamed(row.text(4)).value_or(AnswerResult::Failed);
+  if (const auto place = row.number(5)) answer.place = static_cast<int>(*place);
+  if (const auto ad = row.number(6)) answer.ad = *ad != 0;
+  answer.line = utf8ToUtf16(row.text(7));
+  answer.reason = utf8ToUtf16(row.text(8));
+  answer.kind = failureKindNamed(row.text(9)).value_or(FailureKind::Error);
+  answer.way = checkWayNamed(row.text(10)).value_or(CheckWay::Plain);
+  answer.httpStatus = static_cast<long>(row.number(11).value_or(0));
+  answer.address = row.text(12);
+  answer.finalAddress = row.text(13);
+  return stored;
+}
+
+HistoryError errorOf(const SqliteError& error) { return HistoryError{error.message}; }
+
+}  // namespace
+
+std::variant<HistoryStore, HistoryError> HistoryStore::open(const std::filesystem::path& file) {
+  if (auto error = makeFolder(file.parent_path())) return *error;
+  if (auto error = makeFile(file)) return *error;
+  try {
+    auto database = std::make_unique<SqliteDatabase>(file);
+    database->setBusyTimeout(BusyTimeoutMs);
+    // The first read of the file: something that is no database, or a history
+    // of a newer program, stops here, before anything is written to it.
+    if (schemaVersion(*database) > SchemaVersion)
+      return HistoryError{"made by a newer version of the program (schema " +
+                          std::to_string(schemaVersion(*database)) + ")"};
+    database->execute("PRAGMA journal_mode = WAL");
+    // In WAL mode a commit survives the process being killed without a sync
+    // per row; only a power cut may take the last few answers.
+    database->execute("PRAGMA synchronous = NORMAL");
+    migrate(*database);
+    return HistoryStore(std::move(database));
+  } catch (const SqliteError& error) {
+    return errorOf(error);
+  }
+}
+
+HistoryStore::HistoryStore(std::unique_ptr<SqliteDatabase> database)
+    : database_(std::move(database)) {}
+HistoryStore::HistoryStore(HistoryStore&&) noexcept = default;
+HistoryStore& HistoryStore::operator=(HistoryStore&&) noexcept = default;
+HistoryStore::~HistoryStore() = default;
+
+std::optional<HistoryError> HistoryStore::record(const Answer& answer) {
+  try {
+    SqliteStatement insert(*database_,
+                           "INSERT INTO answers (time, words, wangwang, result, place, ad, line, "
+                           "reason, kind, way, http_status, address, final_address) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    insert.bind(1, isoUtc(answer.time))
+        .bind(2, utf16ToUtf8(answer.words))
+        .bind(3, utf16ToUtf8(answer.wangwangId))
+        .bind(4, answerResultName(answer.result))
+        .bind(5, optionalNumber(answer.place))
+        .bind(6, optionalFlag(answer.ad))
+        .bind(7, utf16ToUtf8(answer.line))
+        .bind(8, utf16ToUtf8(answer.reason))
+        .bind(9, failureKindName(answer.kind))
+        .bind(10, checkWayName(answer.way))
+        .bind(11, nonZero(answer.httpStatus))
+        .bind(12, answer.address)
+        .bind(13, answer.finalAddress);
+    insert.step();
+    return std::nullopt;
+  } catch (const SqliteError& error) {
+    return errorOf(error);
+  }
+}
+
+std::optional<HistoryError> HistoryStore::forEach(
+    const HistoryFilter& filter, const std::function<bool(const StoredAnswer&)>& visit) {
+  try {
+    std::string sql = "SELECT " + std::string(Columns) + " FROM answers";
+    if (filter.words) sql += " WHERE words = ?1";
+    if (filter.words && filter.wangwangId) sql += " AND wangwang = ?2";
+    sql += " ORDER BY time DESC, rowid DESC";
+    SqliteStatement select(*database_, sql);
+    if (filter.words) select.bind(1, utf16ToUtf8(*filter.words));
+    if (filter.words && filter.wangwangId) select.bind(2, utf16ToUtf8(*filter.wangwangId));
+    while (select.step()) {
+      if (!visit(storedAnswer(select))) break;
+    }
+    return std::nullopt;
+  } catch (const SqliteError& error) {
+    return errorOf(error);
+  }
+}
+
+std::variant<std::vector<StoredAnswer>, HistoryError> HistoryStore::page(
+    const std::optional<StoredAnswer>& after, std::size_t count) {
+  try {
+    std::string sql = "SELECT " + std::string(Columns) + " FROM answers";
+    // From where the last page ended, along the index: no offset to skip over.
+    if (after) sql += " WHERE (time, rowid) < (?1, ?2)";
+    sql += " ORDER BY time DESC, rowid DESC LIMIT ?3";
+    SqliteStatement select(*database_, sql);
+    if (after) select.bind(1, isoUtc(after->answer.time)).bind(2, after->row);
+    select.bind(3, static_cast<std::int64_t>(count));
+    std::vector<StoredAnswer> answers;
+    while (select.step()) answers.push_back(storedAnswer(select));
+    return answers;
+  } catch (const SqliteError& error) {
+    return errorOf(error);
+  }
+}
+
+std::variant<std::optional<Answer>, HistoryError> HistoryStore::last(std::u16string_view words,
+                                                                     std::u16string_view wangwangId,
+                                                                     bool workedOnly) {
+  try {
+    SqliteStatement select(*database_, "SELECT " + std::string(Columns) +
+                                           " FROM answers WHERE words = ?1 AND wangwang = ?2" +
+                                           (workedOnly ? " AND result != 'failed'" : "") +
+                                           " ORDER BY time DESC, rowid DESC LIMIT 1");
+    select.bind(1, utf16ToUtf8(words)).bind(2, utf16ToUtf8(wangwangId));
+    if (!select.step()) return std::optional<Answer>();
+    return std::optional<Answer>(storedAnswer(select).answer);
+  } catch (const SqliteError& error) {
+    return errorOf(error);
+  }
+}
+
+}  // namespace marrowfen::history

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "check/Answer.h"
+
+namespace marrowfen::history {
+
+class SqliteDatabase;
+
+// Why the history could not be read or written, as SQLite or the system says it.
+struct HistoryError {
+  std::string message;
+};
+
+struct StoredAnswer {
+  std::int64_t row = 0;  // the order answers were stored in
+  Answer answer;
+};
+
+// Narrows a listing to one search's words, and its ID.
+struct HistoryFilter {
+  std::optional<std::u16string> words;
+  std::optional<std::u16string> wangwangId;
+};
+
+// Every answer the front ends gave, one row each, in an SQLite file that the
+// window and a scheduled marrowfen-check write at the same time.
+class HistoryStore {
+ public:
+  static constexpr int SchemaVersion = 1;
+
+  // Makes the folder (0700) and the file (0600) when they are missing. A file
+  // that is there is never truncated, replaced or deleted, even when it is no
+  // database: that is an error.
+  static std::variant<HistoryStore, HistoryError> open(const std::filesystem::path& file);
+
+  HistoryStore(HistoryStore&&) noexcept;
+  HistoryStore& operator=(HistoryStore&&) noexcept;
+  ~HistoryStore();
+
+  std::optional<HistoryError> record(const Answer& answer);
+
+  // Newest first; `visit` returns false to stop early.
+  std::optional<HistoryError> forEach(const HistoryFilter& filter,
+                                      const std::function<bool(const StoredAnswer&)>& visit);
+
+  // Up to `count` answers, newest first, starting after `after` (from the
+  // newest when none): a large history is read a screen at a time.
+  std::variant<std::vector<StoredAnswer>, HistoryError> page(
+      const std::optional<StoredAnswer>& after, std::size_t count);
+
+  // The newest answer for a search; with `workedOnly` the newest that was not a failure.
+  std::variant<std::optional<Answer>, HistoryError> last(std::u16string_view words,
+                                                         std::u16string_view wangwangId,
+                                                         bool workedOnly);
+
+ private:
+  explicit HistoryStore(std::unique_ptr<SqliteDatabase> database);
+  std::unique_ptr<SqliteDatabase> database_;
+};
+
+}  // namespace marrowfen::history

@@ -1,0 +1,289 @@
+// marrowfen-check keeps every answer, lists them, and watches searches for
+// changes; a history it cannot write costs no answer.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/TextDecoder.h"
+#include "history/HistoryStore.h"
+#include "support/FixtureServer.h"
+#include "support/ResultsPage.h"
+#include "support/ToolProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using marrowfen::testing::FixtureServer;
+using marrowfen::testing::Request;
+using marrowfen::testing::Response;
+using marrowfen::testing::ToolResult;
+using marrowfen::testing::ToolSpawn;
+
+enum class Market { Listed, Unlisted, Broken };
+
+class HistoryCommandLine : public ::testing::Test {
+ protected:
+  std::atomic<Market> market{Market::Listed};
+  FixtureServer server{[this](const Request& request) {
+    switch (market.load()) {
+      case Market::Broken:
+        return Response{.status = 500, .pieces = {"<p>down</p>"}};
+      case Market::Unlisted:
+        return marrowfen::testing::resultsResponse(request, "<p>someone else</p>");
+      case Market::Listed:
+        break;
+    }
+    return marrowfen::testing::resultsResponse(request, "<p>shop-a</p>");
+  }};
+
+  fs::path dir =
+      fs::temp_directory_path() / ("marrowfen-cli-history-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path dataHome = dir / "data";
+  fs::path historyFile = dataHome / "marrowfen" / "history.sqlite3";
+
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  ToolSpawn spawnOf(const std::vector<std::string>& args, const std::string& input = "") {
+    ToolSpawn spawn;
+    spawn.args = args;
+    spawn.proxy = server.address("");
+    spawn.dataHome = dataHome.string();
+    spawn.environment = {"TZ=UTC"};
+    spawn.stdinPath = (dir / "stdin").string();
+    spawn.stdoutPath = (dir / "stdout").string();
+    spawn.stderrPath = (dir / "stderr").string();
+    std::ofstream(spawn.stdinPath, std::ios::binary) << input;
+    return spawn;
+  }
+
+  ToolResult run(const ToolSpawn& spawn) {
+    ToolResult result;
+    const pid_t pid = marrowfen::testing::startTool(spawn);
+    if (pid < 0) {
+      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
+      return result;
+    }
+    marrowfen::testing::waitTool(pid, result);
+    result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
+    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
+    return result;
+  }
+
+  ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
+    return run(spawnOf(args, input));
+  }
+
+  std::vector<marrowfen::Answer> stored() {
+    auto opened = marrowfen::history::HistoryStore::open(historyFile);
+    EXPECT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
+    std::vector<marrowfen::Answer> answers;
+    if (auto* store = std::get_if<marrowfen::history::HistoryStore>(&opened)) {
+      EXPECT_FALSE(store->forEach({}, [&](const marrowfen::history::StoredAnswer& s) {
+        answers.push_back(s.answer);
+        return true;
+      }));
+    }
+    return answers;
+  }
+
+  static std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+  // "2026-12-15 09:30  " is the time; the rest is what the test can know.
+  static std::vector<std::string> withoutTimes(const std::string& text) {
+    std::vector<std::string> result;
+    for (const auto& line : lines(text))
+      result.push_back(line.size() > 18 ? line.substr(18) : line);
+    return result;
+  }
+};
+
+TEST_F(HistoryCommandLine, EveryAnswerIsKeptAndListedNewestFirst) {
+  const std::string batch = "连衣裙 夏\tshop-a\n\tshop-a\n男鞋\tnobody\n";
+  EXPECT_EQ(run({"--pace", "0", "--batch", "-"}, batch).status, 2);  // the empty field
+  market = Market::Broken;
+  EXPECT_EQ(run({"连衣裙 夏", "shop-a"}).status, 2);
+
+  // The notice is no answer; the failure is one.
+  const ToolResult all = run({"--history"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_EQ(withoutTimes(all.out), (std::vector<std::string>{
+                                       "连衣裙 夏  shop-a  [查询失败] 服务器返回错误 500",
+                                       "男鞋  nobody  [不存在]",
+                                       "连衣裙 夏  shop-a  [存在]",
+                                   }));
+  EXPECT_EQ(withoutTimes(run({"--history", "连衣裙 夏"}).out).size(), 2u);
+  EXPECT_EQ(withoutTimes(run({"--history", "连衣裙 夏", "nobody"}).out).size(), 0u);
+  EXPECT_EQ(withoutTimes(run({"--history", "男鞋", "nobody"}).out),
+            (std::vector<std::string>{"男鞋  nobody  [不存在]"}));
+
+  const auto json = lines(run({"--history", "--json", "男鞋"}).out);
+  ASSERT_EQ(json.size(), 1u);
+  const auto object = nlohmann::json::parse(json[0]);
+  EXPECT_EQ(object["item"], "男鞋");
+  EXPECT_EQ(object["result"], "absent");
+  EXPECT_EQ(object["way"], "plain");
+  EXPECT_EQ(object["http_status"], 200);
+
+  const auto csv = lines(run({"--history", "--csv"}).out);
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_EQ(csv[0], "time,words,id,result,place,ad,reason,kind,way,http_status,address");
+  EXPECT_NE(csv[1].find(",连衣裙 夏,shop-a,failed,,,服务器返回错误 500,http-status,plain,500,"),
+            std::string::npos)
+      << csv[1];
+}
+
+TEST_F(HistoryCommandLine, TurnedOffByOptionOrEnvironment) {
+  EXPECT_EQ(run({"--no-history", "连衣裙", "shop-a"}).status, 0);
+  ToolSpawn spawn = spawnOf({"连衣裙", "shop-a"});
+  spawn.environment.push_back("MARROWFEN_NO_HISTORY=1");
+  EXPECT_EQ(run(spawn).status, 0);
+  EXPECT_FALSE(fs::exists(historyFile));
+  EXPECT_EQ(run({"连衣裙", "shop-a"}).status, 0);
+  EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(HistoryCommandLine, UsageErrors) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--history", "--csv", "--json"},
+        {"--history", "a", "b", "c"},
+        {"--history", "--batch", "-"},
+        {"--history", "--no-history"},
+        {"--csv", "a", "b"},
+        {"--watch", "-", "a", "b"},
+        {"--watch", "-", "--no-history"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const ToolResult r = run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(HistoryCommandLine, HistoryThatCannotBeWrittenWarnsOnceAndCostsNoAnswer) {
+  fs::create_directories(historyFile.parent_path());
+  std::ofstream(historyFile, std::ios::binary) << std::string(8192, 'x');
+  const ToolResult r = run({"--pace", "0", "--batch", "-"}, "a\tshop-a\nb\tshop-a\nc\tnobody\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(lines(r.out),
+            (std::vector<std::string>{"淘宝搜索第一页:a[存在]", "淘宝搜索第一页:b[存在]",
+                                      "淘宝搜索第一页:c[不存在]"}));
+  const auto warnings = lines(r.err);
+  ASSERT_EQ(warnings.size(), 1u) << r.err;
+  EXPECT_NE(warnings[0].find("无法写入历史记录"), std::string::npos);
+  EXPECT_NE(warnings[0].find(historyFile.string()), std::string::npos);
+  EXPECT_EQ(marrowfen::testing::readWholeFile(historyFile), std::string(8192, 'x'));
+
+  // Listing it is an error, said once.
+  const ToolResult listed = run({"--history"});
+  EXPECT_EQ(listed.status, 2);
+  EXPECT_EQ(lines(listed.err).size(), 1u) << listed.err;
+}
+
+// Killed in the middle of a batch: every answer it printed had been kept.
+TEST_F(HistoryCommandLine, KilledBatchKeptEveryAnswerItPrinted) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"});
+  spawn.stdinFd = in[0];
+  spawn.stdoutFd = out[1];
+  const pid_t pid = marrowfen::testing::startTool(spawn);
+  ASSERT_GT(pid, 0);
+  ::close(in[0]);
+  ::close(out[1]);
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += "item" + std::to_string(i) + "\tshop-a\n";
+  ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+
+  // Kill it once some answers are out, while it works on the rest.
+  std::string printed;
+  char buffer[4096];
+  pollfd ready{out[0], POLLIN, 0};
+  while (std::count(printed.begin(), printed.end(), '\n') < 10 && ::poll(&ready, 1, 20'000) == 1) {
+    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    printed.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::kill(pid, SIGKILL);
+  ToolResult killed;
+  marrowfen::testing::waitTool(pid, killed);
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    printed.append(buffer, static_cast<std::size_t>(got));
+  ::close(in[1]);
+  ::close(out[0]);
+  EXPECT_EQ(killed.status, -1);  // it did not get to exit
+
+  const auto printedLines = lines(printed);
+  ASSERT_GE(printedLines.size(), 10u);
+  std::vector<std::string> kept;
+  for (const auto& answer : stored()) kept.push_back(marrowfen::utf16ToUtf8(answer.line));
+  for (const auto& line : printedLines)
+    EXPECT_NE(std::find(kept.begin(), kept.end(), line), kept.end()) << line << " was not kept";
+}
+
+TEST_F(HistoryCommandLine, WatchTellsEachChangeOnceAndExitsByIt) {
+  const fs::path list = dir / "watch.tsv";
+  std::ofstream(list) << "连衣裙\tshop-a\n";
+  struct Step {
+    Market market;
+    std::string out;
+    int status;
+  };
+  const Step steps[] = {
+      {Market::Listed, "连衣裙  shop-a  首次查询：[存在]\n", 3},
+      {Market::Listed, "", 0},
+      {Market::Unlisted, "连衣裙  shop-a  离开第一页\n", 3},
+      {Market::Unlisted, "", 0},
+      {Market::Listed, "连衣裙  shop-a  进入第一页\n", 3},
+      // A failed check is no departure; a second one is not told again.
+      {Market::Broken, "连衣裙  shop-a  查询失败（服务器返回错误 500）\n", 2},
+      {Market::Broken, "", 2},
+      // Back as it was before the failures: nothing changed.
+      {Market::Listed, "", 0},
+  };
+  int number = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("run " + std::to_string(++number));
+    market = step.market;
+    const ToolResult r = run({"--watch", list.string()});
+    EXPECT_EQ(r.out, step.out);
+    EXPECT_EQ(r.status, step.status) << r.err;
+  }
+  EXPECT_EQ(stored().size(), std::size(steps));
+
+  market = Market::Unlisted;
+  const ToolResult json = run({"--watch", list.string(), "--json"});
+  EXPECT_EQ(json.status, 3);
+  const auto object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object["change"], "left");
+  EXPECT_EQ(object["text"], "离开第一页");
+  EXPECT_EQ(object["item"], "连衣裙");
+  EXPECT_EQ(object["result"], "absent");
+
+  // A list that cannot be read is an error, and so is a bad line.
+  EXPECT_EQ(run({"--watch", (dir / "missing.tsv").string()}).status, 2);
+  std::ofstream(list) << "no tab here\n";
+  EXPECT_EQ(run({"--watch", list.string()}).status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "check/Answer.h"
+#include "history/TimeText.h"
+
+namespace marrowfen::testing {
+
+// A folder of its own per test, removed afterwards.
+class HistoryFolder : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("marrowfen-history-" + std::to_string(::getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+inline std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// An answer `minutes` after a fixed day, for tables of cases.
+inline Answer answerAt(int minutes, AnswerResult result, std::optional<int> place = std::nullopt,
+                       std::u16string words = u"连衣裙 夏", std::u16string id = u"myshop") {
+  Answer answer;
+  answer.words = std::move(words);
+  answer.wangwangId = std::move(id);
+  answer.result = result;
+  answer.place = place;
+  answer.line = u"淘宝搜索第一页:" + answer.words +
+                (result == AnswerResult::Found    ? u"[存在]"
+                 : result == AnswerResult::Absent ? u"[不存在]"
+                                                  : u"[查询失败]");
+  if (result == AnswerResult::Failed) {
+    answer.reason = u"连接超时";
+    answer.kind = FailureKind::Timeout;
+  } else {
+    answer.httpStatus = 200;
+  }
+  answer.address = "http://s.taobao.com/search?q=x";
+  answer.time = *history::parseIsoUtc("2026-12-15T09:30:00.000Z") + std::chrono::minutes(minutes);
+  return answer;
+}
+
+// Runs `child` in a forked process and gives its exit status (-1 if it did
+// not exit). With `unprivileged`, the child first drops root, so that folder
+// modes bind it as they bind a seller.
+inline int inChildProcess(const std::function<int()>& child, bool unprivileged = false) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (unprivileged && ::geteuid() == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    }
+    int status = 101;
+    try {
+      status = child();
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  int wstatus = 0;
+  ::waitpid(pid, &wstatus, 0);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+}  // namespace marrowfen::testing

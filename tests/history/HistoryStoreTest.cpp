@@ -1,0 +1,267 @@
+// The history file: what it keeps, how it is made, and that a history that
+// cannot be written never costs an answer nor the file.
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
+#include "tests/history/HistoryFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using marrowfen::Answer;
+using marrowfen::AnswerResult;
+using marrowfen::history::HistoryError;
+using marrowfen::history::HistoryFilter;
+using marrowfen::history::HistoryRecorder;
+using marrowfen::history::HistoryStore;
+using marrowfen::history::StoredAnswer;
+using marrowfen::testing::answerAt;
+using marrowfen::testing::fileBytes;
+using marrowfen::testing::inChildProcess;
+
+class History : public marrowfen::testing::HistoryFolder {
+ protected:
+  fs::path file = dir / "data" / "marrowfen" / "history.sqlite3";
+
+  HistoryStore open() {
+    auto opened = HistoryStore::open(file);
+    if (auto* error = std::get_if<HistoryError>(&opened)) ADD_FAILURE() << error->message;
+    return std::move(std::get<HistoryStore>(opened));
+  }
+
+  static std::vector<StoredAnswer> all(HistoryStore& store, HistoryFilter filter = {}) {
+    std::vector<StoredAnswer> answers;
+    EXPECT_FALSE(store.forEach(filter, [&](const StoredAnswer& stored) {
+      answers.push_back(stored);
+      return true;
+    }));
+    return answers;
+  }
+
+  // Records through a recorder as a front end does; gives how often it warned.
+  static int recordWarnings(const fs::path& historyFile, int answers) {
+    int warnings = 0;
+    HistoryRecorder recorder(historyFile, [&](const std::string&) { ++warnings; });
+    for (int i = 0; i < answers; ++i) recorder.answered(answerAt(i, AnswerResult::Found, i + 1));
+    return warnings;
+  }
+
+  // Runs a statement with the SQLite library itself, not the code under test.
+  static void rawExecute(const fs::path& path, const char* sql) {
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(database, sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(database, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(database);
+  }
+};
+
+TEST_F(History, KeepsEveryFieldOfAnAnswer) {
+  HistoryStore store = open();
+  Answer found = answerAt(0, AnswerResult::Found, 7);
+  found.ad = true;
+  found.way = marrowfen::CheckWay::Engine;
+  found.finalAddress = "http://s.taobao.com/search?q=y";
+  const Answer failed = answerAt(1, AnswerResult::Failed);
+  for (const Answer& answer : {found, failed}) ASSERT_FALSE(store.record(answer));
+
+  const auto answers = all(store);
+  ASSERT_EQ(answers.size(), 2u);
+  for (const auto& [stored, expected] :
+       {std::pair{answers[0].answer, failed}, std::pair{answers[1].answer, found}}) {
+    SCOPED_TRACE(std::string(marrowfen::answerResultName(expected.result)));
+    EXPECT_EQ(stored.time, expected.time);
+    EXPECT_EQ(stored.words, expected.words);
+    EXPECT_EQ(stored.wangwangId, expected.wangwangId);
+    EXPECT_EQ(stored.result, expected.result);
+    EXPECT_EQ(stored.line, expected.line);
+    EXPECT_EQ(stored.reason, expected.reason);
+    EXPECT_EQ(stored.kind, expected.kind);
+    EXPECT_EQ(stored.place, expected.place);
+    EXPECT_EQ(stored.ad, expected.ad);
+    EXPECT_EQ(stored.way, expected.way);
+    EXPECT_EQ(stored.httpStatus, expected.httpStatus);
+    EXPECT_EQ(stored.address, expected.address);
+    EXPECT_EQ(stored.finalAddress, expected.finalAddress);
+  }
+}
+
+TEST_F(History, ListsNewestFirstForASearchAndFindsItsLastAnswers) {
+  HistoryStore store = open();
+  const Answer answers[] = {
+      answerAt(0, AnswerResult::Found, 3),
+      answerAt(1, AnswerResult::Found, 5, u"男鞋"),
+      answerAt(2, AnswerResult::Absent),
+      answerAt(3, AnswerResult::Found, 9, u"连衣裙 夏", u"othershop"),
+      answerAt(4, AnswerResult::Failed),
+  };
+  // Stored out of time order: the listing goes by time all the same.
+  for (const int i : {4, 0, 2, 1, 3}) ASSERT_FALSE(store.record(answers[i]));
+
+  std::vector<int> minutes;
+  for (const auto& stored : all(store, {u"连衣裙 夏", u"myshop"}))
+    minutes.push_back(static_cast<int>(
+        std::chrono::duration_cast<std::chrono::minutes>(stored.answer.time - answers[0].time)
+            .count()));
+  EXPECT_EQ(minutes, (std::vector<int>{4, 2, 0}));
+  EXPECT_EQ(all(store, {u"连衣裙 夏", std::nullopt}).size(), 4u);
+  EXPECT_EQ(all(store).size(), 5u);
+  EXPECT_TRUE(all(store, {u"连衣", std::nullopt}).empty());
+
+  auto last = std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", false));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->result, AnswerResult::Failed);
+  auto worked = std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", true));
+  ASSERT_TRUE(worked);
+  EXPECT_EQ(worked->result, AnswerResult::Absent);
+  EXPECT_FALSE(std::get<std::optional<Answer>>(store.last(u"无此词", u"myshop", false)));
+}
+
+TEST_F(History, PagesFollowOneAnotherWithoutGapOrRepeat) {
+  HistoryStore store = open();
+  // Equal times too: the row decides among them.
+  for (int i = 0; i < 25; ++i) ASSERT_FALSE(store.record(answerAt(i / 2, AnswerResult::Found, i)));
+  std::vector<std::int64_t> rows;
+  std::optional<StoredAnswer> after;
+  for (;;) {
+    auto page = std::get<std::vector<StoredAnswer>>(store.page(after, 10));
+    if (page.empty()) break;
+    EXPECT_LE(page.size(), 10u);
+    for (const auto& stored : page) rows.push_back(stored.row);
+    after = page.back();
+  }
+  std::vector<std::int64_t> expected;
+  for (const auto& stored : all(store)) expected.push_back(stored.row);
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(rows.size(), 25u);
+}
+
+TEST_F(History, FileIsTheOwnersAloneInAFolderOfTheirOwn) {
+  const mode_t previous = ::umask(022);
+  {
+    HistoryStore store = open();
+    ASSERT_FALSE(store.record(answerAt(0, AnswerResult::Found)));
+    struct stat info {};
+    for (const auto& [path, mode] : {std::pair{file, 0600}, std::pair{file.parent_path(), 0700},
+                                     std::pair{file.parent_path().parent_path(), 0700},
+                                     std::pair{fs::path(file.string() + "-wal"), 0600}}) {
+      SCOPED_TRACE(path.string());
+      ASSERT_EQ(::stat(path.c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode));
+    }
+  }
+  ::umask(previous);
+}
+
+TEST_F(History, OlderFileIsBroughtUpToDateAndANewerOneLeftAlone) {
+  fs::create_directories(file.parent_path());
+  rawExecute(file, "CREATE TABLE notes (text TEXT); INSERT INTO notes VALUES ('kept')");
+  {
+    HistoryStore store = open();
+    ASSERT_FALSE(store.record(answerAt(0, AnswerResult::Found)));
+    EXPECT_EQ(all(store).size(), 1u);
+  }
+  rawExecute(file, "SELECT text FROM notes");  // the file's own tables stay
+
+  const fs::path newer = dir / "newer.sqlite3";
+  rawExecute(newer, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99");
+  const std::string before = fileBytes(newer);
+  auto opened = HistoryStore::open(newer);
+  ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
+  EXPECT_NE(std::get<HistoryError>(opened).message.find("newer"), std::string::npos);
+  EXPECT_TRUE(fileBytes(newer) == before) << "the file changed";
+}
+
+TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int PerProcess = 1000;
+  // Both start on a file that is not there yet, so they also race to make it.
+  const auto writer = [&](std::u16string words) {
+    return [this, words] {
+      auto opened = HistoryStore::open(file);
+      if (std::holds_alternative<HistoryError>(opened)) return 1;
+      auto& store = std::get<HistoryStore>(opened);
+      for (int i = 0; i < PerProcess; ++i)
+        if (store.record(answerAt(i, AnswerResult::Found, 1, words))) return 2;
+      return 0;
+    };
+  };
+  int statuses[2] = {-1, -1};
+  std::thread first([&] { statuses[0] = inChildProcess(writer(u"甲")); });
+  std::thread second([&] { statuses[1] = inChildProcess(writer(u"乙")); });
+  first.join();
+  second.join();
+  EXPECT_EQ(statuses[0], 0);
+  EXPECT_EQ(statuses[1], 0);
+  HistoryStore store = open();
+  EXPECT_EQ(all(store, {u"甲", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
+  EXPECT_EQ(all(store, {u"乙", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
+}
+
+TEST_F(History, CorruptFileWarnsOnceAndIsLeftAsItWas) {
+  fs::create_directories(file.parent_path());
+  {
+    std::ofstream out(file, std::ios::binary);
+    for (int i = 0; i < 400; ++i) out << "not a database, but the seller's bytes\n";
+  }
+  const std::string before = fileBytes(file);
+  EXPECT_EQ(recordWarnings(file, 3), 1);
+  EXPECT_TRUE(fileBytes(file) == before) << "the file changed";
+  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+}
+
+TEST_F(History, ReadOnlyFolderWarnsOnceAndLeavesTheFileAlone) {
+  {
+    HistoryStore store = open();
+    ASSERT_FALSE(store.record(answerAt(0, AnswerResult::Found)));
+  }
+  const fs::path folder = file.parent_path();
+  // As root the folder's mode binds only once the child has become nobody.
+  for (const fs::path& path : {dir, dir / "data", folder, file})
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), ::geteuid() == 0 ? 0 : -1);
+  const std::string before = fileBytes(file);
+  ::chmod(folder.c_str(), 0500);
+  EXPECT_EQ(inChildProcess([&] { return recordWarnings(file, 3); }, true), 1);
+  // A folder where the file cannot even be made: one warning too.
+  EXPECT_EQ(inChildProcess([&] { return recordWarnings(folder / "sub" / "h.sqlite3", 3); }, true),
+            1);
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_TRUE(fileBytes(file) == before) << "the file changed";
+  HistoryStore store = open();
+  EXPECT_EQ(all(store).size(), 1u);
+}
+
+TEST_F(History, FullFileSystemWarnsOnceAndKeepsWhatWasStored) {
+  {
+    HistoryStore store = open();
+    ASSERT_FALSE(store.record(answerAt(0, AnswerResult::Found)));
+  }
+  const std::string before = fileBytes(file);
+  // A file size limit fails every write past it, as a full disk does.
+  const int warnings = inChildProcess([&] {
+    int count = 0;
+    HistoryRecorder recorder(file, [&](const std::string&) { ++count; });
+    if (recorder.store() == nullptr) return 50;
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    for (int i = 0; i < 3; ++i) recorder.answered(answerAt(i + 1, AnswerResult::Absent));
+    return count;
+  });
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(fileBytes(file) == before) << "the file changed";
+  HistoryStore store = open();
+  const auto answers = all(store);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].answer.result, AnswerResult::Found);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// What the stored answers become: lines, CSV, JSON, a watch's changes and the
+// chart's series.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "check/TextDecoder.h"
+#include "history/HistoryFormat.h"
+#include "history/PlaceSeries.h"
+#include "history/WatchChange.h"
+#include "tests/history/HistoryFixture.h"
+
+namespace {
+
+using marrowfen::Answer;
+using marrowfen::AnswerResult;
+using marrowfen::utf16ToUtf8;
+using marrowfen::history::WatchChange;
+using marrowfen::testing::answerAt;
+using Kind = WatchChange::Kind;
+
+TEST(TimeText, RoundTripsAndRefusesWhatIsNotItsOwnText) {
+  using marrowfen::history::isoUtc;
+  using marrowfen::history::parseIsoUtc;
+  for (const char* text :
+       {"2026-12-15T09:30:12.345Z", "1969-12-31T23:59:59.999Z", "2000-02-29T00:00:00.000Z"}) {
+    SCOPED_TRACE(text);
+    const auto time = parseIsoUtc(text);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(isoUtc(*time), text);
+  }
+  for (const char* text :
+       {"", "2026-12-15 09:30:12.345Z", "2026-12-15T09:30:12Z", "2026-12-15T09:3x:12.345Z"})
+    EXPECT_FALSE(parseIsoUtc(text)) << text;
+}
+
+TEST(HistoryFormat, LineShowsTheTimeTheSearchAndTheResult) {
+  ::setenv("TZ", "Asia/Shanghai", 1);
+  ::tzset();
+  Answer ad = answerAt(0, AnswerResult::Found, 3);
+  ad.ad = true;
+  const struct {
+    Answer answer;
+    const char* line;
+  } cases[] = {
+      {answerAt(0, AnswerResult::Found, 7), "2026-12-15 17:30  连衣裙 夏  myshop  [存在] 第 7 位"},
+      {answerAt(1, AnswerResult::Found), "2026-12-15 17:31  连衣裙 夏  myshop  [存在]"},
+      {ad, "2026-12-15 17:30  连衣裙 夏  myshop  [存在] 第 3 位（广告）"},
+      {answerAt(2, AnswerResult::Absent), "2026-12-15 17:32  连衣裙 夏  myshop  [不存在]"},
+      {answerAt(3, AnswerResult::Failed),
+       "2026-12-15 17:33  连衣裙 夏  myshop  [查询失败] 连接超时"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(utf16ToUtf8(marrowfen::history::historyLine(c.answer)), c.line);
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(HistoryFormat, CsvQuotesOnlyWhatNeedsIt) {
+  using marrowfen::history::csvRecord;
+  EXPECT_EQ(csvRecord({"a", "连衣裙 夏", ""}), "a,连衣裙 夏,");
+  EXPECT_EQ(csvRecord({"a,b", "say \"hi\"", "two\nlines", "cr\r"}),
+            "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\"");
+  const Answer failed = answerAt(0, AnswerResult::Failed);
+  EXPECT_EQ(marrowfen::history::historyCsvHeader(),
+            "time,words,id,result,place,ad,reason,kind,way,http_status,address");
+  EXPECT_EQ(marrowfen::history::historyCsvRecord(failed),
+            "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,failed,,,连接超时,timeout,plain,,"
+            "http://s.taobao.com/search?q=x");
+}
+
+TEST(HistoryFormat, JsonNullsWhatDoesNotApply) {
+  const auto failed =
+      nlohmann::json::parse(marrowfen::history::historyJson(answerAt(0, AnswerResult::Failed)));
+  EXPECT_EQ(failed["result"], "failed");
+  EXPECT_EQ(failed["kind"], "timeout");
+  EXPECT_TRUE(failed["place"].is_null());
+  EXPECT_TRUE(failed["http_status"].is_null());
+  const auto found =
+      nlohmann::json::parse(marrowfen::history::historyJson(answerAt(0, AnswerResult::Found, 7)));
+  EXPECT_EQ(found["place"], 7);
+  EXPECT_EQ(found["item"], "连衣裙 夏");
+  EXPECT_TRUE(found["reason"].is_null());
+  EXPECT_TRUE(found["kind"].is_null());
+  EXPECT_EQ(found["time"], "2026-12-15T09:30:00.000Z");
+}
+
+TEST(WatchChange, EachKindAgainstTheStoredAnswers) {
+  const Answer found7 = answerAt(0, AnswerResult::Found, 7);
+  const Answer found15 = answerAt(1, AnswerResult::Found, 15);
+  const Answer foundUnplaced = answerAt(1, AnswerResult::Found);
+  const Answer absent = answerAt(1, AnswerResult::Absent);
+  const Answer failed = answerAt(1, AnswerResult::Failed);
+  const std::optional<Answer> none;
+  const struct {
+    const char* name;
+    std::optional<Answer> last, lastWorked;
+    Answer now;
+    Kind kind;
+    const char* text;
+  } cases[] = {
+      {"first answer", none, none, found7, Kind::First, "首次查询：[存在] 第 7 位"},
+      {"entered", absent, absent, found15, Kind::Entered, "进入第一页（第 15 位）"},
+      {"entered, place unknown", absent, absent, foundUnplaced, Kind::Entered, "进入第一页"},
+      {"left", found7, found7, absent, Kind::Left, "离开第一页"},
+      {"moved", found7, found7, found15, Kind::Moved, "第 7 位 → 第 15 位"},
+      {"same place", found7, found7, found7, Kind::None, ""},
+      {"place no longer known", found7, found7, foundUnplaced, Kind::None, ""},
+      {"still absent", absent, absent, absent, Kind::None, ""},
+      {"failure after a success", found7, found7, failed, Kind::Failed, "查询失败（连接超时）"},
+      {"failure as the first answer", none, none, failed, Kind::Failed, "查询失败（连接超时）"},
+      {"second failure in a row", failed, found7, failed, Kind::None, ""},
+      // After a failure the answer is set against the last one that worked:
+      // the failure in between was no departure, so coming back is no entry.
+      {"back after a failure", failed, found7, found7, Kind::None, ""},
+      {"gone after a failure", failed, found7, absent, Kind::Left, "离开第一页"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WatchChange change = marrowfen::history::watchChange(c.last, c.lastWorked, c.now);
+    EXPECT_EQ(change.kind, c.kind);
+    EXPECT_EQ(utf16ToUtf8(change.text), c.text);
+  }
+}
+
+TEST(PlaceSeries, PlacesAbsenceAndFailuresOfATable) {
+  using marrowfen::history::AbsentPlace;
+  using marrowfen::history::placeSeries;
+  const auto at = [](int minute) { return answerAt(minute, AnswerResult::Found).time; };
+  // Given newest first, as the table holds them.
+  const std::vector<Answer> table = {
+      answerAt(7, AnswerResult::Found, 2),  answerAt(6, AnswerResult::Found),
+      answerAt(5, AnswerResult::Found, 4),  answerAt(4, AnswerResult::Failed),
+      answerAt(3, AnswerResult::Failed),    answerAt(2, AnswerResult::Absent),
+      answerAt(1, AnswerResult::Found, 30), answerAt(0, AnswerResult::Found, 7),
+  };
+  const auto series = placeSeries(table);
+  ASSERT_EQ(series.lines.size(), 3u);
+  const std::vector<std::pair<int, int>> expected[] = {
+      {{0, 7}, {1, 30}, {2, AbsentPlace}}, {{5, 4}}, {{7, 2}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(series.lines[i].size(), expected[i].size());
+    for (std::size_t j = 0; j < expected[i].size(); ++j) {
+      EXPECT_EQ(series.lines[i][j].time, at(expected[i][j].first));
+      EXPECT_EQ(series.lines[i][j].place, expected[i][j].second);
+    }
+  }
+  EXPECT_EQ(series.failures, (std::vector{at(3), at(4)}));
+  EXPECT_EQ(series.unplaced, (std::vector{at(6)}));
+  EXPECT_TRUE(placeSeries({}).lines.empty());
+}
+
+}  // namespace
