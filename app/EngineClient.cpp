@@ -82,10 +82,11 @@ void EngineClient::startHelper() {
               helperEnded(helper, QStringLiteral("无法启动浏览器引擎（%1）").arg(program));
             }
           });
-  helper->start(program,
-                {QString::fromStdString(plugin), QString::fromStdString(options_.searchHost),
-                 QString::number(options_.quiet.count()), QString::number(options_.cap.count()),
-                 QString::number(options_.pace.count())});
+  helper->start(
+      program,
+      {QString::fromStdString(plugin), QString::fromStdString(options_.marketplace.engineOrigin),
+       QString::number(options_.quiet.count()), QString::number(options_.cap.count()),
+       QString::number(options_.pace.count())});
 }
 
 void EngineClient::readHelper() {

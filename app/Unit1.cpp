@@ -69,6 +69,25 @@ QString withWaiting(const QString& status, std::size_t waiting) {
 
 // The plain check cannot see past a login or captcha page, nor listings drawn
 // by script (the words are there, the sellers not): the browser may.
+// A page drawn on the server that named the words without the ID is an
+// answer; an engine that read no listing data there has none to set against it.
+marrowfen::QueryOutcome engineAnswerOr(const marrowfen::QueryOutcome& plain,
+                                       marrowfen::QueryOutcome engine) {
+  if (engine.failure == marrowfen::FailureKind::NoListings &&
+      plain.kind == marrowfen::QueryOutcome::Kind::NotFound)
+    return plain;
+  return engine;
+}
+
+// The reason of a failure; the listing's place when the engine read it.
+QString statusText(const marrowfen::QueryOutcome& outcome) {
+  using Kind = marrowfen::QueryOutcome::Kind;
+  if (outcome.kind == Kind::Failed) return QString::fromStdU16String(outcome.reason);
+  if (outcome.kind != Kind::Found || !outcome.position) return {};
+  const QString place = QStringLiteral("第 %1 位").arg(*outcome.position);
+  return outcome.ad.value_or(false) ? place + QStringLiteral("（广告）") : place;
+}
+
 bool needsBrowser(const marrowfen::QueryOutcome& outcome) {
   using Kind = marrowfen::QueryOutcome::Kind;
   return outcome.kind == Kind::NotFound ||
@@ -270,7 +289,7 @@ void TForm1::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
 void TForm1::applyBrowserOptions() {
   // The engine looks where the plain check looks.
   marrowfen::browser::EngineOptions options = browserOptions_;
-  options.searchHost = queryOptions_.searchHost;
+  options.marketplace = queryOptions_.marketplace;
   browser_->setOptions(options, browserPluginPath_);
 }
 
@@ -416,9 +435,9 @@ bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
     }
     showProgress();
   };
-  check.done = [this](marrowfen::QueryOutcome outcome) {
+  check.done = [this, plain](marrowfen::QueryOutcome outcome) {
     browserRunning_ = false;
-    showOutcome(outcome, marrowfen::CheckWay::Engine);
+    showOutcome(engineAnswerOr(plain, std::move(outcome)), marrowfen::CheckWay::Engine);
     answered();
   };
   check.unavailable = [this, plain](const QString& reason) {
@@ -456,9 +475,7 @@ void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome, marrowfen::Chec
     noticePresenter_(text);
   } else {
     appendResultLine(text);
-    StatusPanel1->setText(outcome.kind == marrowfen::QueryOutcome::Kind::Failed
-                              ? QString::fromStdU16String(outcome.reason)
-                              : QString());
+    StatusPanel1->setText(statusText(outcome));
   }
 }
 

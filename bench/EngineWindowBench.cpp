@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   }
   const std::string plugin = argv[argc - 1];
   marrowfen::testing::FixtureServer server(marrowfen::testing::scriptedMarketplace(
-      {.sellers = {"shop-a", "seller_one"}, .listingsDelay = std::chrono::milliseconds(200)}));
+      {.listings = {{"shop-a"}, {"seller_one"}}, .listingsDelay = std::chrono::milliseconds(200)}));
   char pattern[] = "/tmp/marrowfen-bench-XXXXXX";
   const std::filesystem::path home = ::mkdtemp(pattern);
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);

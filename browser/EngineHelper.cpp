@@ -5,7 +5,7 @@
 // a process of its own neither the start nor the memory weighs on the window,
 // which ends this process when it no longer needs it.
 //
-//   marrowfen-engine PLUGIN SEARCH_HOST QUIET_MS CAP_MS PACE_MS
+//   marrowfen-engine PLUGIN SEARCH_ORIGIN QUIET_MS CAP_MS PACE_MS
 //
 // Requests come on standard input and answers go to standard output, one
 // JSON line each (browser/EngineWire.h); the end of the input ends it.
@@ -102,11 +102,13 @@ class Server {
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr, "usage: %s PLUGIN SEARCH_HOST QUIET_MS CAP_MS PACE_MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PLUGIN SEARCH_ORIGIN QUIET_MS CAP_MS PACE_MS\n", argv[0]);
     return 2;
   }
   EngineOptions options;
-  options.searchHost = argv[2];
+  // The marketplace as the window asks it; a test's local server is a search place too.
+  if (argv[2] != options.marketplace.engineOrigin)
+    options.marketplace = options.marketplace.servedAt(argv[2]);
   options.quiet = milliseconds(argv[3], options.quiet);
   options.cap = milliseconds(argv[4], options.cap);
   options.pace = milliseconds(argv[5], options.pace);

@@ -128,6 +128,13 @@ std::vector<std::string> engineSwitches(const ProxyEnvironment& environment, boo
   // No GPU is needed to read a results page or show a login form, and many
   // machines the tool runs on have none.
   std::vector<std::string> switches{"--disable-gpu"};
+  // A search's page is never shown, yet its timers must run as in a visible
+  // tab: throttled to once a second, a page that changes every 300 ms looks
+  // settled.
+  for (const char* unthrottled :
+       {"--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+        "--disable-backgrounding-occluded-windows"})
+    switches.emplace_back(unthrottled);
   // Chromium's sandbox cannot start as root.
   if (runningAsRoot) switches.push_back("--no-sandbox");
   for (std::string& s : proxySwitches(environment)) switches.push_back(std::move(s));

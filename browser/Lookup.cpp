@@ -10,12 +10,14 @@
 #include <optional>
 #include <utility>
 
+#include "browser/ListingWatch.h"
 #include "browser/LoadFailureKind.h"
 #include "browser/RequestClock.h"
 #include "browser/SearchPace.h"
 #include "browser/SellerView.h"
 #include "browser/SettleWatch.h"
 #include "check/SearchAddress.h"
+#include "check/TextDecoder.h"
 
 namespace marrowfen::browser {
 
@@ -41,9 +43,19 @@ class QuietPage : public QWebEnginePage {
                                 const QString&) override {}
 };
 
-bool isWall(const std::optional<Verdict>& misplaced) {
-  return misplaced &&
-         (misplaced->failure == FailureKind::Login || misplaced->failure == FailureKind::Blocked);
+bool isWall(const std::optional<Verdict>& verdict) {
+  return verdict &&
+         (verdict->failure == FailureKind::Login || verdict->failure == FailureKind::Blocked);
+}
+
+QWebEngineScript mainWorldScript(const QString& name, const QString& source) {
+  QWebEngineScript script;
+  script.setName(name);
+  script.setSourceCode(source);
+  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  script.setWorldId(QWebEngineScript::MainWorld);
+  script.setRunsOnSubFrames(false);
+  return script;
 }
 
 }  // namespace
@@ -54,7 +66,8 @@ Lookup::Lookup(const Context& context, Mode mode, std::u16string itemName,
       mode_(mode),
       itemName_(std::move(itemName)),
       wangwangId_(std::move(wangwangId)),
-      done_(std::move(done)) {
+      done_(std::move(done)),
+      listings_(wangwangId_, context_.options.marketplace) {
   pollTimer_.setInterval(PollInterval);
   connect(&pollTimer_, &QTimer::timeout, this, &Lookup::poll);
   capTimer_.setSingleShot(true);
@@ -90,15 +103,17 @@ void Lookup::start() {
 }
 
 void Lookup::begin() {
-  address_ = buildSearchAddress(context_.options.searchHost, itemName_);
+  const Marketplace& marketplace = context_.options.marketplace;
+  address_ = marketplace.engineSearchAddress(itemName_);
   page_ = new QuietPage(context_.profile);
-  QWebEngineScript watch;
-  watch.setName(QStringLiteral("marrowfen-settle"));
-  watch.setSourceCode(QString::fromStdU16String(std::u16string(SettleWatchScript)));
-  watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  watch.setWorldId(QWebEngineScript::MainWorld);
-  watch.setRunsOnSubFrames(false);
-  page_->scripts().insert(watch);
+  page_->scripts().insert(
+      mainWorldScript(QStringLiteral("marrowfen-settle"),
+                      QString::fromStdU16String(std::u16string(SettleWatchScript))));
+  // The interface's name is ours, plain ASCII: quoted, it is a JSON string.
+  page_->scripts().insert(mainWorldScript(
+      QStringLiteral("marrowfen-listings"),
+      QString::fromStdU16String(std::u16string(ListingWatchScript))
+          .arg(u'"' + QString::fromStdString(marketplace.listingInterface) + u'"')));
   connect(page_, &QWebEnginePage::loadingChanged, this, &Lookup::loadingChanged);
   connect(page_, &QWebEnginePage::urlChanged, this, [this] {
     lastNavigation_ = Clock::now();
@@ -122,14 +137,18 @@ void Lookup::loadingChanged(const QWebEngineLoadingInfo& info) {
   switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       loading_ = true;
+      statusKnown_ = false;
+      httpStatus_ = 0;
       loadError_.reset();
       seenChanges_ = -2;
+      seenAnswers_ = 0;
       return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
       loading_ = false;
       return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
       loading_ = false;
+      statusKnown_ = true;
       httpStatus_ = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
                         ? info.errorCode()
                         : 200;
@@ -137,6 +156,7 @@ void Lookup::loadingChanged(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadFailedStatus:
       loading_ = false;
       if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        statusKnown_ = true;
         httpStatus_ = info.errorCode();
       } else if (info.errorCode() != LoadReplaced) {
         loadError_ = info.errorString();
@@ -149,8 +169,9 @@ void Lookup::loadingChanged(const QWebEngineLoadingInfo& info) {
 void Lookup::poll() {
   if (probing_ || finished_) return;
   probing_ = true;
-  const QString probe =
-      QString::fromStdU16String(std::u16string(SettleProbeScript)).arg(seenChanges_);
+  const QString probe = QString::fromStdU16String(std::u16string(SettleProbeScript))
+                            .arg(seenChanges_)
+                            .arg(seenAnswers_);
   page_->runJavaScript(probe, QWebEngineScript::MainWorld,
                        [self = QPointer<Lookup>(this)](const QVariant& result) {
                          if (self) self->probed(result);
@@ -161,23 +182,36 @@ void Lookup::probed(const QVariant& result) {
   probing_ = false;
   if (finished_) return;
   const QVariantList state = result.toList();
-  if (state.size() != 5) return;  // between two documents
+  if (state.size() != 7) return;  // between two documents
   const qint64 changes = state[0].toLongLong();
   const qint64 pending = state[1].toLongLong();
   const auto idle = std::chrono::milliseconds(state[2].toLongLong());
   const bool complete = state[3].toBool();
+  for (const QVariant& answer : state[5].toList()) {
+    ++seenAnswers_;
+    listings_.take(answer.toString().toStdString());
+  }
+  reading_ = state[6].toLongLong();
   if (!state[4].isNull()) {
     seenChanges_ = changes;
     evaluate(state[4].toString());
-    if (finished_) return;
   }
+  if (!read_ || finished_) return;
   // A document without the watch (an error page) is judged by its loading alone.
   const bool watched = changes >= 0;
-  if (read_ && !loading_ && complete && pending == 0 &&
-      (!watched || idle >= context_.options.quiet) && quietSince(lastNavigation_) &&
-      quietSince(context_.requests->lastStart())) {
-    settle();
+  const bool settled = !loading_ && complete && pending == 0 &&
+                       (!watched || idle >= context_.options.quiet) &&
+                       quietSince(lastNavigation_) && quietSince(context_.requests->lastStart());
+  if (mode_ == Mode::LogIn) {
+    if (settled) settleLogIn();
+    return;
   }
+  if (settled && loadError_) {
+    finish(outcomeOf(itemName_, {Presence::Failed, loadFailureKind(loadErrorCode_),
+                                 u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"}));
+    return;
+  }
+  conclude(settled);
 }
 
 bool Lookup::quietSince(Clock::time_point moment) const {
@@ -190,64 +224,73 @@ PageFacts Lookup::facts() const {
   facts.finalAddress = page_->url().toString(QUrl::FullyEncoded).toStdString();
   facts.finalHost = hostOf(facts.finalAddress);
   facts.finalPath = pathOf(facts.finalAddress);
+  facts.finalQuery = queryOf(facts.finalAddress);
   return facts;
 }
 
 void Lookup::evaluate(const QString& html) {
   // Each reading is a page of its own: a fresh verdict, given a copy.
   const std::u16string id = mode_ == Mode::LogIn ? std::u16string() : wangwangId_;
-  PageVerdict verdict(itemName_, id, hostOf(context_.options.searchHost));
+  verdict_ = std::make_unique<PageVerdict>(itemName_, id, context_.options.marketplace);
   std::u16string text = html.toStdU16String();
-  verdict.take(text);
-  const PageFacts pageFacts = facts();
+  verdict_->take(text);
   read_ = true;
-  lastHtml_ = html;
-  misplaced_ = verdict.placeFailure(pageFacts);
-  decision_ = verdict.decide(pageFacts);
-  wordsNamed_ = verdict.wordsNamed();
-
+  misplaced_ = verdict_->placeFailure(facts());
+  wordsNamed_ = verdict_->wordsNamed();
+  if (mode_ != Mode::LogIn) return;
   if (isWall(misplaced_)) {
-    if (mode_ == Mode::Headless) {
-      finish(outcomeOf(itemName_,
-                       {Presence::Failed, misplaced_->failure, std::u16string(LoginNeededReason)}));
-      return;
-    }
-    // The seller takes as long as logging in takes.
-    const CheckStage wall =
-        misplaced_->failure == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
-    if (!onWall_ || wall != wall_) {
-      onWall_ = true;
-      capTimer_.stop();
-      showToSeller(wall);
-    }
+    meetWall(misplaced_->failure);
+  } else if (onWall_ && !misplaced_) {
+    onWall_ = false;
+    capTimer_.start(context_.options.cap);
+    tell(CheckStage::Searching);
+  }
+}
+
+void Lookup::meetWall(FailureKind kind) {
+  if (mode_ == Mode::Headless) {
+    finish(outcomeOf(itemName_, {Presence::Failed, kind, std::u16string(LoginNeededReason)}));
     return;
   }
-  if (onWall_ && !misplaced_) {
+  // The seller takes as long as logging in takes.
+  const CheckStage wall =
+      kind == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
+  if (!onWall_ || wall != wall_) {
+    onWall_ = true;
+    capTimer_.stop();
+    showToSeller(wall);
+  }
+}
+
+void Lookup::conclude(bool settled) {
+  // Without listing data a quiet page may still be waiting to ask for it.
+  const bool waited =
+      listings_.hasListings() || Clock::now() - lastNavigation_ >= context_.options.listingWait;
+  const ListingAnswer answer =
+      listings_.decide(*verdict_, facts(), statusKnown_, settled && waited);
+  if (isWall(answer.verdict)) {
+    meetWall(answer.verdict->failure);
+    return;
+  }
+  if (onWall_) {
     // Past the wall and back on the search: the page gets its full time again.
     onWall_ = false;
     capTimer_.start(context_.options.cap);
     tell(CheckStage::Searching);
   }
-  // The ID ends the wait at once; anything else waits for the page to settle.
-  if (mode_ != Mode::LogIn && decision_.presence == Presence::Found) {
-    finish(outcomeOf(itemName_, decision_));
-  }
+  if (!answer.verdict) return;
+  // What the page drew from a body still being read is judged with it.
+  if (!listings_.hasListings() && answer.verdict->presence == Presence::Found && reading_ > 0)
+    return;
+  QueryOutcome outcome = outcomeOf(itemName_, *answer.verdict);
+  outcome.position = answer.position;
+  outcome.ad = answer.ad;
+  finish(std::move(outcome));
 }
 
-void Lookup::settle() {
-  if (onWall_) return;
-  if (mode_ == Mode::LogIn) {
-    if (!misplaced_ && wordsNamed_) finish(outcomeOf(itemName_, {Presence::Found, {}, {}}));
-    return;  // the seller may still be finding the way
-  }
-  if (loadError_) {
-    finish(outcomeOf(itemName_, {Presence::Failed, loadFailureKind(loadErrorCode_),
-                                 u"浏览器无法打开页面（" + loadError_->toStdU16String() + u"）"}));
-    return;
-  }
-  // The load's status may have arrived after the document was last read.
-  evaluate(lastHtml_);
-  if (!finished_) finish(outcomeOf(itemName_, decision_));
+void Lookup::settleLogIn() {
+  if (onWall_) return;  // the seller may still be finding the way
+  if (!misplaced_ && wordsNamed_) finish(outcomeOf(itemName_, {Presence::Found, {}, {}}));
 }
 
 void Lookup::capReached() {

@@ -6,10 +6,12 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "browser/BrowserEngine.h"
+#include "check/ListingVerdict.h"
 #include "check/PageVerdict.h"
 
 class QWebEngineLoadingInfo;
@@ -22,9 +24,10 @@ class RequestClock;
 class SearchPace;
 class SellerView;
 
-// One search in the engine, from the paced start to its answer: loads the
-// search address, reads the rendered document whenever it changes, and
-// answers once the ID shows, the page has settled, or the cap is reached.
+// One search in the engine, from the paced start to its answer: loads
+// today's search address, reads the rendered document whenever it changes
+// and the listing interface's answers as they come, and answers once the
+// listing data or the ID shows, the page has settled, or the cap is reached.
 class Lookup : public QObject {
   Q_OBJECT
 
@@ -60,7 +63,8 @@ class Lookup : public QObject {
   void poll();
   void probed(const QVariant& result);
   void evaluate(const QString& html);
-  void settle();
+  void conclude(bool settled);
+  void settleLogIn();
   void capReached();
   void loadingChanged(const QWebEngineLoadingInfo& info);
   void showToSeller(CheckStage wall);
@@ -69,6 +73,7 @@ class Lookup : public QObject {
   void finish(QueryOutcome outcome);
   PageFacts facts() const;
   bool quietSince(std::chrono::steady_clock::time_point moment) const;
+  void meetWall(FailureKind kind);
 
   Context context_;
   Mode mode_;
@@ -86,20 +91,23 @@ class Lookup : public QObject {
 
   // What the page has done so far.
   bool loading_ = false;
+  bool statusKnown_ = false;  // the main document has loaded: httpStatus_ is its status
   long httpStatus_ = 0;
   std::optional<QString> loadError_;
   int loadErrorCode_ = 0;  // Chromium's net error, with loadError_
   std::chrono::steady_clock::time_point lastNavigation_;
   qint64 seenChanges_ = -2;  // the change count of the last document read; -2 none yet
+  qint64 seenAnswers_ = 0;   // listing answers of this document taken so far
+  qint64 reading_ = 0;       // bodies the listing watch is still reading
 
   // What the last reading of the document said.
   bool read_ = false;
-  QString lastHtml_;
   bool onWall_ = false;
+  std::unique_ptr<PageVerdict> verdict_;
   CheckStage wall_ = CheckStage::Login;  // the last wall shown to the seller
   std::optional<Verdict> misplaced_;
-  Verdict decision_;
   bool wordsNamed_ = false;
+  ListingVerdict listings_;
 };
 
 }  // namespace marrowfen::browser

@@ -57,16 +57,20 @@ inline constexpr std::u16string_view SettleWatchScript =
 
 // What the engine asks every so often: how many changes so far, requests in
 // flight, milliseconds since anything happened, whether the document has
-// loaded, and its mark-up when it changed since `%1` changes.
+// loaded, its mark-up when it changed since `%1` changes, the listing
+// watch's answers from the `%2`th on, and the bodies it is still reading.
 inline constexpr std::u16string_view SettleProbeScript =
     uR"js(
-(function (seen) {
+(function (seen, seenAnswers) {
   var s = window.__marrowfenSettle;
+  var l = window.__marrowfenListings;
   var complete = document.readyState === 'complete';
-  if (!s) return [-1, 0, 0, complete, document.documentElement ? document.documentElement.outerHTML : ''];
+  var answers = l ? l.answers.slice(seenAnswers) : [];
+  var reading = l ? l.reading : 0;
+  if (!s) return [-1, 0, 0, complete, document.documentElement ? document.documentElement.outerHTML : '', answers, reading];
   return [s.changes, s.pending, performance.now() - s.last, complete,
-          s.changes !== seen ? document.documentElement.outerHTML : null];
-})(%1)
+          s.changes !== seen ? document.documentElement.outerHTML : null, answers, reading];
+})(%1, %2)
 )js";
 
 }  // namespace marrowfen::browser

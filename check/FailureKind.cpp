@@ -35,6 +35,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "not-results";
     case FailureKind::NotAPage:
       return "not-a-page";
+    case FailureKind::NoListings:
+      return "no-listings";
     case FailureKind::AmbiguousId:
       return "ambiguous-id";
     case FailureKind::Cancelled:

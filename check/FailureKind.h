@@ -24,6 +24,7 @@ enum class FailureKind {
   NotResults,   // a page that does not name the search words
   NotAPage,     // a final status other than 200
   AmbiguousId,  // the page's own text holds the ID whoever is listed
+  NoListings,   // a browser saw the page but no listing data
   Cancelled,
   OutOfMemory,
   Error,  // anything else

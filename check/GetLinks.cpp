@@ -15,6 +15,7 @@
 #include "check/CHandles.h"
 #include "check/Charset.h"
 #include "check/FetchSession.h"
+#include "check/Marketplace.h"
 #include "check/NeedleSearch.h"
 #include "check/TextDecoder.h"
 
@@ -306,7 +307,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent.data());  // views a literal: terminated
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, taobao().userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);

@@ -14,8 +14,6 @@ namespace marrowfen {
 class FetchSession;
 class TextSink;
 
-inline constexpr std::string_view UserAgent = "Internet Explorer 8.0";
-
 // Why a page could not be fetched, or not whole.
 enum class FetchError {
   None,

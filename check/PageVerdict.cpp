@@ -142,9 +142,10 @@ void addUnique(std::vector<Needle>& needles, std::size_t first, std::u16string f
   if (!seen) needles.push_back({std::move(form), ignoreAsciiCase});
 }
 
-Plan plan(std::u16string_view itemName, std::u16string_view wangwangId) {
+Plan plan(std::u16string_view itemName, std::u16string_view wangwangId,
+          const Marketplace& marketplace) {
   Plan plan;
-  for (std::u16string_view marker : BlockMarkers)
+  for (std::u16string_view marker : marketplace.blockMarkers)
     plan.needles.push_back({std::u16string(marker), false});
   const std::size_t firstIdForm = plan.needles.size();
   if (!wangwangId.empty()) {
@@ -167,15 +168,14 @@ Plan plan(std::u16string_view itemName, std::u16string_view wangwangId) {
   return plan;
 }
 
-bool containsBlockMarker(std::string_view address) {
-  return std::any_of(BlockMarkers.begin(), BlockMarkers.end(), [&](std::u16string_view marker) {
+bool containsBlockMarker(std::string_view address, const Marketplace& marketplace) {
+  const auto& markers = marketplace.blockMarkers;
+  return std::any_of(markers.begin(), markers.end(), [&](std::u16string_view marker) {
     return std::search(address.begin(), address.end(), marker.begin(), marker.end(),
                        [](char a, char16_t b) { return static_cast<char16_t>(a) == b; }) !=
            address.end();
   });
 }
-
-bool isLoginHost(std::string_view host) { return host.starts_with("login."); }
 
 Verdict failed(FailureKind kind, std::u16string reason) {
   return {Presence::Failed, kind, std::move(reason)};
@@ -201,25 +201,25 @@ std::u16string_view trimmedWangwangId(std::u16string_view wangwangId) {
 }
 
 PageVerdict::PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
-                         std::string_view searchHost)
-    : searchHost_(searchHost), search_(std::vector<Needle>{}) {
+                         const Marketplace& marketplace)
+    : marketplace_(&marketplace), search_(std::vector<Needle>{}) {
   const std::u16string_view id = trimmedWangwangId(wangwangId);
   ambiguity_ = ambiguityOf(itemName, id);
-  Plan p = plan(itemName, id);
+  Plan p = plan(itemName, id, marketplace);
   idEnd_ = p.idEnd;
   words_ = std::move(p.words);
   search_ = NeedleSearch(std::move(p.needles));
 }
 
 bool PageVerdict::blocked() const {
-  for (std::size_t i = 0; i < BlockMarkers.size(); ++i) {
+  for (std::size_t i = 0; i < marketplace_->blockMarkers.size(); ++i) {
     if (search_.found(FirstMarker + i)) return true;
   }
   return false;
 }
 
 bool PageVerdict::idFound() const {
-  for (std::size_t i = FirstMarker + BlockMarkers.size(); i < idEnd_; ++i) {
+  for (std::size_t i = FirstMarker + marketplace_->blockMarkers.size(); i < idEnd_; ++i) {
     if (search_.found(i)) return true;
   }
   return false;
@@ -237,19 +237,22 @@ bool PageVerdict::wordsNamed() const {
 }
 
 std::optional<Verdict> PageVerdict::placeFailure(const PageFacts& facts) const {
-  if (blocked() || containsBlockMarker(facts.finalAddress)) {
+  if (blocked() || containsBlockMarker(facts.finalAddress, *marketplace_)) {
     return failed(FailureKind::Blocked, u"淘宝要求验证（验证码或拒绝访问）");
   }
-  if (facts.finalHost != searchHost_) {
+  if (marketplace_->isSearchPlace(facts.finalHost, facts.finalPath, facts.finalQuery))
+    return std::nullopt;
+  const bool onSearchHost =
+      std::any_of(marketplace_->searchPlaces.begin(), marketplace_->searchPlaces.end(),
+                  [&](const SearchPlace& place) { return place.host == facts.finalHost; });
+  if (!onSearchHost) {
     // Anonymous searches are sent to the login page; no page elsewhere lists the seller.
-    return failed(isLoginHost(facts.finalHost) ? FailureKind::Login : FailureKind::Elsewhere,
-                  u"搜索被转到 " + widen(facts.finalHost) + u"，可能需要登录");
+    return failed(
+        marketplace_->isLoginHost(facts.finalHost) ? FailureKind::Login : FailureKind::Elsewhere,
+        u"搜索被转到 " + widen(facts.finalHost) + u"，可能需要登录");
   }
-  if (facts.finalPath != SearchPath) {
-    return failed(FailureKind::Elsewhere, u"搜索被转到 " + widen(facts.finalHost) +
-                                              widen(facts.finalPath) + u"，不是搜索结果页");
-  }
-  return std::nullopt;
+  return failed(FailureKind::Elsewhere, u"搜索被转到 " + widen(facts.finalHost) +
+                                            widen(facts.finalPath) + u"，不是搜索结果页");
 }
 
 Verdict PageVerdict::decide(const PageFacts& facts) const {

@@ -9,26 +9,12 @@
 #include <vector>
 
 #include "check/FailureKind.h"
+#include "check/Marketplace.h"
 #include "check/NeedleSearch.h"
 #include "check/Presence.h"
 #include "check/TextSink.h"
 
 namespace marrowfen {
-
-// What the marketplace puts on its captcha, deny and security pages instead of
-// results. One of them anywhere on the page, or in the address it ended at,
-// means the page is no answer, whatever else it holds.
-inline constexpr std::array<std::u16string_view, 7> BlockMarkers{
-    u"_____tmd_____",
-    u"rgv587_flag",
-    u"x5secdata",
-    u"<punish-component",
-    u"FAIL_SYS_USER_VALIDATE",
-    u"RGV587_ERROR",
-    u"sec.taobao.com/query.htm",
-};
-
-inline constexpr std::string_view SearchPath = "/search";
 
 // Text every results page carries whoever is listed: the tail of its title
 // ("<words>_淘宝搜索") and the site's name. An ID inside it is always "on the page".
@@ -47,6 +33,7 @@ struct PageFacts {
   std::string finalAddress;  // where the redirects ended
   std::string finalHost;     // its host, lower case
   std::string finalPath;     // its path, without the query
+  std::string finalQuery;    // its query, without "?"
   bool complete = true;      // the body arrived whole
 };
 
@@ -62,7 +49,7 @@ struct Verdict {
 // no more of the text than a match cut between two pieces needs:
 //
 // - a block marker in the text or the final address: failed, even beside the ID;
-// - a search that ended on another host or path: failed;
+// - a search that ended on no search place of the marketplace: failed;
 // - a final status other than 200: failed;
 // - an ID the page holds whoever is listed (part of the searched words, or of
 //   the page's fixed text): failed, as the text cannot tell it from the seller;
@@ -77,8 +64,9 @@ struct Verdict {
 // escapes, as pages write it in mark-up and inline JSON.
 class PageVerdict : public TextSink {
  public:
+  // `marketplace` must outlive the verdict.
   PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
-              std::string_view searchHost);
+              const Marketplace& marketplace);
 
   void take(std::u16string& text) override { search_.take(text); }
   // A block marker was seen: nothing later can make this page an answer.
@@ -100,7 +88,7 @@ class PageVerdict : public TextSink {
  private:
   static constexpr std::size_t FirstMarker = 0;
 
-  std::string searchHost_;
+  const Marketplace* marketplace_;
   std::u16string_view ambiguity_;
   // The needles [FirstMarker + markers, idEnd_) are the ID's forms.
   std::size_t idEnd_ = 0;

@@ -17,8 +17,9 @@ namespace {
 
 std::u16string resultLine(std::u16string_view itemName, std::u16string_view mark) {
   std::u16string line;
-  line.reserve(LineHead.size() + itemName.size() + mark.size());
-  line.append(LineHead).append(itemName).append(mark);
+  const std::u16string& head = taobao().lineHead;
+  line.reserve(head.size() + itemName.size() + mark.size());
+  line.append(head).append(itemName).append(mark);
   return line;
 }
 
@@ -68,7 +69,7 @@ FailureKind failureKindOf(FetchError error) {
 
 QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwangId,
                       const QueryOptions& options) {
-  const std::string address = buildSearchAddress(options.searchHost, itemName);
+  const std::string address = options.marketplace.plainSearchAddress(itemName);
   const std::optional<ProxyVariable> proxy = proxyVariableFor(address);
   if (proxy && !proxyValueUsable(proxy->value)) {
     // libcurl would say it cannot resolve a server; the seller's setting is at fault.
@@ -76,7 +77,7 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
     outcome.address = address;
     return outcome;
   }
-  PageVerdict verdict(itemName, wangwangId, hostOf(options.searchHost));
+  PageVerdict verdict(itemName, wangwangId, options.marketplace);
   std::optional<FetchSession> ownSession;
   FetchSession& session = options.session ? *options.session : ownSession.emplace();
   const PageText page = FetchPageInto(session, address, verdict, options.fetch);
@@ -86,6 +87,7 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
   facts.finalAddress = page.finalAddress;
   facts.finalHost = hostOf(page.finalAddress);
   facts.finalPath = pathOf(page.finalAddress);
+  facts.finalQuery = queryOf(page.finalAddress);
   // What arrived before the connection broke off or went silent is still a
   // page: the ID on it is there. Its absence proves nothing.
   const bool partial = page.error == FetchError::BrokenOff ||

@@ -7,14 +7,13 @@
 
 #include "check/FailureKind.h"
 #include "check/GetLinks.h"
+#include "check/Marketplace.h"
 #include "check/PageVerdict.h"
-#include "check/SearchHost.h"
 
 namespace marrowfen {
 
 class FetchSession;
 
-inline constexpr std::u16string_view LineHead = u"淘宝搜索第一页:";
 inline constexpr std::u16string_view FoundMark = u"[存在]";
 inline constexpr std::u16string_view NotFoundMark = u"[不存在]";
 inline constexpr std::u16string_view FailedMark = u"[查询失败]";
@@ -22,7 +21,7 @@ inline constexpr std::u16string_view EmptyItemNameNotice = u"宝贝名称不能�
 inline constexpr std::u16string_view EmptyWangwangNotice = u"旺旺不能为空！";
 
 struct QueryOptions {
-  std::string searchHost{SearchHost};  // tests point this at a local server
+  Marketplace marketplace{taobao()};  // tests serve it on a local server
   FetchOptions fetch;
   FetchSession* session = nullptr;  // reuse a session (batch mode); null opens one per query
 };
@@ -54,7 +53,7 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
 // yields its notice (see fieldNotice) and makes no request. Only the
 // results page for these words gives an answer (see PageVerdict); a check that
 // could not be made, or a page that is no such results page (a login, captcha
-// or error page), yields LineHead + item name + FailedMark with a reason.
+// or error page), yields the line head + item name + FailedMark with a reason.
 // Never throws.
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options = {});

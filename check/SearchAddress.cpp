@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "check/CHandles.h"
+#include "check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {
@@ -40,14 +41,25 @@ std::string encodeGb18030(std::u16string_view text) {
   return bytes;
 }
 
-std::string percentEncodeGb18030(std::u16string_view text) {
-  const std::string bytes = encodeGb18030(text);
+namespace {
+
+std::string percentEncoded(const std::string& bytes) {
   // curl_easy_escape takes a length of 0 to mean "call strlen".
   if (bytes.empty()) return {};
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw std::length_error("name too long");
   const CurlText escaped(curl_easy_escape(nullptr, bytes.data(), static_cast<int>(bytes.size())));
   if (!escaped) throw std::bad_alloc();
   return escaped.get();
+}
+
+}  // namespace
+
+std::string percentEncodeUtf8(std::u16string_view text) {
+  return percentEncoded(utf16ToUtf8(text));
+}
+
+std::string percentEncodeGb18030(std::u16string_view text) {
+  return percentEncoded(encodeGb18030(text));
 }
 
 std::string buildSearchAddress(std::string_view searchHost, std::u16string_view itemName) {
@@ -90,6 +102,8 @@ std::string lowered(std::string text) {
 std::string hostOf(std::string_view address) { return lowered(partOf(address, CURLUPART_HOST)); }
 
 std::string pathOf(std::string_view address) { return partOf(address, CURLUPART_PATH); }
+
+std::string queryOf(std::string_view address) { return partOf(address, CURLUPART_QUERY); }
 
 std::string schemeOf(std::string_view address) {
   if (std::string scheme = partOf(address, CURLUPART_SCHEME); !scheme.empty())

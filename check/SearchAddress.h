@@ -15,6 +15,10 @@ std::string encodeGb18030(std::u16string_view text);
 // carries no ie= parameter.
 std::string percentEncodeGb18030(std::u16string_view text);
 
+// The name as UTF-8 bytes, escaped as percentEncodeGb18030 escapes; a lone
+// surrogate as U+FFFD's bytes.
+std::string percentEncodeUtf8(std::u16string_view text);
+
 // searchHost + "/search?initiative_id=staobaoz_&js=1&q=" + encoded item name
 // + "&stats_click=search_radio_all%3A1"
 std::string buildSearchAddress(std::string_view searchHost, std::u16string_view itemName);
@@ -23,6 +27,8 @@ std::string buildSearchAddress(std::string_view searchHost, std::u16string_view 
 std::string hostOf(std::string_view address);
 // The path of an address ("/" when it has none); empty when it does not parse.
 std::string pathOf(std::string_view address);
+// The query of an address, without "?"; empty when it has none or does not parse.
+std::string queryOf(std::string_view address);
 // The scheme of an address, lower-cased; empty when it does not parse.
 std::string schemeOf(std::string_view address);
 

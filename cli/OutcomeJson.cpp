@@ -46,6 +46,9 @@ std::string outcomeJson(std::u16string_view itemName, std::u16string_view wangwa
   json["address"] = textOrNull(outcome.address);
   // Without a response the search ended nowhere.
   json["final_address"] = outcome.httpStatus > 0 ? textOrNull(outcome.finalAddress) : Json();
+  // Where the listing stands, known only from a browser's listing data.
+  json["position"] = outcome.position ? Json(*outcome.position) : Json();
+  json["ad"] = outcome.ad ? Json(*outcome.ad) : Json();
   json["seconds"] = seconds.count();
   if (lineNumber) json["line_number"] = *lineNumber;
   // Every string is valid UTF-8 here; replace rather than throw all the same.

@@ -138,7 +138,8 @@ constexpr std::u16string_view Help =
     u"--json prints, per query, one line of JSON (UTF-8) with the fields item,\n"
     u"id, result (found, absent, failed, notice), line, reason, kind (a stable\n"
     u"English word for the failure), http_status, address, final_address,\n"
-    u"seconds, and line_number in a batch.\n"
+    u"position and ad (the listing's place on the page and whether it is an ad,\n"
+    u"known with --browser), seconds, and line_number in a batch.\n"
     u"\n"
     u"Exit status: 0 found, 1 not found, 2 anything else: an empty field, a check\n"
     u"that could not be made, a usage or input error, a closed standard output or\n"
@@ -443,7 +444,7 @@ class Checker {
   // A proxy setting the plain check could not use fails the engine's check in
   // the same words, before the engine starts: it must never go around the proxy.
   static std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) {
-    const std::string address = marrowfen::buildSearchAddress(marrowfen::SearchHost, itemName);
+    const std::string address = marrowfen::taobao().engineSearchAddress(itemName);
     const auto proxy = marrowfen::proxyVariableFor(address);
     if (!proxy || marrowfen::proxyValueUsable(proxy->value)) return std::nullopt;
     QueryOutcome outcome =

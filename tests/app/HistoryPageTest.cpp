@@ -55,7 +55,7 @@ class HistoryPageInWindow : public FormFixture {
   void SetUp() override {
     FormFixture::SetUp();
     marrowfen::QueryOptions options;
-    options.searchHost = "http://" + server.host();
+    options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
     form->setQueryOptions(options);
     fs::create_directories(dir);
   }

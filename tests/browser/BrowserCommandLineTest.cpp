@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ using marrowfen::testing::ChildResult;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::MarketplaceScript;
 using marrowfen::testing::Request;
+using Json = nlohmann::json;
 using marrowfen::testing::Response;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -37,71 +39,256 @@ ChildResult check(const BrowserTestEnvironment& environment, std::vector<std::st
   return ChildProcess{args, environment.variables(), input, 120s, {}}.run();
 }
 
-TEST(BrowserCommandLine, AnswersFromTheRenderedPage) {
+// The first request for a search page, through the proxy.
+const Request* searchRequest(const std::vector<Request>& requests) {
+  for (const Request& request : requests) {
+    if (request.target.starts_with("https://s.taobao.com/search?")) return &request;
+  }
+  return nullptr;
+}
+
+std::size_t countRequests(const std::vector<Request>& requests, std::string_view part) {
+  return static_cast<std::size_t>(std::count_if(
+      requests.begin(), requests.end(),
+      [&](const Request& request) { return request.target.find(part) != std::string::npos; }));
+}
+
+constexpr char ListingInterface[] = "h5api.m.taobao.com/h5/mtop.relationrecommend";
+
+TEST(BrowserCommandLine, AnswersFromTheListingData) {
+  struct Case {
+    const char* name;
+    MarketplaceScript script;
+    std::string item;
+    std::string id;
+    std::string result;  // found, absent or failed
+    Json position;
+    Json ad;
+    Json kind;
+    int listingRequests = 1;
+  };
+  const Case cases[] = {
+      {"found by nick, after a banner and two listings",
+       {.listings = {{"shop-a"}, {"shop-b"}, {"店主乙"}}},
+       "连衣裙",
+       "店主乙",
+       "found",
+       3,
+       false,
+       nullptr},
+      {"absent",
+       {.listings = {{"shop-a"}}},
+       "连衣裙",
+       "shop-b",
+       "absent",
+       nullptr,
+       nullptr,
+       nullptr},
+      {"found as an ad",
+       {.listings = {{"shop-a"}, {"广告店主", "", true}}},
+       "连衣裙",
+       "广告店主",
+       "found",
+       2,
+       true,
+       nullptr},
+      {"found by the shop's title",
+       {.listings = {{"tb_8830", "某某旗舰店"}}},
+       "连衣裙",
+       "某某旗舰店",
+       "found",
+       1,
+       false,
+       nullptr},
+      // The card shows a title that holds the ID: only the listing data counts.
+      {"a longer nick and an item title hold the ID",
+       {.listings = {{"小王的店铺"}, {"shop-c", "", false, "小王的店 同款"}}},
+       "连衣裙",
+       "小王的店",
+       "absent",
+       nullptr,
+       nullptr,
+       nullptr},
+      {"the token expired once, then the page asked again",
+       {.listings = {{"shop-a"}}, .tokenFailures = 1},
+       "连衣裙",
+       "shop-a",
+       "found",
+       1,
+       false,
+       nullptr,
+       2},
+      {"the listing interface asks to verify the visitor",
+       {.listings = {{"shop-a"}}, .verify = true},
+       "连衣裙",
+       "shop-a",
+       "failed",
+       nullptr,
+       nullptr,
+       "blocked"},
+      {"no listing data at all",
+       {.listings = {{"shop-a"}}, .neverAsks = true},
+       "连衣裙",
+       "shop-a",
+       "failed",
+       nullptr,
+       nullptr,
+       "no-listings",
+       0},
+      // A 100 ms timer: throttled to once a second it would ask after 25 s.
+      {"asked only after a 2.5 s timer, nothing in flight meanwhile",
+       {.listings = {{"shop-a"}}, .listingsDelay = 0ms, .askAfter = 2500ms},
+       "连衣裙",
+       "shop-a",
+       "found",
+       1,
+       false,
+       nullptr},
+      {"the callback defined after the script's address is set",
+       {.listings = {{"shop-a"}, {"shop-b"}}, .callbackDefinedLate = true},
+       "连衣裙",
+       "shop-b",
+       "found",
+       2,
+       false,
+       nullptr},
+      {"plain JSON by fetch",
+       {.listings = {{"shop-a"}, {"店主乙", "", true}}, .asking = MarketplaceScript::Asking::Fetch},
+       "连衣裙",
+       "店主乙",
+       "found",
+       2,
+       true,
+       nullptr},
+      {"plain JSON by XMLHttpRequest, a title holding the ID",
+       {.listings = {{"shop-a", "", false, "店主乙 同款"}},
+        .asking = MarketplaceScript::Asking::Xhr},
+       "连衣裙",
+       "店主乙",
+       "absent",
+       nullptr,
+       nullptr,
+       nullptr},
+      // Answered 2.5 s after the page: only a wait for the request in flight sees it.
+      {"a slow listing answer",
+       {.listings = {{"shop-a"}}, .listingsDelay = 2500ms},
+       "连衣裙",
+       "shop-a",
+       "found",
+       1,
+       false,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
+    const BrowserTestEnvironment environment(server);
+    ASSERT_TRUE(environment.trusted()) << "certutil could not trust the test authority";
+    const ChildResult r = check(environment, {"--browser", "--json", c.item, c.id});
+    const int status = c.result == "found" ? 0 : c.result == "absent" ? 1 : 2;
+    EXPECT_EQ(r.status, status) << r.err;
+    const Json json = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << r.out << r.err;
+    EXPECT_EQ(json["result"], c.result) << r.out;
+    EXPECT_EQ(json["position"], c.position) << r.out;
+    EXPECT_EQ(json["ad"], c.ad) << r.out;
+    EXPECT_EQ(json["kind"], c.kind) << r.out;
+    EXPECT_EQ(json["http_status"], 200) << r.out;
+    EXPECT_TRUE(
+        json["final_address"].is_string() &&
+        json["final_address"].get<std::string>().starts_with("https://s.taobao.com/search?"))
+        << r.out;
+    const auto requests = server.requests();
+    EXPECT_EQ(countRequests(requests, ListingInterface), c.listingRequests);
+    // Everything went through the proxy, under the marketplace's names.
+    for (const Request& request : requests)
+      EXPECT_TRUE(request.target.starts_with("https://")) << request.target;
+  }
+}
+
+TEST(BrowserCommandLine, AsksTodaysAddressAndFollowsItsHosts) {
+  FixtureServer server(marrowfen::testing::scriptedMarketplace(
+      {.listings = {{"shop-a"}, {"店主乙"}}, .redirectToNewSearch = true}));
+  const BrowserTestEnvironment environment(server);
+  ASSERT_TRUE(environment.trusted());
+  const ChildResult r = check(environment, {"--browser", "--json", "连衣裙 夏", "店主乙"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const Json json = Json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(json.is_object()) << r.out << r.err;
+  EXPECT_EQ(json["line"], "淘宝搜索第一页:连衣裙 夏[存在]");
+  EXPECT_EQ(json["position"], 2);
+  EXPECT_EQ(json["address"],
+            "https://s.taobao.com/search?page=1&q=%E8%BF%9E%E8%A1%A3%E8%A3%99%20%E5%A4%8F"
+            "&tab=all&ie=utf8");
+  EXPECT_TRUE(json["final_address"].get<std::string>().starts_with("https://new-s.taobao.com/?q="))
+      << r.out;
+  // The words arrived as UTF-8, and the page read them so.
+  const Request* search = searchRequest(server.requests());
+  ASSERT_NE(search, nullptr);
+  EXPECT_EQ(search->queryParameter("q"), "%E8%BF%9E%E8%A1%A3%E8%A3%99%20%E5%A4%8F");
+  EXPECT_EQ(search->queryParameter("ie"), "utf8");
+  EXPECT_EQ(countRequests(server.requests(), "https://new-s.taobao.com/?q="), 1u);
+  bool askedForTheWords = false;
+  for (const Request& request : server.requests()) {
+    askedForTheWords = askedForTheWords ||
+                       (request.target.find(ListingInterface) != std::string::npos &&
+                        request.target.find("%E8%BF%9E%E8%A1%A3%E8%A3%99") != std::string::npos);
+  }
+  EXPECT_TRUE(askedForTheWords);
+}
+
+// A page that names the words and the ID while it loads, with status 500.
+TEST(BrowserCommandLine, AnErrorStatusGivesNoPresenceAnswer) {
+  FixtureServer server(
+      marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}, .status = 500}));
+  const BrowserTestEnvironment environment(server);
+  ASSERT_TRUE(environment.trusted());
+  const ChildResult r = check(environment, {"--browser", "--json", "连衣裙", "shop-a"});
+  EXPECT_EQ(r.status, 2) << r.err;
+  const Json json = Json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(json.is_object()) << r.out << r.err;
+  EXPECT_EQ(json["result"], "failed");
+  EXPECT_EQ(json["kind"], "http-status");
+  EXPECT_EQ(json["reason"], "服务器返回错误 500");
+  EXPECT_EQ(json["http_status"], 500);
+  EXPECT_TRUE(json["final_address"].is_string()) << r.out;
+}
+
+TEST(BrowserCommandLine, WallsAndPagesThatNeverSettle) {
   struct Case {
     const char* name;
     MarketplaceScript script;
     std::vector<std::string> args;
-    int status;
-    std::string out;
     std::string errContains;
   };
   const Case cases[] = {
-      // The listings arrive 2.5 s after the page: longer than the quiet period,
-      // so only a wait for the request in flight sees them.
-      {"found",
-       {.sellers = {"shop-a", "店主乙"}, .listingsDelay = 2500ms},
-       {"--browser", "连衣裙 夏", "店主乙"},
-       0,
-       "淘宝搜索第一页:连衣裙 夏[存在]\n",
-       ""},
-      {"absent",
-       {.sellers = {"shop-a"}, .listingsDelay = 2500ms},
-       {"--browser", "连衣裙", "shop-b"},
-       1,
-       "淘宝搜索第一页:连衣裙[不存在]\n",
-       ""},
       {"login needed",
-       {.sellers = {"shop-a"}, .loginRequired = true},
+       {.listings = {{"shop-a"}}, .loginRequired = true},
        {"--browser", "连衣裙", "shop-a"},
-       2,
-       "淘宝搜索第一页:连衣裙[查询失败]\n",
        LoginNeeded},
       {"captcha",
-       {.sellers = {"shop-a"}, .captcha = true},
+       {.listings = {{"shop-a"}}, .captcha = true},
        {"--browser", "连衣裙", "shop-a"},
-       2,
-       "淘宝搜索第一页:连衣裙[查询失败]\n",
        LoginNeeded},
       {"never settles",
-       {.sellers = {"shop-a"}, .neverSettles = true},
+       {.listings = {{"shop-a"}}, .neverSettles = true},
        {"--settle-for-tests=1000,4000", "--browser", "连衣裙", "shop-a"},
-       2,
-       "淘宝搜索第一页:连衣裙[查询失败]\n",
        "页面一直没有加载完"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
     const BrowserTestEnvironment environment(server);
+    ASSERT_TRUE(environment.trusted());
     const ChildResult r = check(environment, c.args);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_EQ(r.out, c.out);
-    if (!c.errContains.empty()) {
-      EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
-    }
-    // Everything went through the proxy, under the marketplace's names.
-    const auto requests = server.requests();
-    ASSERT_FALSE(requests.empty());
-    EXPECT_TRUE(requests.front().target.starts_with("http://s.taobao.com/search?"))
-        << requests.front().target;
-    for (const Request& request : requests)
-      EXPECT_TRUE(request.target.starts_with("http://")) << request.target;
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[查询失败]\n");
+    EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
   }
 }
 
 TEST(BrowserCommandLine, ThePlainCheckCannotSeeListingsDrawnByScript) {
-  FixtureServer server(marrowfen::testing::scriptedMarketplace({.sellers = {"shop-a"}}));
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
   EXPECT_EQ(check(environment, {"连衣裙", "shop-a"}).out, "淘宝搜索第一页:连衣裙[不存在]\n");
   EXPECT_EQ(check(environment, {"--browser", "连衣裙", "shop-a"}).out,
@@ -113,8 +300,8 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   std::vector<std::chrono::steady_clock::time_point> searches;
   FixtureServer server;
   server.setHandler([&, marketplace = marrowfen::testing::scriptedMarketplace(
-                            {.sellers = {"shop-a"}, .listingsDelay = 0ms})](const Request& r) {
-    if (r.target.starts_with("http://s.taobao.com/search?")) {
+                            {.listings = {{"shop-a"}}, .listingsDelay = 0ms})](const Request& r) {
+    if (r.target.starts_with("https://s.taobao.com/search?")) {
       const std::lock_guard lock(mutex);
       searches.push_back(std::chrono::steady_clock::now());
     }
@@ -132,9 +319,11 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   ASSERT_EQ(searches.size(), 3u);
   // The pace is 5 s between the starts; a search's request follows its start
   // by the engine's own latency, so the gaps may fall short of 5 s by that.
+  // A run's first search also opens its https tunnel and shakes hands, which
+  // its second does not: up to a second on two busy cores.
   for (std::size_t i = 1; i < searches.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GE(searches[i] - searches[i - 1], 4500ms);
+    EXPECT_GE(searches[i] - searches[i - 1], 3500ms);
   }
 }
 
@@ -152,7 +341,7 @@ TEST(BrowserCommandLine, ARedirectToFileIsKindRedirectsAsInThePlainCheck) {
 }
 
 TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
-  FixtureServer server(marrowfen::testing::scriptedMarketplace({.sellers = {"shop-a"}}));
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
   EXPECT_EQ(check(environment, {"--browser", "连衣裙", "shop-a"}).status, 0);
   const fs::path profile = environment.home() / "data" / "marrowfen" / "browser";
@@ -166,8 +355,12 @@ TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
     const fs::path& path = entry.path();
     const bool history = path.parent_path() == environment.home() / "data" / "marrowfen" &&
                          path.filename().string().starts_with("history.sqlite3");
-    const bool onTheWay = history || path == environment.home() / "data" ||
-                          path == environment.home() / "data" / "marrowfen";
+    // The NSS database that trusts the test authority is the test's own.
+    const fs::path trust = environment.home() / ".pki";
+    const bool onTheWay =
+        history || path == environment.home() / "data" ||
+        path == environment.home() / "data" / "marrowfen" ||
+        std::mismatch(trust.begin(), trust.end(), path.begin(), path.end()).first == trust.end();
     const auto [end, inProfile] =
         std::mismatch(profile.begin(), profile.end(), path.begin(), path.end());
     if (!onTheWay && end != profile.end()) outside.push_back(path);
@@ -176,7 +369,7 @@ TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
 }
 
 TEST(BrowserCommandLine, TheEngineSaysNothingBesideOurOwnNotice) {
-  FixtureServer server(marrowfen::testing::scriptedMarketplace({.sellers = {"shop-a"}}));
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
   const ChildResult r = check(environment, {"--browser", "连衣裙", "shop-a"});
   EXPECT_EQ(r.status, 0);

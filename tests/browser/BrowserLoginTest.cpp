@@ -46,7 +46,7 @@ class BrowserLogin : public ::testing::Test {
   }
 
   FixtureServer server{marrowfen::testing::scriptedMarketplace(
-      {.sellers = {"shop-a", "店主乙"}, .loginRequired = true})};
+      {.listings = {{"shop-a"}, {"店主乙"}}, .loginRequired = true})};
   BrowserTestEnvironment environment{server};
 
   ChildResult run(std::vector<std::string> args, std::function<void()> seller = {}) {
@@ -82,7 +82,8 @@ TEST_F(BrowserLogin, TheSellerLogsInAndTheNextBrowserCheckSeesTheListings) {
   // The search it opened is the default one, sent to the login host first.
   const auto requests = server.requests();
   ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.front().queryParameter("q"), "%C1%AC%D2%C2%C8%B9");  // 连衣裙 in GBK
+  EXPECT_EQ(requests.front().queryParameter("q"),
+            "%E8%BF%9E%E8%A1%A3%E8%A3%99");  // 连衣裙 in UTF-8
 
   const ChildResult check = run({"--browser", "连衣裙", "店主乙"});
   EXPECT_EQ(check.status, 0) << check.err;
@@ -90,7 +91,7 @@ TEST_F(BrowserLogin, TheSellerLogsInAndTheNextBrowserCheckSeesTheListings) {
   const auto last = server.requests();
   bool searchedWithCookie = false;
   for (std::size_t i = requests.size(); i < last.size(); ++i) {
-    if (last[i].target.starts_with("http://s.taobao.com/search?"))
+    if (last[i].target.starts_with("https://s.taobao.com/search?"))
       searchedWithCookie = last[i].header("Cookie").value_or("").find(
                                marrowfen::testing::SessionCookie) != std::string::npos;
   }

@@ -2,26 +2,33 @@
 #pragma once
 
 // What every engine test's child process gets: the fixture as its only way
-// out (as http_proxy), and a data folder of its own so that no login or pace
-// leaks between tests or into the user's.
+// out (as http_proxy and https_proxy, the far end of its https tunnels too),
+// and a HOME of its own so that no login or pace leaks between tests or into
+// the user's. That HOME's NSS database, where Chromium on Linux reads whom to
+// trust, trusts the test authority: nothing else does.
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "support/FixtureServer.h"
+#include "support/ScriptedMarketplace.h"
 
 namespace marrowfen::testing {
 
 class BrowserTestEnvironment {
  public:
-  explicit BrowserTestEnvironment(const FixtureServer& server) : server_(server) {
+  explicit BrowserTestEnvironment(FixtureServer& server) : server_(server) {
     char pattern[] = "/tmp/marrowfen-browser-XXXXXX";
     home_ = ::mkdtemp(pattern);
+    serveOverTls(server);
+    trusted_ = trustTestAuthority(home_);
   }
   ~BrowserTestEnvironment() {
     std::error_code ignored;
@@ -31,6 +38,35 @@ class BrowserTestEnvironment {
   BrowserTestEnvironment& operator=(const BrowserTestEnvironment&) = delete;
 
   const std::filesystem::path& home() const { return home_; }
+  // Whether the HOME's NSS database trusts the test authority.
+  bool trusted() const { return trusted_; }
+
+  // Makes `home`'s NSS database, trusting the test authority to issue
+  // server certificates; false when certutil is missing or fails.
+  static bool trustTestAuthority(const std::filesystem::path& home) {
+    const std::filesystem::path database = home / ".pki" / "nssdb";
+    std::error_code ignored;
+    std::filesystem::create_directories(database, ignored);
+    const std::string where = "sql:" + database.string();
+    const std::vector<std::string> environment{"HOME=" + home.string()};
+    std::filesystem::path program;
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; program.empty() && !rest.empty();) {
+      const auto colon = rest.find(':');
+      const std::filesystem::path candidate =
+          std::filesystem::path(rest.substr(0, colon)) / "certutil";
+      if (::access(candidate.c_str(), X_OK) == 0) program = candidate;
+      rest.remove_prefix(colon == std::string_view::npos ? rest.size() : colon + 1);
+    }
+    if (program.empty()) return false;
+    const auto certutil = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), program.string());
+      return ChildProcess{args, environment, "", std::chrono::seconds(60), {}}.run().status == 0;
+    };
+    return certutil({"-N", "-d", where, "--empty-password"}) &&
+           certutil({"-A", "-d", where, "-t", "C,,", "-n", "Marrowfen test authority", "-i",
+                     testAuthorityFile()});
+  }
 
   // The whole environment of a child; `display` passes this process's on.
   std::vector<std::string> variables(bool display = false) const {
@@ -55,8 +91,9 @@ class BrowserTestEnvironment {
   }
 
  private:
-  const FixtureServer& server_;
+  FixtureServer& server_;
   std::filesystem::path home_;
+  bool trusted_ = false;
 };
 
 }  // namespace marrowfen::testing

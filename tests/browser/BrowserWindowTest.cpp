@@ -26,6 +26,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "BrowserTestEnvironment.h"
 #include "InMemoryInputMethods.h"
 #include "X11Windows.h"
 #include "app/DoubleClickLineEdit.h"
@@ -36,6 +37,7 @@
 
 namespace {
 
+using marrowfen::testing::BrowserTestEnvironment;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::MarketplaceScript;
 using marrowfen::testing::Request;
@@ -100,7 +102,12 @@ class BrowserWindow : public ::testing::Test {
     server = std::make_unique<FixtureServer>(marrowfen::testing::scriptedMarketplace(script));
     char pattern[] = "/tmp/marrowfen-window-XXXXXX";
     home_ = ::mkdtemp(pattern);
-    // The engine's helper takes these when it starts.
+    // The engine's helper takes these when it starts; its HOME's NSS
+    // database trusts the test authority behind the stand-in's https.
+    marrowfen::testing::serveOverTls(*server);
+    ASSERT_TRUE(BrowserTestEnvironment::trustTestAuthority(home_))
+        << "certutil could not trust the test authority";
+    ::setenv("HOME", home_.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
     ::setenv("http_proxy", server->address("").c_str(), 1);
     ::setenv("https_proxy", server->address("").c_str(), 1);
@@ -154,12 +161,12 @@ TEST_F(BrowserWindow, TheViewTellsWhatItWantsAndClosingItSaysWhatWasLeftUndone) 
   };
   const Case cases[] = {
       {"login",
-       {.sellers = {"seller_one"}, .loginRequired = true},
+       {.listings = {{"seller_one"}}, .loginRequired = true},
        LoginTitle,
        QStringLiteral("请在弹出的窗口中登录淘宝"),
        QStringLiteral("登录窗口已关闭，未登录")},
       {"captcha",
-       {.sellers = {"seller_one"}, .captcha = true},
+       {.listings = {{"seller_one"}}, .captcha = true},
        VerificationTitle,
        QStringLiteral("请在弹出的窗口中完成淘宝的验证"),
        QStringLiteral("验证窗口已关闭")},
@@ -182,7 +189,7 @@ TEST_F(BrowserWindow, TheViewTellsWhatItWantsAndClosingItSaysWhatWasLeftUndone) 
 }
 
 TEST_F(BrowserWindow, QueryWithTheViewOpenRaisesItAndWaitsItsTurn) {
-  open({.sellers = {"seller_one"}, .loginRequired = true});
+  open({.listings = {{"seller_one"}}, .loginRequired = true});
   ask(QStringLiteral("连衣裙"));
   const unsigned long view = waitForView(LoginTitle);
   ASSERT_NE(view, 0u) << transcript();
@@ -211,7 +218,7 @@ TEST_F(BrowserWindow, QueryWithTheViewOpenRaisesItAndWaitsItsTurn) {
 }
 
 TEST_F(BrowserWindow, ClosingTheMainWindowClosesTheViewAndDropsEveryPress) {
-  open({.sellers = {"seller_one"}, .loginRequired = true});
+  open({.listings = {{"seller_one"}}, .loginRequired = true});
   ask(QStringLiteral("连衣裙"));
   ASSERT_NE(waitForView(LoginTitle), 0u) << transcript();
   ask(QStringLiteral("半身裙"));
@@ -234,7 +241,7 @@ TEST_F(BrowserWindow, ClosingTheMainWindowClosesTheViewAndDropsEveryPress) {
 TEST_F(BrowserWindow, TenPressesGiveTenLinesInTheOrderPressed) {
   marrowfen::browser::EngineOptions options;
   options.pace = 1500ms;  // the product's 5 s would make this test a minute long
-  open({.sellers = {"shop-a", "seller_one"}, .listingsDelay = 200ms}, options);
+  open({.listings = {{"shop-a"}, {"seller_one"}}, .listingsDelay = 200ms}, options);
   QStringList expected;
   for (int i = 0; i < 10; ++i) {
     const QString words = QStringLiteral("款式%1").arg(i);
@@ -259,7 +266,7 @@ TEST_F(BrowserWindow, TenPressesGiveTenLinesInTheOrderPressed) {
 }
 
 TEST_F(BrowserWindow, TheViewFitsTheScreenAndIsCentredOnIt) {
-  open({.sellers = {"seller_one"}, .loginRequired = true});
+  open({.listings = {{"seller_one"}}, .loginRequired = true});
   ask(QStringLiteral("连衣裙"));
   const unsigned long id = waitForView(LoginTitle);
   ASSERT_NE(id, 0u) << transcript();
@@ -285,7 +292,7 @@ TEST_F(BrowserWindow, TheEngineLetsGoOfItsProcessesWhenIdleAndComesBackForTheNex
   marrowfen::browser::EngineOptions options;
   options.idleRelease = 3s;
   options.pace = 1000ms;
-  open({.sellers = {"seller_one"}, .listingsDelay = 200ms}, options);
+  open({.listings = {{"seller_one"}}, .listingsDelay = 200ms}, options);
   EXPECT_EQ(engineProcesses(), 0);
 
   for (const QString& words : {QStringLiteral("连衣裙"), QStringLiteral("半身裙")}) {
@@ -306,8 +313,19 @@ TEST_F(BrowserWindow, TheEngineLetsGoOfItsProcessesWhenIdleAndComesBackForTheNex
   }
 }
 
+// The plain check saw a results page that names the words without the ID;
+// the engine, on a page that never asked for its listings, knows no better.
+TEST_F(BrowserWindow, APageWithoutListingDataLeavesThePlainAbsenceStanding) {
+  open({.listings = {{"shop-a"}}, .neverAsks = true});
+  ask(QStringLiteral("连衣裙"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
+  EXPECT_TRUE(requested("https://s.taobao.com/search?"));
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[不存在]"));
+  EXPECT_TRUE(form->StatusPanel1->text().isEmpty()) << transcript();
+}
+
 TEST_F(BrowserWindow, TheSellerLogsInThroughTheViewAndTheLineSaysPresent) {
-  open({.sellers = {"shop-a", "seller_one"}, .loginRequired = true});
+  open({.listings = {{"shop-a"}, {"seller_one"}}, .loginRequired = true});
   ask(QStringLiteral("连衣裙"));
   const unsigned long view = waitForView(LoginTitle);
   ASSERT_NE(view, 0u) << transcript();
@@ -324,8 +342,9 @@ TEST_F(BrowserWindow, TheSellerLogsInThroughTheViewAndTheLineSaysPresent) {
         QTest::qWaitFor([&] { return requested("/havanaone/login/submit"); }, 5000);
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
+  // The line as ever; the listing's place, from the listing data, in the status bar.
   EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
-  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 2 位"));
   EXPECT_EQ(marrowfen::testing::findTopLevel(LoginTitle).id, 0u);  // closed once the results showed
 }
 

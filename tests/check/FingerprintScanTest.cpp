@@ -1,6 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/FingerprintScan.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "check/AsciiCase.h"
+#include "check/FingerprintScan.h"
 
 namespace marrowfen {
 namespace {
@@ -41,18 +40,21 @@ std::vector<Match> scanMatches(const std::vector<ScanPattern>& patterns, std::st
   FingerprintScan(patterns, kernel).scan(haystack, from, [&](std::size_t pattern, std::size_t at) {
     matches.emplace_back(at, pattern);
   });
-  EXPECT_TRUE(std::is_sorted(matches.begin(), matches.end(),
-                             [](const Match& a, const Match& b) { return a.first < b.first; }))
-      << "matches come by increasing offset";
+  EXPECT_TRUE(std::is_sorted(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+    return a.first < b.first;
+  })) << "matches come by increasing offset";
   std::sort(matches.begin(), matches.end());
   return matches;
 }
 
 std::string kernelName(FingerprintScan::Kernel kernel) {
   switch (kernel) {
-    case FingerprintScan::Kernel::Scalar: return "scalar";
-    case FingerprintScan::Kernel::Ssse3: return "ssse3";
-    case FingerprintScan::Kernel::Avx2: return "avx2";
+    case FingerprintScan::Kernel::Scalar:
+      return "scalar";
+    case FingerprintScan::Kernel::Ssse3:
+      return "ssse3";
+    case FingerprintScan::Kernel::Avx2:
+      return "avx2";
   }
   return "?";
 }
@@ -81,7 +83,10 @@ TEST(FingerprintScan, FindsWhatAByteByByteComparisonFinds) {
       {"ASCII case ignored", {{"search", true}}, "Search SEARCH search sEaRcH", 4},
       // 0x40 and 0x60 differ as A and a do, but are not letters.
       {"only letters fold", {{"`[x", true}}, "@[x `{x `[X", 1},
-      {"high bytes, GBK", {{"\xcd\xfa\xb5\xea\xd2\xd2"}}, "\xcd\xfa\xb5\xea\xd2\xcd\xfa\xb5\xea\xd2\xd2", 1},
+      {"high bytes, GBK",
+       {{"\xcd\xfa\xb5\xea\xd2\xd2"}},
+       "\xcd\xfa\xb5\xea\xd2\xcd\xfa\xb5\xea\xd2\xd2",
+       1},
       {"bytes 0x00, 0x7f, 0x80 and 0xff",
        {{std::string("\x00\x7f\x80\xff", 4)}},
        std::string("\xff\x00\x7f\x80\xff\x00", 6),

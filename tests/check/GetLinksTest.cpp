@@ -500,7 +500,8 @@ TEST_F(TlsTest, QueryFollowsTheSearchHostFromHttpToHttps) {
       [&](const Request&) { return Response::redirect(secure.address() + "search", 301); });
 
   QueryOptions options;
-  options.searchHost = "http://127.0.0.1:" + std::to_string(server_.port());
+  options.marketplace =
+      marrowfen::taobao().servedAt("http://127.0.0.1:" + std::to_string(server_.port()));
   options.fetch = quickOptions();
   options.fetch.trustedCertificates = secure.authority();
   // The test server's status page names these words, as a result page would.

@@ -22,7 +22,7 @@ PageFacts onTheSearchPage() {
 Verdict judge(std::u16string_view itemName, std::u16string_view id,
               const std::vector<std::u16string>& pieces,
               const PageFacts& facts = onTheSearchPage()) {
-  PageVerdict verdict(itemName, id, "s.taobao.com");
+  PageVerdict verdict(itemName, id, taobao());
   std::u16string text;
   for (const std::u16string& piece : pieces) {
     text += piece;
@@ -34,7 +34,7 @@ Verdict judge(std::u16string_view itemName, std::u16string_view id,
 const std::u16string Title = u"<title>连衣裙_淘宝搜索</title>";
 
 TEST(PageVerdict, EachBlockMarkerMakesAnyPageAFailureEvenBesideTheId) {
-  for (std::u16string_view marker : BlockMarkers) {
+  for (std::u16string_view marker : taobao().blockMarkers) {
     SCOPED_TRACE(utf16ToUtf8(marker));
     // The marker after the ID, in a later piece: the whole page decides.
     const Verdict verdict =
@@ -46,7 +46,7 @@ TEST(PageVerdict, EachBlockMarkerMakesAnyPageAFailureEvenBesideTheId) {
 }
 
 TEST(PageVerdict, MarkerCutAcrossTwoReadsIsStillSeen) {
-  for (std::u16string_view marker : BlockMarkers) {
+  for (std::u16string_view marker : taobao().blockMarkers) {
     const std::u16string page = Title + u"<p>" + std::u16string(marker) + u"</p>";
     for (std::size_t cut = 1; cut < page.size(); ++cut) {
       SCOPED_TRACE(utf16ToUtf8(marker) + " cut at " + std::to_string(cut));
@@ -79,7 +79,7 @@ TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PageVerdict verdict(c.itemName, u"nobody", "s.taobao.com");
+    PageVerdict verdict(c.itemName, u"nobody", taobao());
     std::u16string text = c.page;
     verdict.take(text);
     EXPECT_EQ(verdict.wordsNamed(), c.named);
@@ -190,6 +190,13 @@ TEST(PageVerdict, WherePageEndedDecidesBeforeWhatItSays) {
        FailureKind::Elsewhere, u"搜索被转到 www.example.com，可能需要登录"},
       {"another path", "https://s.taobao.com/list?q=x", "s.taobao.com", "/list", 200,
        FailureKind::Elsewhere, u"搜索被转到 s.taobao.com/list，不是搜索结果页"},
+      {"the newer search host", "https://new-s.taobao.com/?q=x&tab=all", "new-s.taobao.com", "/",
+       200, FailureKind::None, u""},
+      {"the newer host's home page", "https://new-s.taobao.com/?tab=all", "new-s.taobao.com", "/",
+       200, FailureKind::Elsewhere, u"搜索被转到 new-s.taobao.com/，不是搜索结果页"},
+      {"the newer host, q only as a longer name", "https://new-s.taobao.com/?qq=x",
+       "new-s.taobao.com", "/", 200, FailureKind::Elsewhere,
+       u"搜索被转到 new-s.taobao.com/，不是搜索结果页"},
       {"a marker in the address", "https://s.taobao.com/search?x5secdata=abc", "s.taobao.com",
        "/search", 200, FailureKind::Blocked, u"淘宝要求验证（验证码或拒绝访问）"},
       {"no content", "https://s.taobao.com/search?q=x", "s.taobao.com", "/search", 204,
@@ -201,6 +208,8 @@ TEST(PageVerdict, WherePageEndedDecidesBeforeWhatItSays) {
     facts.finalAddress = c.address;
     facts.finalHost = c.host;
     facts.finalPath = c.path;
+    if (const auto mark = c.address.find('?'); mark != std::string::npos)
+      facts.finalQuery = c.address.substr(mark + 1);
     facts.httpStatus = c.status;
     // The page lists the ID and names the words: only the place can fail it.
     const Verdict verdict = judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}, facts);

@@ -27,7 +27,7 @@ const std::string Listings = "<a>shop_alice</a> <a>旺旺小店</a>";
 Response resultPage(const Request& request) { return testing::resultsResponse(request, Listings); }
 
 std::u16string line(std::u16string_view itemName, std::u16string_view mark) {
-  return std::u16string(LineHead) + std::u16string(itemName) + std::u16string(mark);
+  return taobao().lineHead + std::u16string(itemName) + std::u16string(mark);
 }
 
 // The q= parameter as the search page reads it: percent-decoded GB18030.
@@ -47,7 +47,7 @@ class QueryTest : public ::testing::Test {
 
   QueryOptions options() const {
     QueryOptions options;
-    options.searchHost = server_.address("");
+    options.marketplace = marrowfen::taobao().servedAt(server_.address(""));
     options.fetch.timeouts.connect = 1000ms;
     options.fetch.timeouts.stall = 1000ms;
     options.fetch.timeouts.total = 10'000ms;
@@ -193,7 +193,8 @@ TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
 
 TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
   QueryOptions refused = options();
-  refused.searchHost = "http://127.0.0.1:" + std::to_string(testing::FixtureServer::refusedPort());
+  refused.marketplace = taobao().servedAt("http://127.0.0.1:" +
+                                          std::to_string(testing::FixtureServer::refusedPort()));
   const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", refused);
   EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
   EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/CHandles.h"
+#include "check/Marketplace.h"
 #include "check/SearchAddress.h"
 
 namespace marrowfen {
@@ -119,6 +120,56 @@ TEST(BuildSearchAddress, TheServerReadsTheTypedNameBack) {
     EXPECT_EQ(fromGb18030(std::string_view(parsed->queryParts[2]).substr(2)), name);
     EXPECT_EQ(parsed->queryParts[3], "stats_click=search_radio_all%3A1");
   }
+}
+
+std::u16string fromUtf8(std::string_view escaped) {
+  int length = 0;
+  CurlText bytes(
+      curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
+  UErrorCode status = U_ZERO_ERROR;
+  ConverterPointer converter(ucnv_open("utf-8", &status));
+  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
+  const int32_t units =
+      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.get(),
+                    length, &status);
+  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
+  text.resize(static_cast<std::size_t>(units));
+  return text;
+}
+
+// Today's page is asked over https with the words as UTF-8.
+TEST(EngineSearchAddress, TheServerReadsTheTypedNameBackAsUtf8) {
+  EXPECT_EQ(taobao().engineSearchAddress(u"连衣裙 a&b"),
+            "https://s.taobao.com/search?page=1&q=%E8%BF%9E%E8%A1%A3%E8%A3%99%20a%26b"
+            "&tab=all&ie=utf8");
+  const std::u16string names[] = {
+      u"淘宝", u"a&b=c#d+e%f", u" 前后空格 ", u"\U0001F600 表情", u"q=x&tab=0", u"한국어 日本語",
+  };
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    const auto parsed = parse(taobao().engineSearchAddress(name));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->host, "s.taobao.com");
+    ASSERT_EQ(parsed->queryParts.size(), 4U) << "the name must not split the query";
+    EXPECT_EQ(parsed->queryParts[0], "page=1");
+    ASSERT_TRUE(parsed->queryParts[1].starts_with("q="));
+    EXPECT_EQ(fromUtf8(std::string_view(parsed->queryParts[1]).substr(2)), name);
+    EXPECT_EQ(parsed->queryParts[2], "tab=all");
+    EXPECT_EQ(parsed->queryParts[3], "ie=utf8");
+  }
+}
+
+// The plain check keeps its address; a marketplace served elsewhere is
+// searched there, and that host's /search is a results page.
+TEST(Marketplace, ServedAtALocalOriginSearchesThere) {
+  const Marketplace local = taobao().servedAt("http://127.0.0.1:8080");
+  EXPECT_EQ(local.plainSearchAddress(u"淘宝"),
+            buildSearchAddress("http://127.0.0.1:8080", u"淘宝"));
+  EXPECT_TRUE(
+      local.engineSearchAddress(u"淘宝").starts_with("http://127.0.0.1:8080/search?page=1&q="));
+  EXPECT_TRUE(local.isSearchPlace("127.0.0.1", "/search", ""));
+  EXPECT_FALSE(taobao().isSearchPlace("127.0.0.1", "/search", ""));
+  EXPECT_TRUE(local.isSearchPlace("s.taobao.com", "/search", ""));
 }
 
 struct HostCase {

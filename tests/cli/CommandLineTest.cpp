@@ -484,6 +484,9 @@ TEST_F(CommandLine, JsonOutputParsesBackWithEveryField) {
     EXPECT_EQ(o.at("reason"), e.reason);
     EXPECT_EQ(o.at("kind"), e.kind);
     EXPECT_EQ(o.at("line_number"), e.lineNumber);
+    // The plain check reads no listing data: no place is known.
+    EXPECT_TRUE(o.at("position").is_null());
+    EXPECT_TRUE(o.at("ad").is_null());
     ASSERT_TRUE(o.at("seconds").is_number());
     EXPECT_GE(o.at("seconds").get<double>(), 0.0);
     EXPECT_LT(o.at("seconds").get<double>(), 60.0);

@@ -274,7 +274,9 @@ TEST_F(ToolUnderHostileUse, AProxyThatCannotBeParsedFailsAsProxyBothWays) {
       const nlohmann::json object = nlohmann::json::parse(r.out, nullptr, false);
       ASSERT_FALSE(object.is_discarded()) << r.out << r.err;
       EXPECT_EQ(object.value("kind", ""), "proxy");
-      EXPECT_NE(object.value("reason", "").find("http_proxy"), std::string::npos);
+      // The engine asks over https, the plain check over http: each names its own.
+      EXPECT_NE(object.value("reason", "").find(browser ? "https_proxy" : "http_proxy"),
+                std::string::npos);
     }
   }
 }

@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -156,6 +159,33 @@ std::vector<std::string> Response::split(std::string_view body, std::vector<std:
   return pieces;
 }
 
+namespace {
+
+// A connection's way in and out: the socket, or TLS on it once a tunnel has
+// been opened and taken over.
+struct Link {
+  int fd = -1;
+  SSL* tls = nullptr;
+
+  ssize_t receive(char* buffer, std::size_t size) {
+    if (tls == nullptr) return ::recv(fd, buffer, size, 0);
+    const int got = SSL_read(tls, buffer, static_cast<int>(size));
+    return got > 0 ? got : 0;
+  }
+  ssize_t send(const char* bytes, std::size_t size) {
+    if (tls == nullptr) return ::send(fd, bytes, size, MSG_NOSIGNAL);
+    const int sent = SSL_write(tls, bytes, static_cast<int>(size));
+    if (sent <= 0) errno = EPIPE;
+    return sent > 0 ? sent : -1;
+  }
+};
+
+struct TlsContextDeleter {
+  void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
+};
+
+}  // namespace
+
 struct FixtureServer::State {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
@@ -172,6 +202,7 @@ struct FixtureServer::State {
   std::set<int> openFds;
   std::thread acceptThread;
   std::vector<std::thread> connectionThreads;  // touched by the accept thread only while running
+  std::shared_ptr<SSL_CTX> tunnels;            // set: CONNECT tunnels are taken over with TLS
 
   // Sleeps for `delay` unless the server stops first; false when it stopped.
   bool pause(std::chrono::milliseconds delay) {
@@ -186,14 +217,16 @@ struct FixtureServer::State {
   void acceptLoop();
   void serve(int fd, std::size_t index);
   // Answers one request; false when the connection must end afterwards.
-  bool respond(int fd, const Request& request, bool& resetOnClose);
+  bool respond(Link& link, const Request& request, bool& resetOnClose);
+  // Answers a CONNECT as the far end of the tunnel; false when the handshake failed.
+  bool takeOverTunnel(Link& link, const std::shared_ptr<SSL_CTX>& context);
 };
 
 namespace {
 
-bool sendAll(int fd, std::string_view bytes) {
+bool sendAll(Link& link, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t sent = link.send(bytes.data(), bytes.size());
     if (sent < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -204,14 +237,14 @@ bool sendAll(int fd, std::string_view bytes) {
 }
 
 // Reads until `buffer` holds a whole request head; false when the peer went away.
-bool readHead(int fd, std::string& buffer, std::size_t& headEnd) {
+bool readHead(Link& link, std::string& buffer, std::size_t& headEnd) {
   for (;;) {
     if (const auto end = buffer.find("\r\n\r\n"); end != std::string::npos) {
       headEnd = end + 4;
       return true;
     }
     char chunk[4096];
-    const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    const ssize_t got = link.receive(chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(got));
@@ -247,25 +280,25 @@ Request parseHead(std::string_view head) {
 // Writes the bytes that follow the head, honouring a break-off point.
 class BodyWriter {
  public:
-  BodyWriter(int fd, std::optional<std::size_t> limit) : fd_(fd), limit_(limit) {}
+  BodyWriter(Link& link, std::optional<std::size_t> limit) : link_(link), limit_(limit) {}
   // False once the connection failed or reached the break-off point.
   bool write(std::string_view bytes) {
     if (limit_) {
       const std::size_t room = *limit_ - written_;
       if (bytes.size() >= room) {
-        sendAll(fd_, bytes.substr(0, room));
+        sendAll(link_, bytes.substr(0, room));
         written_ = *limit_;
         brokenOff_ = true;
         return false;
       }
     }
     written_ += bytes.size();
-    return sendAll(fd_, bytes);
+    return sendAll(link_, bytes);
   }
   bool brokenOff() const { return brokenOff_; }
 
  private:
-  int fd_;
+  Link& link_;
   std::optional<std::size_t> limit_;
   std::size_t written_ = 0;
   bool brokenOff_ = false;
@@ -303,12 +336,17 @@ void FixtureServer::State::acceptLoop() {
 }
 
 void FixtureServer::State::serve(int fd, std::size_t index) {
+  Link link{fd};
   std::string buffer;
+  std::string tunnelOrigin;  // "https://host" once a tunnel has been taken over
   bool resetOnClose = false;
   for (;;) {
     std::size_t headEnd = 0;
-    if (!readHead(fd, buffer, headEnd)) break;
+    if (!readHead(link, buffer, headEnd)) break;
     Request request = parseHead(std::string_view(buffer).substr(0, headEnd));
+    // Inside a tunnel the target is a path; the handler sees where it went.
+    if (!tunnelOrigin.empty() && request.target.starts_with('/'))
+      request.target = tunnelOrigin + request.target;
     std::size_t bodyLength = 0;
     if (const auto length = request.header("Content-Length")) {
       bodyLength = std::stoul(*length);
@@ -316,7 +354,7 @@ void FixtureServer::State::serve(int fd, std::size_t index) {
     bool complete = true;
     while (buffer.size() < headEnd + bodyLength) {
       char chunk[4096];
-      const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+      const ssize_t got = link.receive(chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
         complete = false;
@@ -328,14 +366,27 @@ void FixtureServer::State::serve(int fd, std::size_t index) {
     request.raw = buffer.substr(0, headEnd + bodyLength);
     request.connection = index;
     buffer.erase(0, headEnd + bodyLength);
+    std::shared_ptr<SSL_CTX> tls;
+    {
+      std::lock_guard lock(mutex);
+      tls = tunnels;
+    }
+    // A tunnel taken over is no request of its own: the requests in it are.
+    if (tls && request.method == "CONNECT" && link.tls == nullptr) {
+      buffer.clear();
+      if (!takeOverTunnel(link, tls)) break;
+      tunnelOrigin = "https://" + request.target.substr(0, request.target.rfind(':'));
+      continue;
+    }
     {
       std::lock_guard lock(mutex);
       ++requestCount;
       if (keepRequests) requests.push_back(request);
     }
     changed.notify_all();
-    if (!respond(fd, request, resetOnClose)) break;
+    if (!respond(link, request, resetOnClose)) break;
   }
+  if (link.tls != nullptr) SSL_free(link.tls);
   {
     std::lock_guard lock(mutex);
     openFds.erase(fd);
@@ -347,7 +398,15 @@ void FixtureServer::State::serve(int fd, std::size_t index) {
   ::close(fd);
 }
 
-bool FixtureServer::State::respond(int fd, const Request& request, bool& resetOnClose) {
+bool FixtureServer::State::takeOverTunnel(Link& link, const std::shared_ptr<SSL_CTX>& context) {
+  if (!sendAll(link, "HTTP/1.1 200 Connection established\r\n\r\n")) return false;
+  link.tls = SSL_new(context.get());
+  if (link.tls == nullptr) return false;
+  SSL_set_fd(link.tls, link.fd);
+  return SSL_accept(link.tls) == 1;
+}
+
+bool FixtureServer::State::respond(Link& link, const Request& request, bool& resetOnClose) {
   Handler current;
   {
     std::lock_guard lock(mutex);
@@ -395,14 +454,15 @@ bool FixtureServer::State::respond(int fd, const Request& request, bool& resetOn
   head += "\r\n";
   if (response.headByteDelay.count() > 0) {
     for (char byte : head) {
-      if (!pause(response.headByteDelay) || !sendAll(fd, std::string_view(&byte, 1))) return false;
+      if (!pause(response.headByteDelay) || !sendAll(link, std::string_view(&byte, 1)))
+        return false;
     }
-  } else if (!sendAll(fd, head)) {
+  } else if (!sendAll(link, head)) {
     return false;
   }
 
   const bool chunked = response.framing == Response::Framing::Chunked;
-  BodyWriter writer(fd, response.closeAfterBytes);
+  BodyWriter writer(link, response.closeAfterBytes);
   auto writePiece = [&](std::string_view piece) {
     if (piece.empty()) return true;  // an empty chunk would end a chunked body
     if (!chunked) return writer.write(piece);
@@ -488,6 +548,21 @@ FixtureServer::~FixtureServer() {
   ::close(state_->listenFd);
   ::close(state_->wakeRead);
   ::close(state_->wakeWrite);
+}
+
+void FixtureServer::interceptTunnels(const std::string& certificateFile,
+                                     const std::string& keyFile) {
+  // A client that drops a tunnel must not end the test with SIGPIPE: TLS
+  // writes cannot pass MSG_NOSIGNAL.
+  ::signal(SIGPIPE, SIG_IGN);
+  std::shared_ptr<SSL_CTX> context(SSL_CTX_new(TLS_server_method()), TlsContextDeleter());
+  if (!context || SSL_CTX_use_certificate_chain_file(context.get(), certificateFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+    ERR_clear_error();
+    throw std::runtime_error("cannot load the certificate " + certificateFile);
+  }
+  std::lock_guard lock(state_->mutex);
+  state_->tunnels = std::move(context);
 }
 
 void FixtureServer::setHandler(Handler handler) {

@@ -15,7 +15,11 @@
 //
 // It also acts as an HTTP proxy for any host: a request whose target is an
 // absolute URL ("GET http://s.taobao.com/... HTTP/1.1") is answered by the
-// same handler, so nothing leaves the machine.
+// same handler, so nothing leaves the machine. With interceptTunnels() it is
+// the far end of HTTPS tunnels too: it answers CONNECT itself, speaks TLS
+// with the given certificate, and hands each request in the tunnel to the
+// handler with an absolute target ("https://s.taobao.com/..."); the CONNECT
+// itself is not among requests().
 
 #include <chrono>
 #include <cstddef>
@@ -98,6 +102,10 @@ class FixtureServer {
   FixtureServer& operator=(const FixtureServer&) = delete;
 
   void setHandler(Handler handler);
+  // Takes over CONNECT tunnels with TLS, as the server whose certificate (PEM,
+  // chain first) and key these files hold. Without it a CONNECT goes to the
+  // handler like any request.
+  void interceptTunnels(const std::string& certificateFile, const std::string& keyFile);
 
   std::uint16_t port() const;
   std::string host() const;                                // "127.0.0.1:PORT"

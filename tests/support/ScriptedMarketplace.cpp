@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -37,6 +38,10 @@ Target targetOf(const Request& request) {
 std::string absoluteAddress(const Request& request) {
   if (request.target.find("://") != std::string::npos) return request.target;
   return "http://" + request.header("Host").value_or("") + request.target;
+}
+
+std::string schemeOf(const Request& request) {
+  return request.target.starts_with("https://") ? "https" : "http";
 }
 
 std::string unescape(std::string_view text) {
@@ -101,11 +106,14 @@ setInterval(function () { document.getElementById('clock').textContent = Date.no
 fetch('/api/poll');
 </script>)js";
 
+Response loginWall(const Request& request) {
+  return Response::redirect(schemeOf(request) +
+                            "://login.taobao.com/havanaone/login/login.htm?redirectURL=" +
+                            escape(absoluteAddress(request)));
+}
+
 Response searchPage(const MarketplaceScript& script, const Request& request) {
-  if (script.loginRequired && !loggedIn(request)) {
-    return Response::redirect("http://login.taobao.com/havanaone/login/login.htm?redirectURL=" +
-                              escape(absoluteAddress(request)));
-  }
+  if (script.loginRequired && !loggedIn(request)) return loginWall(request);
   const char* body = script.captcha        ? CaptchaScript
                      : script.neverSettles ? RestlessScript
                                            : ListingsScript;
@@ -116,8 +124,8 @@ Response items(const MarketplaceScript& script, const Request& request) {
   std::this_thread::sleep_for(script.listingsDelay);
   nlohmann::json list = nlohmann::json::array();
   const std::string words = searchedWords(request);
-  for (const std::string& seller : script.sellers)
-    list.push_back({{"title", words + " 新款"}, {"nick", seller}});
+  for (const StandInListing& listing : script.listings)
+    list.push_back({{"title", words + " " + listing.title}, {"nick", listing.nick}});
   Response response = Response::html(nlohmann::json{{"items", list}}.dump(), "application/json");
   response.headers.emplace_back("Cache-Control", "no-store");
   return response;
@@ -149,7 +157,8 @@ Response loginPage(const Request& request) {
 Response submitLogin(const Request& request) {
   const std::string account = unescape(request.queryParameter("account").value_or(""));
   const std::string back = unescape(request.queryParameter("redirectURL").value_or(""));
-  if (account.empty() || !back.starts_with("http://s.taobao.com/")) {
+  if (account.empty() ||
+      !(back.starts_with("http://s.taobao.com/") || back.starts_with("https://s.taobao.com/"))) {
     Response refused = html("<p>登录失败</p>");
     refused.status = 403;
     return refused;
@@ -160,11 +169,208 @@ Response submitLogin(const Request& request) {
   return response;
 }
 
+std::string htmlEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else if (c == '"') {
+      out += "&quot;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Today's page: cards drawn from the listing interface's JSONP answer, with
+// the shop's title and never the nick. It asks again on a token failure, as
+// the real page does with the token from its cookie.
+constexpr char TodaysScript[] = R"js(
+<div id="cards"></div>
+<script>
+(function () {
+  var words = new URLSearchParams(location.search).get('q') || '';
+  var asked = 0;
+  function draw(items) {
+    var cards = document.getElementById('cards');
+    items.forEach(function (item) {
+      if (!item.item_id) return;
+      var card = document.createElement('a');
+      card.className = 'Card--doubleCardWrapper';
+      card.href = '//item.taobao.com/item.htm?id=' + item.item_id;
+      card.innerHTML = '<div class="Title--title">' + item.title + '</div>' +
+          '<span class="ShopInfo--shopNameText"></span>';
+      card.lastChild.textContent = item.shopInfo.title;
+      cards.appendChild(card);
+    });
+  }
+  function ask() {
+    asked++;
+    var name = 'mtopjsonp' + asked;
+    var data = JSON.stringify({ appId: '34385', params: JSON.stringify({ m: 'pc', n: 48, q: words }) });
+    var script = document.createElement('script');
+    var address = 'https://h5api.m.taobao.com/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/' +
+        '?jsv=2.7.2&appKey=12574478&t=' + Date.now() +
+        '&api=mtop.relationrecommend.WirelessRecommend.recommend&v=2.0&type=jsonp&dataType=jsonp' +
+        '&callback=' + name + '&data=' + encodeURIComponent(data);
+    function answered(answer) {
+      delete window[name];
+      var ret = answer.ret[0];
+      if (ret.indexOf('FAIL_SYS_TOKEN_') === 0) return ask();
+      if (ret.indexOf('SUCCESS') === 0) draw(answer.data.itemsArray);
+    }
+    if (ASKING === 'fetch' || ASKING === 'xhr') {
+      var plain = address.replace('type=jsonp&dataType=jsonp&callback=' + name, 'type=json&dataType=json');
+      if (ASKING === 'fetch') {
+        fetch(plain).then(function (r) { return r.json(); }).then(answered);
+      } else {
+        var request = new XMLHttpRequest();
+        request.onreadystatechange = function () {
+          if (request.readyState === 4) answered(JSON.parse(request.responseText));
+        };
+        request.open('GET', plain);
+        request.send();
+      }
+      return;
+    }
+    if (LATE) {
+      script.src = address;
+      window[name] = answered;
+    } else {
+      window[name] = answered;
+      script.src = address;
+    }
+    document.head.appendChild(script);
+  }
+  if (NEVER) return;
+  var ticks = 0;
+  var timer = setInterval(function () {
+    if (++ticks < TICKS) return;
+    clearInterval(timer);
+    ask();
+  }, 100);
+})();
+</script>)js";
+
+// The words of today's search: q as UTF-8, as the page reads it.
+std::string todaysWords(const Request& request) {
+  return unescape(request.queryParameter("q").value_or(""));
+}
+
+std::string replaced(std::string text, std::string_view name, std::string_view value) {
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+    text.replace(at, name.size(), value);
+  return text;
+}
+
+Response todaysPage(const MarketplaceScript& script, const Request& request) {
+  if (script.loginRequired && !loggedIn(request)) return loginWall(request);
+  const std::string words = htmlEscaped(todaysWords(request));
+  std::string body;
+  if (script.captcha) {
+    body = CaptchaScript;
+  } else if (script.neverSettles) {
+    body = RestlessScript;
+  } else {
+    body = replaced(TodaysScript, "LATE", script.callbackDefinedLate ? "true" : "false");
+    body = replaced(body, "NEVER", script.neverAsks ? "true" : "false");
+    body = replaced(body, "TICKS", std::to_string(script.askAfter.count() / 100));
+    const char* asking = script.asking == MarketplaceScript::Asking::Fetch ? "'fetch'"
+                         : script.asking == MarketplaceScript::Asking::Xhr ? "'xhr'"
+                                                                           : "'jsonp'";
+    body = replaced(body, "ASKING", asking);
+  }
+  if (script.status != 200) {
+    for (const StandInListing& listing : script.listings) body += "<p>" + listing.nick + "</p>";
+  }
+  Response response = html("<html><head><meta charset=\"utf-8\"><title>" + words +
+                           "_淘宝搜索</title></head><body><input name=\"q\" value=\"" + words +
+                           "\">" + body + "</body></html>");
+  response.status = script.status;
+  return response;
+}
+
+nlohmann::json listingData(const MarketplaceScript& script, const std::string& words) {
+  // A banner first: an entry without an item, which is no listing.
+  nlohmann::json items = nlohmann::json::array({{{"tItemType", "banner"}, {"title", "活动"}}});
+  long id = 600000000001;
+  for (const StandInListing& listing : script.listings) {
+    const std::string shop = listing.shopTitle.empty() ? listing.nick + "的店" : listing.shopTitle;
+    nlohmann::json item{
+        {"item_id", std::to_string(id++)},
+        {"title", "<span class=H>" + words + "</span> " + listing.title},
+        {"price", "99.00"},
+        {"nick", listing.nick},
+        {"shopInfo",
+         {{"title", shop}, {"url", "//store.taobao.com/shop/view_shop.htm?appUid=RAzN8"}}},
+        {"isP4p", listing.ad ? "true" : "false"},
+    };
+    items.push_back(std::move(item));
+  }
+  return {{"itemsArray", items}, {"mainInfo", {{"totalResults", script.listings.size()}}}};
+}
+
+Response listingInterface(const MarketplaceScript& script, std::atomic<int>& answered,
+                          const Request& request) {
+  std::this_thread::sleep_for(script.listingsDelay);
+  const std::optional<std::string> callback = request.queryParameter("callback");
+  std::string words;
+  const auto data =
+      nlohmann::json::parse(unescape(request.queryParameter("data").value_or("")), nullptr, false);
+  if (data.is_object() && data.contains("params") && data["params"].is_string()) {
+    const auto params = nlohmann::json::parse(data["params"].get<std::string>(), nullptr, false);
+    if (params.is_object() && params.contains("q") && params["q"].is_string())
+      words = params["q"].get<std::string>();
+  }
+  nlohmann::json answer{{"api", "mtop.relationrecommend.wirelessrecommend.recommend"},
+                        {"v", "2.0"}};
+  if (answered++ < script.tokenFailures) {
+    answer["ret"] = {"FAIL_SYS_TOKEN_EXOIRED::令牌过期"};
+    answer["data"] = nlohmann::json::object();
+  } else if (script.verify) {
+    answer["ret"] = {"FAIL_SYS_USER_VALIDATE", "RGV587_ERROR::SM::哎哟喂,被挤爆啦,请稍后重试"};
+    answer["data"] = {{"url", "https://s.taobao.com//_____tmd_____/punish?x5secdata=fixture"}};
+  } else {
+    answer["ret"] = {"SUCCESS::调用成功"};
+    answer["data"] = listingData(script, words);
+  }
+  // JSONP when asked with a callback, plain JSON otherwise.
+  Response response = callback ? Response::html(*callback + "(" + answer.dump() + ")",
+                                                "application/javascript; charset=utf-8")
+                               : Response::html(answer.dump(), "application/json; charset=utf-8");
+  response.headers.emplace_back("Cache-Control", "no-store");
+  // Asked across origins from the search page, as the interface allows.
+  if (const auto origin = request.header("Origin")) {
+    response.headers.emplace_back("Access-Control-Allow-Origin", *origin);
+    response.headers.emplace_back("Access-Control-Allow-Credentials", "true");
+  }
+  return response;
+}
+
 }  // namespace
 
 Handler scriptedMarketplace(MarketplaceScript script) {
-  return [script = std::move(script)](const Request& request) {
+  auto answered = std::make_shared<std::atomic<int>>(0);
+  return [script = std::move(script), answered](const Request& request) {
     const Target target = targetOf(request);
+    const bool secure = schemeOf(request) == "https";
+    if (secure && target.host == "s.taobao.com" && target.path == "/search") {
+      if (script.redirectToNewSearch) {
+        return Response::redirect(
+            "https://new-s.taobao.com/?q=" + request.queryParameter("q").value_or("") + "&tab=all");
+      }
+      return todaysPage(script, request);
+    }
+    if (secure && target.host == "new-s.taobao.com" && target.path == "/")
+      return todaysPage(script, request);
+    if (secure && target.host == "h5api.m.taobao.com" &&
+        target.path == "/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/")
+      return listingInterface(script, *answered, request);
     if (target.host == "s.taobao.com" && target.path == "/search")
       return searchPage(script, request);
     if (target.host == "s.taobao.com" && target.path == "/api/items") return items(script, request);
@@ -182,5 +388,12 @@ Handler scriptedMarketplace(MarketplaceScript script) {
     return missing;
   };
 }
+
+void serveOverTls(FixtureServer& server) {
+  server.interceptTunnels(MARROWFEN_TEST_TLS_DIR "/marketplace.pem",
+                          MARROWFEN_TEST_TLS_DIR "/marketplace-key.pem");
+}
+
+std::string testAuthorityFile() { return MARROWFEN_TEST_TLS_DIR "/ca.pem"; }
 
 }  // namespace marrowfen::testing

@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "check/ListingVerdict.h"
+#include "check/TextDecoder.h"
+
+namespace marrowfen {
+namespace {
+
+using Json = nlohmann::json;
+
+struct Item {
+  Json id;  // null: an entry that is no listing
+  std::string nick;
+  std::string shop;
+  Json p4p = "false";
+  std::string title = "<span class=H>连衣裙</span> 新款";
+};
+
+std::string success(const std::vector<Item>& items) {
+  Json array = Json::array();
+  for (const Item& item : items) {
+    Json entry{{"title", item.title},
+               {"nick", item.nick},
+               {"shopInfo", {{"title", item.shop}, {"url", "//store.taobao.com/x"}}},
+               {"isP4p", item.p4p}};
+    if (!item.id.is_null()) entry["item_id"] = item.id;
+    array.push_back(entry);
+  }
+  return Json{{"api", "mtop.relationrecommend.wirelessrecommend.recommend"},
+              {"data", {{"itemsArray", array}, {"mainInfo", {{"totalResults", 9}}}}},
+              {"ret", {"SUCCESS::调用成功"}},
+              {"v", "2.0"}}
+      .dump();
+}
+
+std::string failure(std::vector<std::string> ret, std::string url = "") {
+  Json data = Json::object();
+  if (!url.empty()) data["url"] = url;
+  return Json{{"api", "x"}, {"data", data}, {"ret", ret}, {"v", "2.0"}}.dump();
+}
+
+const std::string Verify =
+    failure({"FAIL_SYS_USER_VALIDATE", "RGV587_ERROR::SM::哎哟喂,被挤爆啦,请稍后重试"},
+            "https://s.taobao.com//_____tmd_____/punish?x5secdata=x");
+const std::string TokenExpired = failure({"FAIL_SYS_TOKEN_EXOIRED::令牌过期"});
+
+const std::u16string Page = u"<title>连衣裙_淘宝搜索</title><input value=\"连衣裙\">";
+
+PageFacts at(std::string address, long status = 200) {
+  PageFacts facts;
+  facts.httpStatus = status;
+  facts.finalAddress = address;
+  const auto scheme = address.find("://") + 3;
+  const auto slash = address.find('/', scheme);
+  const auto mark = address.find('?');
+  facts.finalHost = address.substr(scheme, slash - scheme);
+  facts.finalPath = address.substr(slash, mark - slash);
+  if (mark != std::string::npos) facts.finalQuery = address.substr(mark + 1);
+  return facts;
+}
+
+const PageFacts Results = at("https://s.taobao.com/search?page=1&q=x&tab=all");
+
+TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
+  enum Expect { Wait, Found, Absent, Failed };
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;
+    std::u16string id = u"店主乙";
+    std::u16string page = Page;
+    PageFacts facts = Results;
+    bool statusKnown = true;
+    bool settled = false;
+    Expect expect = Wait;
+    std::optional<int> position{};
+    std::optional<bool> ad{};
+    FailureKind kind = FailureKind::None;
+  };
+  const Item banner{nullptr, "", ""};
+  const Case cases[] = {
+      {.name = "by nick, after an entry that is no listing and an ad",
+       .answers = {success({banner,
+                            {"1", "shop-a", "A店"},
+                            {"2", "shop-b", "B店", "true"},
+                            {"3", "店主乙", "乙的店"}})},
+       .expect = Found,
+       .position = 3,
+       .ad = false},
+      {.name = "by the shop's title",
+       .answers = {success({{"1", "tb_8830", "店主乙"}})},
+       .expect = Found,
+       .position = 1,
+       .ad = false},
+      {.name = "as an ad, flagged as a string",
+       .answers = {success({{"1", "shop-a", "A"}, {"2", "店主乙", "B", "true"}})},
+       .expect = Found,
+       .position = 2,
+       .ad = true},
+      {.name = "as an ad, flagged as a boolean",
+       .answers = {success({{"1", "店主乙", "B", true}})},
+       .expect = Found,
+       .position = 1,
+       .ad = true},
+      {.name = "a numeric item ID is a listing",
+       .answers = {success({{7, "shop-a", "A"}, {8, "店主乙", "B"}})},
+       .expect = Found,
+       .position = 2,
+       .ad = false},
+      {.name = "absent", .answers = {success({{"1", "shop-a", "A店"}})}, .expect = Absent},
+      {.name = "an empty page of listings", .answers = {success({})}, .expect = Absent},
+      {.name = "a longer nick, a title and the page name the ID: no match",
+       .answers = {success(
+           {{"1", "店主乙的小店", "A店"}, {"2", "shop-b", "店主乙家", "false", "店主乙 同款"}})},
+       .page = Page + u"<div>店主乙 同款</div>",
+       .expect = Absent},
+      {.name = "a shop title in another case is no match",
+       .answers = {success({{"1", "x", "Shop-A"}})},
+       .id = u"shop-a",
+       .expect = Absent},
+      {.name = "settled or not, listings answer",
+       .answers = {success({{"1", "shop-a", "A"}})},
+       .settled = true,
+       .expect = Absent},
+      {.name = "the first answer with listings is the page's",
+       .answers = {success({{"1", "shop-a", "A"}}), success({{"1", "店主乙", "B"}})},
+       .expect = Absent},
+      {.name = "verify the visitor",
+       .answers = {Verify},
+       .expect = Failed,
+       .kind = FailureKind::Blocked},
+      {.name = "a punish address alone",
+       .answers = {failure({"FAIL_SYS_X"}, "https://x/_____tmd_____/punish")},
+       .expect = Failed,
+       .kind = FailureKind::Blocked},
+      {.name = "verified, then listings",
+       .answers = {Verify, success({{"1", "店主乙", "B"}})},
+       .expect = Found,
+       .position = 1,
+       .ad = false},
+      {.name = "the login is gone",
+       .answers = {failure({"FAIL_SYS_SESSION_EXPIRED::Session过期"})},
+       .expect = Failed,
+       .kind = FailureKind::Login},
+      {.name = "the token expired: wait for the page to ask again",
+       .answers = {TokenExpired},
+       .settled = true},
+      {.name = "the token expired, then listings",
+       .answers = {TokenExpired, success({{"1", "店主乙", "B"}})},
+       .expect = Found,
+       .position = 1,
+       .ad = false},
+      {.name = "an empty token: wait",
+       .answers = {failure({"FAIL_SYS_TOKEN_EMPTY::令牌为空"})},
+       .settled = true},
+      {.name = "no data yet: wait", .answers = {}},
+      {.name = "no data, the page settled: no listings",
+       .answers = {},
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::NoListings},
+      {.name = "another failure, settled: no listings",
+       .answers = {failure({"FAIL_SYS_SERVICE_ERROR"})},
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::NoListings},
+      {.name = "no data, the ID on the page",
+       .answers = {},
+       .page = Page + u"<p>店主乙</p>",
+       .expect = Found},
+      {.name = "answers that are no listing data are ignored",
+       .answers = {"not json", "[1,2]", R"({"data":{"other":1}})"},
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::NoListings},
+      {.name = "an ID inside the words, on the page: wait for listings",
+       .answers = {},
+       .id = u"连衣",
+       .page = Page + u"<p>连衣</p>"},
+      {.name = "an ID inside the words, settled without listings",
+       .answers = {},
+       .id = u"连衣",
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::AmbiguousId},
+      {.name = "an ID inside the words, listed exactly",
+       .answers = {success({{"1", "shop-a", "A"}, {"2", "连衣", "B"}})},
+       .id = u"连衣",
+       .expect = Found,
+       .position = 2,
+       .ad = false},
+      {.name = "blanks around the ID",
+       .answers = {success({{"1", "店主乙", "B"}})},
+       .id = u" 店主乙 ",
+       .expect = Found,
+       .position = 1,
+       .ad = false},
+      {.name = "status not yet known",
+       .answers = {success({{"1", "店主乙", "B"}})},
+       .statusKnown = false},
+      {.name = "status not yet known, a block marker on the page",
+       .answers = {},
+       .page = Page + u"x5secdata",
+       .statusKnown = false,
+       .expect = Failed,
+       .kind = FailureKind::Blocked},
+      {.name = "a 500 page",
+       .answers = {success({{"1", "店主乙", "B"}})},
+       .page = Page + u"店主乙",
+       .facts = at("https://s.taobao.com/search?q=x", 500),
+       .expect = Failed,
+       .kind = FailureKind::HttpStatus},
+      {.name = "on the login host",
+       .answers = {},
+       .facts = at("https://login.taobao.com/havanaone/login/login.htm"),
+       .statusKnown = false,
+       .expect = Failed,
+       .kind = FailureKind::Login},
+      {.name = "no page yet",
+       .answers = {},
+       .facts = PageFacts{.httpStatus = 200},
+       .statusKnown = false},
+      {.name = "on another host, not settled",
+       .answers = {},
+       .facts = at("https://www.example.com/search?q=x"),
+       .statusKnown = true},
+      {.name = "on another host, settled",
+       .answers = {},
+       .facts = at("https://www.example.com/search?q=x"),
+       .statusKnown = true,
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::Elsewhere},
+      {.name = "on the newer search host",
+       .answers = {success({{"1", "店主乙", "B"}})},
+       .facts = at("https://new-s.taobao.com/?q=x&tab=all"),
+       .expect = Found,
+       .position = 1,
+       .ad = false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingVerdict verdict(c.id, taobao());
+    for (const std::string& answer : c.answers) verdict.take(answer);
+    PageVerdict page(u"连衣裙", c.id, taobao());
+    std::u16string text = c.page;
+    page.take(text);
+    const ListingAnswer answer = verdict.decide(page, c.facts, c.statusKnown, c.settled);
+    if (c.expect == Wait) {
+      EXPECT_FALSE(answer.verdict.has_value()) << utf16ToUtf8(answer.verdict->reason);
+      continue;
+    }
+    ASSERT_TRUE(answer.verdict.has_value());
+    const Presence presence = c.expect == Found    ? Presence::Found
+                              : c.expect == Absent ? Presence::NotFound
+                                                   : Presence::Failed;
+    EXPECT_EQ(answer.verdict->presence, presence);
+    EXPECT_EQ(answer.verdict->failure, c.kind);
+    EXPECT_EQ(answer.position, c.position);
+    EXPECT_EQ(answer.ad, c.ad);
+  }
+}
+
+TEST(ListingVerdict, FailuresSayWhy) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool settled;
+    PageFacts facts;
+    std::u16string reason;
+  };
+  const Case cases[] = {
+      {"verify", Verify, false, Results, u"淘宝要求验证（验证码或拒绝访问）"},
+      {"no listings", "", true, Results, u"没有读到宝贝列表"},
+      {"500", success({}), false, at("https://s.taobao.com/search?q=x", 500),
+       u"服务器返回错误 500"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingVerdict verdict(u"店主乙", taobao());
+    if (!c.answer.empty()) EXPECT_TRUE(verdict.take(c.answer));
+    PageVerdict page(u"连衣裙", u"店主乙", taobao());
+    std::u16string text = Page;
+    page.take(text);
+    const ListingAnswer answer = verdict.decide(page, c.facts, true, c.settled);
+    ASSERT_TRUE(answer.verdict.has_value());
+    EXPECT_EQ(answer.verdict->reason, c.reason);
+  }
+}
+
+}  // namespace
+}  // namespace marrowfen
