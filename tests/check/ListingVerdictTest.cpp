@@ -223,7 +223,7 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
        .kind = FailureKind::Login},
       {.name = "no page yet",
        .answers = {},
-       .facts = PageFacts{.httpStatus = 200},
+       .facts = PageFacts{},
        .statusKnown = false},
       {.name = "on another host, not settled",
        .answers = {},
@@ -283,7 +283,9 @@ TEST(ListingVerdict, FailuresSayWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ListingVerdict verdict(u"店主乙", taobao());
-    if (!c.answer.empty()) EXPECT_TRUE(verdict.take(c.answer));
+    if (!c.answer.empty()) {
+      EXPECT_TRUE(verdict.take(c.answer));
+    }
     PageVerdict page(u"连衣裙", u"店主乙", taobao());
     std::u16string text = Page;
     page.take(text);
