@@ -67,7 +67,10 @@ inline Answer answerAt(int minutes, AnswerResult result, std::optional<int> plac
 // Runs `child` in a forked process and gives its exit status (-1 if it did
 // not exit). With `unprivileged`, the child first drops root, so that folder
 // modes bind it as they bind a seller.
-inline int inChildProcess(const std::function<int()>& child, bool unprivileged = false) {
+// Starts `child` in a process of its own; its exit status comes from
+// waitChildProcess. Fork only from the main thread: a child forked while
+// another thread holds an allocator lock (as the sanitizers' do) hangs.
+inline pid_t startChildProcess(const std::function<int()>& child, bool unprivileged = false) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (unprivileged && ::geteuid() == 0) {
@@ -80,9 +83,17 @@ inline int inChildProcess(const std::function<int()>& child, bool unprivileged =
     }
     ::_exit(status);
   }
+  return pid;
+}
+
+inline int waitChildProcess(pid_t pid) {
   int wstatus = 0;
-  ::waitpid(pid, &wstatus, 0);
+  if (pid <= 0 || ::waitpid(pid, &wstatus, 0) != pid) return -1;
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+inline int inChildProcess(const std::function<int()>& child, bool unprivileged = false) {
+  return waitChildProcess(startChildProcess(child, unprivileged));
 }
 
 }  // namespace marrowfen::testing

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "history/HistoryRecorder.h"
@@ -28,6 +27,8 @@ using marrowfen::history::StoredAnswer;
 using marrowfen::testing::answerAt;
 using marrowfen::testing::fileBytes;
 using marrowfen::testing::inChildProcess;
+using marrowfen::testing::startChildProcess;
+using marrowfen::testing::waitChildProcess;
 
 class History : public marrowfen::testing::HistoryFolder {
  protected:
@@ -195,13 +196,10 @@ TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {
       return 0;
     };
   };
-  int statuses[2] = {-1, -1};
-  std::thread first([&] { statuses[0] = inChildProcess(writer(u"甲")); });
-  std::thread second([&] { statuses[1] = inChildProcess(writer(u"乙")); });
-  first.join();
-  second.join();
-  EXPECT_EQ(statuses[0], 0);
-  EXPECT_EQ(statuses[1], 0);
+  const pid_t first = startChildProcess(writer(u"甲"));
+  const pid_t second = startChildProcess(writer(u"乙"));
+  EXPECT_EQ(waitChildProcess(first), 0);
+  EXPECT_EQ(waitChildProcess(second), 0);
   HistoryStore store = open();
   EXPECT_EQ(all(store, {u"甲", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
   EXPECT_EQ(all(store, {u"乙", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
