@@ -95,7 +95,8 @@ void EngineClient::readHelper() {
   for (qsizetype end = received_.indexOf('\n'); end >= 0; end = received_.indexOf('\n')) {
     const QByteArray line = received_.left(end);
     received_.remove(0, end + 1);
-    const auto message = wire::decodeMessage(std::string_view(line.constData(), line.size()));
+    const auto message = wire::decodeMessage(
+        std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     if (!message || !checking()) continue;
     if (const auto* stage = std::get_if<marrowfen::browser::CheckStage>(&*message)) {
       if (current_.stage) current_.stage(*stage);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "check/AnswerSubscriber.h"
+#include "marrowfen/check/AnswerSubscriber.h"
 #include "history/HistoryStore.h"
 
 class HistoryTableModel;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/HistoryTableModel.h"
 
-#include "check/QueryFirstPage.h"
+#include "marrowfen/check/QueryFirstPage.h"
 #include "history/TimeText.h"
 
 namespace {

@@ -11,7 +11,8 @@ void SpreadCaption::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect area = contentsRect();
   const auto draw = [&](Qt::Alignment alignment, const QString& words) {
-    style()->drawItemText(&painter, area, alignment | Qt::AlignVCenter, palette(), isEnabled(),
+    style()->drawItemText(&painter, area, static_cast<int>(alignment | Qt::AlignVCenter), palette(),
+                          isEnabled(),
                           words, foregroundRole());
   };
   if (firstBlank < 0) {

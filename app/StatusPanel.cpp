@@ -35,7 +35,7 @@ void StatusPanel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawFrame(&painter);
   style()->drawItemText(&painter, textArea(),
-                        QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                        static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())), palette(),
                         isEnabled(), shownText(), foregroundRole());
 }
 

@@ -12,8 +12,8 @@
 
 #include "app/InputMethodBackend.h"
 #include "browser/BrowserEngine.h"
-#include "check/Answer.h"
-#include "check/QueryFirstPage.h"
+#include "marrowfen/check/Answer.h"
+#include "marrowfen/check/QueryFirstPage.h"
 
 class ClickableLabel;
 class DoubleClickLineEdit;

@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "BenchPages.h"
-#include "check/BodyScanner.h"
-#include "check/Charset.h"
-#include "check/PageVerdict.h"
-#include "check/TextDecoder.h"
+#include "BodyScanner.h"
+#include "marrowfen/check/Charset.h"
+#include "marrowfen/check/PageVerdict.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "check/Marketplace.h"
-#include "check/QueryFirstPage.h"
+#include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/QueryFirstPage.h"
 
 namespace marrowfen::browser {
 

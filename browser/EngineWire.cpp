@@ -4,7 +4,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::browser::wire {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "check/FailureKind.h"
+#include "marrowfen/check/FailureKind.h"
 
 namespace marrowfen::browser {
 

@@ -16,8 +16,8 @@
 #include "browser/SearchPace.h"
 #include "browser/SellerView.h"
 #include "browser/SettleWatch.h"
-#include "check/SearchAddress.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::browser {
 
@@ -96,7 +96,8 @@ void Lookup::start() {
     // told of looks like a hang.
     if (mode_ == Mode::Headless) {
       std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
-                   context_.options.pace.count() / 1000.0, wait.count() / 1000.0);
+                   static_cast<double>(context_.options.pace.count()) / 1000.0,
+                   static_cast<double>(wait.count()) / 1000.0);
     }
   }
   QTimer::singleShot(wait, this, &Lookup::begin);

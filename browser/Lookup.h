@@ -11,8 +11,8 @@
 #include <string>
 
 #include "browser/BrowserEngine.h"
-#include "check/ListingVerdict.h"
-#include "check/PageVerdict.h"
+#include "marrowfen/check/ListingVerdict.h"
+#include "marrowfen/check/PageVerdict.h"
 
 class QWebEngineLoadingInfo;
 class QWebEnginePage;

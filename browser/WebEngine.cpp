@@ -22,8 +22,8 @@
 #include "browser/Lookup.h"
 #include "browser/RequestClock.h"
 #include "browser/SearchPace.h"
-#include "check/ProxyVariables.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/ProxyVariables.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::browser {
 

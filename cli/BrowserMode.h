@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/QueryFirstPage.h"
+#include "marrowfen/check/QueryFirstPage.h"
 
 namespace marrowfen {
 

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "check/FailureKind.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/FailureKind.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 

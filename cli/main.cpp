@@ -34,13 +34,13 @@
 #include <variant>
 #include <vector>
 
-#include "check/Answer.h"
-#include "check/AnswerSubscriber.h"
-#include "check/FetchSession.h"
-#include "check/ProxyVariables.h"
-#include "check/QueryFirstPage.h"
-#include "check/SearchAddress.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/Answer.h"
+#include "marrowfen/check/AnswerSubscriber.h"
+#include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/ProxyVariables.h"
+#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "cli/BatchInput.h"
 #include "cli/BrowserMode.h"
 #include "cli/LocaleText.h"
@@ -739,7 +739,7 @@ int run(Console& console, int argc, char** argv) {
   // The arguments as typed, in the locale's charset; nothing is guessed.
   const std::u16string_view labels[] = {u"宝贝名称", u"旺旺"};
   std::u16string fields[2];
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < 2; ++i) {
     auto text = console.decode(options.operands[i]);
     if (!text) {
       return usageError(console, std::u16string(labels[i]) + u"含有不能按 " +

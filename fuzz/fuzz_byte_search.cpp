@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/BodyScanner.h"
-#include "check/NeedleSearch.h"
-#include "check/TextDecoder.h"
+#include "BodyScanner.h"
+#include "marrowfen/check/NeedleSearch.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "check/Charset.h"
-#include "check/Encoding.h"
-#include "check/NeedleSearch.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/Charset.h"
+#include "marrowfen/check/Encoding.h"
+#include "marrowfen/check/NeedleSearch.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace {
 

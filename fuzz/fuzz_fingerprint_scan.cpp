@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "check/AsciiCase.h"
-#include "check/FingerprintScan.h"
+#include "marrowfen/check/AsciiCase.h"
+#include "FingerprintScan.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/ListingVerdict.h"
+#include "marrowfen/check/ListingVerdict.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/CHandles.h"
-#include "check/SearchAddress.h"
+#include "CHandles.h"
+#include "marrowfen/check/SearchAddress.h"
 
 namespace {
 

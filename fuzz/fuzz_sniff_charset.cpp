@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "check/Charset.h"
-#include "check/Encoding.h"
+#include "marrowfen/check/Charset.h"
+#include "marrowfen/check/Encoding.h"
 
 namespace {
 

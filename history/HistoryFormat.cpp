@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "history/TimeText.h"
 
 namespace marrowfen::history {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check/Answer.h"
+#include "marrowfen/check/Answer.h"
 
 namespace marrowfen::history {
 

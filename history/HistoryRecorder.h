@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "check/AnswerSubscriber.h"
+#include "marrowfen/check/AnswerSubscriber.h"
 #include "history/HistoryStore.h"
 
 namespace marrowfen::history {

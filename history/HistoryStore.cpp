@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "history/Sqlite.h"
 #include "history/TimeText.h"
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "check/Answer.h"
+#include "marrowfen/check/Answer.h"
 
 namespace marrowfen::history {
 

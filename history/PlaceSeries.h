@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "check/Answer.h"
+#include "marrowfen/check/Answer.h"
 #include "history/TimeText.h"
 
 namespace marrowfen::history {

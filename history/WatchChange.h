@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "check/Answer.h"
+#include "marrowfen/check/Answer.h"
 
 namespace marrowfen::history {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes the C++ source of check/EncodingData.h's tables from the Encoding
+// Writes the C++ source of check/src/EncodingData.h's tables from the Encoding
 // Standard's encodings.json and indexes.json. Run by the build:
 //   generate_encoding_data encodings.json indexes.json EncodingData.cpp
 // The output is checked against the header's shapes when it is compiled, so
@@ -55,7 +55,7 @@ void writeIndex(std::ostream& out, const char* type, const char* name, const jso
 void writeTables(const json& encodings, const json& indexes, std::ostream& out) {
   out << "// Generated from the Encoding Standard's encodings.json and indexes.json.\n"
          "// Do not edit; see check/generate/GenerateEncodingData.cpp.\n\n"
-         "#include \"check/EncodingData.h\"\n\n"
+         "#include \"EncodingData.h\"\n\n"
          "namespace marrowfen::encoding_data {\n\n";
 
   std::vector<std::pair<std::string, std::string>> labels;  // label, encoding name

@@ -72,9 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("Pinyin"),
                                  {QStringLiteral("Pinyin")},
                                  {QStringLiteral("us")}}),
-    [](const ::testing::TestParamInfo<SwitchCase>& info) {
+    [](const ::testing::TestParamInfo<SwitchCase>& testInfo) {
       std::string name;
-      for (const char ch : std::string(info.param.what)) {
+      for (const char ch : std::string(testInfo.param.what)) {
         if (std::isalnum(static_cast<unsigned char>(ch))) {
           name += ch;
         }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "check/BodyScanner.h"
-#include "check/ByteNeedleSearch.h"
-#include "check/NeedleSearch.h"
-#include "check/TextDecoder.h"
+#include "BodyScanner.h"
+#include "ByteNeedleSearch.h"
+#include "marrowfen/check/NeedleSearch.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "check/Charset.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/Charset.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {
@@ -52,7 +52,8 @@ struct LabelCase {
 // Names the case in the test list by its label, control bytes escaped.
 void PrintTo(const LabelCase& c, std::ostream* out) {
   *out << "label \"";
-  for (unsigned char byte : c.label) {
+  for (const char ch : c.label) {
+    const auto byte = static_cast<unsigned char>(ch);
     if (byte < 0x20 || byte >= 0x7F) {
       *out << "\\x"
            << "0123456789abcdef"[byte >> 4] << "0123456789abcdef"[byte & 15];

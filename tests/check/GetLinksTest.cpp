@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "check/FetchSession.h"
-#include "check/GetLinks.h"
-#include "check/QueryFirstPage.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/GetLinks.h"
+#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ProxyFreeEnvironment.h"
 

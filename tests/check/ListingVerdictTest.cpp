@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "check/ListingVerdict.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/ListingVerdict.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {

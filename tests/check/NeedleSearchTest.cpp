@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "check/NeedleSearch.h"
+#include "marrowfen/check/NeedleSearch.h"
 
 namespace marrowfen {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "check/PageVerdict.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/PageVerdict.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {

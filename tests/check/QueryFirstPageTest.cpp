@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "check/FetchSession.h"
-#include "check/QueryFirstPage.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ProxyFreeEnvironment.h"
 #include "support/ResultsPage.h"

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "check/QueryFirstPage.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ProxyFreeEnvironment.h"
 #include "support/ResultsPage.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "check/CHandles.h"
-#include "check/Marketplace.h"
-#include "check/SearchAddress.h"
+#include "CHandles.h"
+#include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/SearchAddress.h"
 
 namespace marrowfen {
 namespace {

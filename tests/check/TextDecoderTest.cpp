@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "check/Charset.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/Charset.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {

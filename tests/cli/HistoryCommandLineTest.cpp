@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "history/HistoryStore.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "check/PageVerdict.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/PageVerdict.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
 #include "support/ToolProcess.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "check/Answer.h"
+#include "marrowfen/check/Answer.h"
 #include "history/TimeText.h"
 
 namespace marrowfen::testing {

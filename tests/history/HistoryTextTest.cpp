@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "history/HistoryFormat.h"
 #include "history/PlaceSeries.h"
 #include "history/WatchChange.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::testing {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "check/Encoding.h"
+#include "marrowfen/check/Encoding.h"
 
 namespace marrowfen::encoding_data {
 

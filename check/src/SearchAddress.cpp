@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/SearchAddress.h"
+#include "marrowfen/check/SearchAddress.h"
 
 #include <algorithm>
 #include <climits>
 #include <new>
 #include <stdexcept>
 
-#include "check/CHandles.h"
-#include "check/TextDecoder.h"
+#include "CHandles.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 namespace {

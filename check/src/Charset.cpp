@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/Charset.h"
+#include "marrowfen/check/Charset.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/BodyInflater.h"
+#include "BodyInflater.h"
 
 #include <zlib.h>
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "check/FailureKind.h"
-#include "check/GetLinks.h"
-#include "check/Marketplace.h"
-#include "check/PageVerdict.h"
+#include "marrowfen/check/FailureKind.h"
+#include "marrowfen/check/GetLinks.h"
+#include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/PageVerdict.h"
 
 namespace marrowfen {
 

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/ByteNeedleSearch.h"
+#include "ByteNeedleSearch.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "check/AsciiCase.h"
-#include "check/Encoding.h"
-#include "check/SearchAddress.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/AsciiCase.h"
+#include "marrowfen/check/Encoding.h"
+#include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/NeedleSearch.h"
+#include "marrowfen/check/NeedleSearch.h"
 
 #include <string.h>  // memmem
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/FetchSession.h"
+#include "marrowfen/check/FetchSession.h"
 
 #include <curl/curl.h>
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/AsciiCase.h"
-#include "check/TextSink.h"
+#include "marrowfen/check/AsciiCase.h"
+#include "marrowfen/check/TextSink.h"
 
 namespace marrowfen {
 

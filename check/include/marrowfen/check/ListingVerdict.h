@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/Marketplace.h"
-#include "check/PageVerdict.h"
+#include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/PageVerdict.h"
 
 namespace marrowfen {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/FailureKind.h"
+#include "marrowfen/check/FailureKind.h"
 
 namespace marrowfen {
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/QueryFirstPage.h"
+#include "marrowfen/check/QueryFirstPage.h"
 
 #include <new>
 #include <optional>
 #include <string>
 
-#include "check/FetchSession.h"
-#include "check/PageVerdict.h"
-#include "check/ProxyVariables.h"
-#include "check/SearchAddress.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/PageVerdict.h"
+#include "marrowfen/check/ProxyVariables.h"
+#include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 

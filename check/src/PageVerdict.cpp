@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/PageVerdict.h"
+#include "marrowfen/check/PageVerdict.h"
 
 #include <algorithm>
 #include <utility>
@@ -100,7 +100,7 @@ std::u16string referenced(std::u16string_view id, Reference form) {
     char32_t point = unit;
     if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < id.size() && id[i + 1] >= 0xDC00 &&
         id[i + 1] < 0xE000) {
-      point = 0x10000 + ((unit - 0xD800) << 10) + (id[++i] - 0xDC00);
+      point = 0x10000u + ((unit - 0xD800u) << 10) + (id[++i] - 0xDC00u);
     }
     out += form == Reference::Decimal ? u"&#" + decimal(point)
                                       : u"&#x" + hex(point, form == Reference::HexUpper, 1);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 
 #include <unicode/ustring.h>
 
@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "check/Charset.h"
-#include "check/EncodingData.h"
+#include "marrowfen/check/Charset.h"
+#include "EncodingData.h"
 
 namespace marrowfen {
 namespace {
@@ -251,8 +251,8 @@ char16_t* TextDecoder::decodeGb18030(const Byte* p, const Byte* end, char16_t* o
       const Byte trail = *p;
       if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)) {
         const char16_t codePoint =
-            encoding_data::Gb18030Index[(byte - 0x81) * 190 +
-                                        (trail - (trail < 0x7F ? 0x40 : 0x41))];
+            encoding_data::Gb18030Index[(byte - 0x81u) * 190 +
+                                        (trail - (trail < 0x7F ? 0x40u : 0x41u))];
         if (codePoint != 0) {
           *o++ = codePoint;
           ++p;
@@ -308,7 +308,7 @@ char16_t* TextDecoder::decodeGb18030(const Byte* p, const Byte* end, char16_t* o
     char16_t codePoint = 0;
     if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFE)) {
       codePoint =
-          encoding_data::Gb18030Index[(lead - 0x81) * 190 + (byte - (byte < 0x7F ? 0x40 : 0x41))];
+          encoding_data::Gb18030Index[(lead - 0x81u) * 190 + (byte - (byte < 0x7F ? 0x40u : 0x41u))];
     }
     if (codePoint != 0) {
       *o++ = codePoint;
@@ -348,7 +348,7 @@ char16_t* TextDecoder::decodeBig5(const Byte* p, const Byte* end, char16_t* o) {
     const Byte byte = *p;
     char32_t codePoint = 0;
     if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0xA1, 0xFE)) {
-      const unsigned pointer = (lead - 0x81) * 157 + (byte - (byte < 0x7F ? 0x40 : 0x62));
+      const unsigned pointer = (lead - 0x81u) * 157 + (byte - (byte < 0x7F ? 0x40u : 0x62u));
       // Four pointers stand for a letter and a combining mark.
       switch (pointer) {
         case 1133:
@@ -421,7 +421,7 @@ char16_t* TextDecoder::decodeEucJp(const Byte* p, const Byte* end, char16_t* o) 
     s.lead = 0;
     char16_t codePoint = 0;
     if (inRange(lead, 0xA1, 0xFE) && inRange(byte, 0xA1, 0xFE)) {
-      const unsigned pointer = (lead - 0xA1) * 94 + byte - 0xA1;
+      const unsigned pointer = (lead - 0xA1u) * 94 + byte - 0xA1u;
       codePoint =
           s.jis0212 ? encoding_data::Jis0212Index[pointer] : encoding_data::Jis0208Index[pointer];
     }
@@ -475,10 +475,11 @@ bool TextDecoder::iso2022JpStep(int byte, char16_t*& o, Again& again) {
           if (byte < 0x80 && byte != 0x0E && byte != 0x0F) return emit(static_cast<char16_t>(byte));
           return error();
         case Iso2022JpState::Katakana:
-          if (inRange(byte, 0x21, 0x5F)) return emit(static_cast<char16_t>(0xFF61 - 0x21 + byte));
+          if (inRange(static_cast<unsigned>(byte), 0x21, 0x5F))
+            return emit(static_cast<char16_t>(0xFF61 - 0x21 + byte));
           return error();
         default:
-          if (inRange(byte, 0x21, 0x7E)) {
+          if (inRange(static_cast<unsigned>(byte), 0x21, 0x7E)) {
             s.lead = static_cast<Byte>(byte);
             s.iso2022JpState = Iso2022JpState::TrailByte;
             return true;
@@ -493,7 +494,7 @@ bool TextDecoder::iso2022JpStep(int byte, char16_t*& o, Again& again) {
       s.iso2022JpState = Iso2022JpState::LeadByte;
       if (byte != EndOfStream && inRange(static_cast<unsigned>(byte), 0x21, 0x7E)) {
         const char16_t codePoint =
-            encoding_data::Jis0208Index[(s.lead - 0x21) * 94 + static_cast<unsigned>(byte) - 0x21];
+            encoding_data::Jis0208Index[(s.lead - 0x21u) * 94 + static_cast<unsigned>(byte) - 0x21];
         if (codePoint != 0) return emit(codePoint);
       }
       return error();
@@ -569,7 +570,7 @@ char16_t* TextDecoder::decodeShiftJis(const Byte* p, const Byte* end, char16_t* 
     char16_t codePoint = 0;
     if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFC)) {
       const unsigned pointer =
-          (lead - (lead < 0xA0 ? 0x81 : 0xC1)) * 188 + byte - (byte < 0x7F ? 0x40 : 0x41);
+          (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188 + byte - (byte < 0x7F ? 0x40u : 0x41u);
       // The Standard's end-user-defined area, mapped to private use.
       codePoint = inRange(pointer, 8836, 10715) ? static_cast<char16_t>(0xE000 - 8836 + pointer)
                                                 : encoding_data::Jis0208Index[pointer];
@@ -611,7 +612,7 @@ char16_t* TextDecoder::decodeEucKr(const Byte* p, const Byte* end, char16_t* o) 
     s.lead = 0;
     const Byte byte = *p;
     const char16_t codePoint = inRange(byte, 0x41, 0xFE)
-                                   ? encoding_data::EucKrIndex[(lead - 0x81) * 190 + byte - 0x41]
+                                   ? encoding_data::EucKrIndex[(lead - 0x81u) * 190 + byte - 0x41u]
                                    : 0;
     if (codePoint != 0) {
       *o++ = codePoint;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/Encoding.h"
+#include "marrowfen/check/Encoding.h"
 
 #include <algorithm>
 
-#include "check/EncodingData.h"
+#include "EncodingData.h"
 
 namespace marrowfen {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "check/FingerprintScan.h"
-#include "check/NeedleSearch.h"
+#include "FingerprintScan.h"
+#include "marrowfen/check/NeedleSearch.h"
 
 namespace marrowfen {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "check/FailureKind.h"
-#include "check/Marketplace.h"
-#include "check/NeedleSearch.h"
-#include "check/Presence.h"
-#include "check/TextSink.h"
+#include "marrowfen/check/FailureKind.h"
+#include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/NeedleSearch.h"
+#include "marrowfen/check/Presence.h"
+#include "marrowfen/check/TextSink.h"
 
 namespace marrowfen {
 

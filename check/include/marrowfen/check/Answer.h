@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "check/FailureKind.h"
-#include "check/QueryFirstPage.h"
+#include "marrowfen/check/FailureKind.h"
+#include "marrowfen/check/QueryFirstPage.h"
 
 namespace marrowfen {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/Marketplace.h"
+#include "marrowfen/check/Marketplace.h"
 
 #include <algorithm>
 
-#include "check/SearchAddress.h"
-#include "check/SearchHost.h"
+#include "marrowfen/check/SearchAddress.h"
+#include "SearchHost.h"
 
 namespace marrowfen {
 

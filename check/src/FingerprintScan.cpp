@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/FingerprintScan.h"
+#include "FingerprintScan.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "check/AsciiCase.h"
+#include "marrowfen/check/AsciiCase.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MARROWFEN_X86 1
@@ -60,7 +60,7 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
       low_[k][byte & 0x0F] |= bit;
       high_[k][byte >> 4] |= bit;
       if (pattern.ignoreAsciiCase && byte >= 'a' && byte <= 'z') {
-        high_[k][(byte - 'a' + 'A') >> 4] |= bit;  // same low nibble
+        high_[k][static_cast<unsigned>(byte - 'a' + 'A') >> 4] |= bit;  // same low nibble
       }
     }
   }
@@ -95,7 +95,7 @@ std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t f
     std::uint8_t groups = 0xFF;
     for (std::size_t k = 0; k < fingerprintBytes_ && groups != 0; ++k) {
       const unsigned char byte = bytes[at + k];
-      groups &= low_[k][byte & 0x0F] & high_[k][byte >> 4];
+      groups &= static_cast<std::uint8_t>(low_[k][byte & 0x0F] & high_[k][byte >> 4]);
     }
     if (groups != 0) matchAt(haystack, at, groups, onMatch);
   }

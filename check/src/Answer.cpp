@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/Answer.h"
+#include "marrowfen/check/Answer.h"
 
 namespace marrowfen {
 

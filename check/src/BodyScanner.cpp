@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/BodyScanner.h"
+#include "BodyScanner.h"
 
-#include "check/ByteNeedleSearch.h"
-#include "check/NeedleSearch.h"
-#include "check/TextSink.h"
+#include "ByteNeedleSearch.h"
+#include "marrowfen/check/NeedleSearch.h"
+#include "marrowfen/check/TextSink.h"
 
 namespace marrowfen {
 

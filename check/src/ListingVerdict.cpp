@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/ListingVerdict.h"
+#include "marrowfen/check/ListingVerdict.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "check/GetLinks.h"
-#include "check/TextDecoder.h"
+#include "marrowfen/check/GetLinks.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 

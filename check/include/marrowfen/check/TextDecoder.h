@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/Encoding.h"
+#include "marrowfen/check/Encoding.h"
 
 namespace marrowfen {
 

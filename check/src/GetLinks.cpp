@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/GetLinks.h"
+#include "marrowfen/check/GetLinks.h"
 
 #include <curl/curl.h>
 
@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "check/BodyInflater.h"
-#include "check/BodyScanner.h"
-#include "check/CHandles.h"
-#include "check/Charset.h"
-#include "check/FetchSession.h"
-#include "check/Marketplace.h"
-#include "check/NeedleSearch.h"
-#include "check/TextDecoder.h"
+#include "BodyInflater.h"
+#include "BodyScanner.h"
+#include "CHandles.h"
+#include "marrowfen/check/Charset.h"
+#include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/NeedleSearch.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/Presence.h"
+#include "marrowfen/check/Presence.h"
 
 namespace marrowfen {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/TextDecoder.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "check/ProxyVariables.h"
+#include "marrowfen/check/ProxyVariables.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "check/CHandles.h"
-#include "check/SearchAddress.h"
+#include "CHandles.h"
+#include "marrowfen/check/SearchAddress.h"
 
 namespace marrowfen {
 
