@@ -91,8 +91,7 @@ QString statusText(const marrowfen::QueryOutcome& outcome) {
 bool needsBrowser(const marrowfen::QueryOutcome& outcome) {
   using Kind = marrowfen::QueryOutcome::Kind;
   return outcome.kind == Kind::NotFound ||
-         (outcome.kind == Kind::Failed && (outcome.failure == marrowfen::FailureKind::Login ||
-                                           outcome.failure == marrowfen::FailureKind::Blocked));
+         (outcome.kind == Kind::Failed && marrowfen::isWall(outcome.failure));
 }
 
 template <typename Widget>

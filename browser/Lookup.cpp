@@ -43,10 +43,7 @@ class QuietPage : public QWebEnginePage {
                                 const QString&) override {}
 };
 
-bool isWall(const std::optional<Verdict>& verdict) {
-  return verdict &&
-         (verdict->failure == FailureKind::Login || verdict->failure == FailureKind::Blocked);
-}
+bool isWall(const std::optional<Verdict>& verdict) { return verdict && isWall(verdict->failure); }
 
 QWebEngineScript mainWorldScript(const QString& name, const QString& source) {
   QWebEngineScript script;

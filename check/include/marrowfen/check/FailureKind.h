@@ -32,4 +32,10 @@ enum class FailureKind {
 
 std::string_view failureKindName(FailureKind kind);
 
+// A login or captcha page stood between the search and its results: a person
+// may get past it where a program may not.
+constexpr bool isWall(FailureKind kind) {
+  return kind == FailureKind::Login || kind == FailureKind::Blocked;
+}
+
 }  // namespace marrowfen
