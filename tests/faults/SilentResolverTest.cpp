@@ -92,7 +92,7 @@ TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
   // Left to itself the resolver would wait 30 s a try, five tries.
   std::ofstream(resolvConf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
 
-  std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH, "连衣裙", "shop-a"};
+  std::vector<std::string> argStrings{marrowfen::testing::toolPath(), "连衣裙", "shop-a"};
   const std::vector<char*> argv = marrowfen::testing::execArray(argStrings);
   std::vector<std::string> envStrings{"LANG=C.UTF-8"};  // no proxy: the name is looked up
   marrowfen::testing::addSanitizerOptions(envStrings);
