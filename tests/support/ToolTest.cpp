@@ -13,14 +13,6 @@ namespace marrowfen::testing {
 
 namespace fs = std::filesystem;
 
-ToolTest::ToolTest(std::string_view prefix)
-    : dir(fs::temp_directory_path() /
-          (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
-
-void ToolTest::SetUp() { fs::create_directories(dir); }
-void ToolTest::TearDown() { fs::remove_all(dir); }
-
 ToolSpawn ToolTest::spawnOf(std::vector<std::string> args, const std::string& input) const {
   ToolSpawn spawn = defaults;
   spawn.args = std::move(args);

@@ -13,17 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/TestFolder.h"
 #include "support/ToolProcess.h"
 
 namespace marrowfen::testing {
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public TestFolder {
  protected:
-  // The folder is /tmp/PREFIX-PID-TEST.
-  explicit ToolTest(std::string_view prefix);
-
-  void SetUp() override;
-  void TearDown() override;
+  using TestFolder::TestFolder;
 
   // Standard input holds `input`; standard output and error go to files in
   // the folder. The rest is taken from `defaults`.
@@ -38,7 +35,6 @@ class ToolTest : public ::testing::Test {
   // A file in the folder holding `bytes`.
   std::filesystem::path writeFile(const std::string& name, const std::string& bytes) const;
 
-  const std::filesystem::path dir;
   // What every start shares: the proxy, the history's home, more variables.
   ToolSpawn defaults;
 };
