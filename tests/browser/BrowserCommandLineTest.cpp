@@ -301,7 +301,7 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   const BrowserTestEnvironment environment(server);
   // A batch of two, then a run of its own straight after.
   const ChildResult batch =
-      environment.runCheck({"--browser", "--batch", "-"}, {.input = "a\tshop-a\nb\tshop-a\n"});
+      environment.runCheck({"--browser", "--batch", "-"}, "a\tshop-a\nb\tshop-a\n");
   EXPECT_EQ(batch.out, "淘宝搜索第一页:a[存在]\n淘宝搜索第一页:b[存在]\n");
   // A wait nobody is told of looks like a hang.
   EXPECT_NE(batch.err.find("两次搜索至少相隔 5 秒，等待"), std::string::npos) << batch.err;

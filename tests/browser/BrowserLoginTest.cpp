@@ -48,8 +48,7 @@ class BrowserLogin : public ::testing::Test {
   BrowserTestEnvironment environment{server};
 
   ChildResult run(std::vector<std::string> args, std::function<void()> seller = {}) {
-    return environment.runCheck(
-        std::move(args), {.deadline = 180s, .display = true, .meanwhile = std::move(seller)});
+    return environment.runCheck(std::move(args), {"", 180s, true, std::move(seller)});
   }
 };
 

@@ -28,8 +28,8 @@ namespace marrowfen::testing {
 struct CheckRun {
   std::string input;
   // Generous: two cores shared with other builds, and an engine to start.
-  std::chrono::seconds deadline{120};
-  bool display = false;  // whether it may show windows on this process's display
+  std::chrono::seconds deadline;
+  bool display;  // whether it may show windows on this process's display
   std::function<void()> meanwhile;
 };
 
@@ -80,11 +80,16 @@ class BrowserTestEnvironment {
   }
 
   // marrowfen-check run to its end in this environment.
-  ChildResult runCheck(std::vector<std::string> args, CheckRun how = {}) const {
+  ChildResult runCheck(std::vector<std::string> args, CheckRun how) const {
     args.insert(args.begin(), toolPath());
     return ChildProcess{std::move(args), variables(how.display), std::move(how.input), how.deadline,
                         std::move(how.meanwhile)}
         .run();
+  }
+  // The same headless, `input` on its standard input.
+  ChildResult runCheck(std::vector<std::string> args, std::string input = "") const {
+    return runCheck(std::move(args),
+                    CheckRun{std::move(input), std::chrono::seconds(120), false, {}});
   }
 
   // The whole environment of a child; `display` passes this process's on.
