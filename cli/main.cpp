@@ -34,6 +34,21 @@
 #include <variant>
 #include <vector>
 
+#include "cli/BatchInput.h"
+#include "cli/BrowserMode.h"
+#include "cli/LocaleText.h"
+#include "cli/OutcomeJson.h"
+#include "cli/StandardStreams.h"
+#include "cli/src/AsciiText.h"
+#include "cli/src/CheckRun.h"
+#include "cli/src/Console.h"
+#include "cli/src/ExitStatus.h"
+#include "cli/src/Options.h"
+#include "history/HistoryFormat.h"
+#include "history/HistoryLocation.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
+#include "history/WatchChange.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/AnswerSubscriber.h"
 #include "marrowfen/check/FetchSession.h"
@@ -41,26 +56,10 @@
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/SearchAddress.h"
 #include "marrowfen/check/TextDecoder.h"
-#include "cli/BatchInput.h"
-#include "cli/BrowserMode.h"
-#include "cli/LocaleText.h"
-#include "cli/OutcomeJson.h"
-#include "cli/StandardStreams.h"
-#include "history/HistoryFormat.h"
-#include "history/HistoryLocation.h"
-#include "history/HistoryRecorder.h"
-#include "history/HistoryStore.h"
-#include "history/WatchChange.h"
 
 namespace {
 
-using marrowfen::QueryOutcome;
-using Clock = std::chrono::steady_clock;
-
-constexpr int ExitFound = 0;
-constexpr int ExitNotFound = 1;
-constexpr int ExitOther = 2;
-constexpr int ExitChanged = 3;  // --watch found something changed
+using namespace marrowfen::cli;
 
 constexpr std::u16string_view Help =
     u"用法 / Usage:\n"
@@ -153,73 +152,6 @@ constexpr std::u16string_view Help =
     u"--browser never goes around it. A query gives\n"
     u"up when connecting (name look-up included) takes over 15 s, when no byte\n"
     u"arrives for 30 s, or after 120 s in all.\n";
-
-// Standard output and error in the locale's charset. A failed write to
-// standard output ends the program: a script must not take a lost answer for
-// a given one. Standard error is best effort.
-class Console {
- public:
-  struct WriteFailed {
-    int error;
-  };
-
-  // `brokenPipeEnds`: a reader that went away ends the program by SIGPIPE, as
-  // the caller's setting at start said; otherwise it is a failed write.
-  Console(std::string charset, bool brokenPipeEnds)
-      : text_(std::move(charset)), brokenPipeEnds_(brokenPipeEnds) {}
-
-  // The line as the locale shows it.
-  void out(std::u16string_view line) { write(STDOUT_FILENO, text_.encode(line) + '\n'); }
-  // Bytes as they are (JSON is UTF-8 whatever the locale).
-  void outBytes(std::string line) { write(STDOUT_FILENO, line + '\n'); }
-  void err(std::u16string_view message, std::string_view raw = {}) {
-    std::string bytes = text_.encode(message);
-    bytes.append(raw).push_back('\n');
-    try {
-      write(STDERR_FILENO, bytes);
-    } catch (const WriteFailed&) {
-    }
-  }
-  std::optional<std::u16string> decode(std::string_view bytes) { return text_.decode(bytes); }
-  const std::string& charset() const { return text_.name(); }
-
- private:
-  void write(int fd, std::string_view bytes) const {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        // The engine sets SIGPIPE aside; the caller's choice still holds.
-        if (errno == EPIPE && fd == STDOUT_FILENO && brokenPipeEnds_) marrowfen::endAsBrokenPipe();
-        throw WriteFailed{errno};
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-  }
-
-  marrowfen::CharsetText text_;
-  bool brokenPipeEnds_;
-};
-
-std::u16string ascii(std::string_view text) { return {text.begin(), text.end()}; }
-
-// Every option, as parsed in one place.
-struct Options {
-  std::optional<std::string> batch;
-  std::optional<std::string> inputCharset;
-  bool json = false;
-  bool browser = false;
-  bool login = false;
-  bool history = false;
-  bool csv = false;
-  bool noHistory = false;
-  std::optional<std::string> watch;
-  std::optional<std::string> settleForTests;  // the engine's settle times, for the test suite
-  std::chrono::duration<double> pace{1.0};
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> operands;
-};
 
 struct UsageError {
   std::u16string message;
@@ -359,110 +291,6 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
   options.operands.insert(options.operands.end(), argv + optind, argv + argc);
   return options;
 }
-
-int exitStatusFor(QueryOutcome::Kind kind) {
-  switch (kind) {
-    case QueryOutcome::Kind::Found:
-      return ExitFound;
-    case QueryOutcome::Kind::NotFound:
-      return ExitNotFound;
-    default:
-      return ExitOther;
-  }
-}
-
-// Runs queries one at a time over one session, at the pace asked for, and
-// prints each outcome as it is decided.
-class Checker {
- public:
-  // With a browser mode the checks go through the engine.
-  // Each answer goes to `answers` (the history, a watch) before it is printed.
-  Checker(Console& console, const Options& options, marrowfen::BrowserMode* browser,
-          marrowfen::AnswerSubscriber* answers)
-      : console_(console), options_(options), browser_(browser), answers_(answers) {}
-
-  // The engine could not be started: no further check can be made.
-  bool engineMissing() const { return engineMissing_; }
-
-  // `where` prefixes messages on standard error so a batch run can tell which
-  // line they belong to.
-  int check(std::u16string_view itemName, std::u16string_view wangwangId,
-            std::optional<long> lineNumber) {
-    const std::u16string where =
-        lineNumber ? u"第 " + ascii(std::to_string(*lineNumber)) + u" 行: " : u"";
-    // A field with nothing to check yields its notice without a request, for both ways.
-    const bool requests = !marrowfen::fieldNotice(itemName, wangwangId);
-    if (requests && lastRequestEnd_) {
-      // The marketplace is a shared service; a batch must not look like a crawler.
-      std::this_thread::sleep_until(*lastRequestEnd_ +
-                                    std::chrono::duration_cast<Clock::duration>(options_.pace));
-    }
-    marrowfen::QueryOptions query;
-    query.session = &session_;
-    const auto start = Clock::now();
-    std::optional<QueryOutcome> checked;
-    if (browser_ != nullptr && requests) {
-      checked = proxyFailure(itemName);
-      if (!checked) checked = browser_->check(itemName, marrowfen::trimmedWangwangId(wangwangId));
-      if (!checked) {
-        engineMissing_ = true;
-        console_.err(u"marrowfen-check: ", browser_->loadError());
-        return ExitOther;
-      }
-    } else {
-      checked = marrowfen::QueryFirstPage(itemName, wangwangId, query);
-    }
-    const QueryOutcome& outcome = *checked;
-    const auto end = Clock::now();
-    if (requests) lastRequestEnd_ = end;
-
-    if (answers_ != nullptr) {
-      const auto way =
-          browser_ != nullptr ? marrowfen::CheckWay::Engine : marrowfen::CheckWay::Plain;
-      if (auto answer = marrowfen::answerOf(itemName, wangwangId, outcome, way,
-                                            std::chrono::system_clock::now()))
-        answers_->answered(*answer);
-    }
-    if (options_.watch && !outcome.isNotice()) {
-      // The watch prints what changed, not the answer.
-    } else if (options_.json) {
-      console_.outBytes(
-          marrowfen::outcomeJson(itemName, wangwangId, outcome, end - start, lineNumber));
-    } else if (outcome.isNotice()) {
-      console_.err(where + outcome.text);
-    } else {
-      console_.out(outcome.text);
-      if (!outcome.reason.empty()) {
-        console_.err(where + outcome.reason);
-        if (!outcome.address.empty()) console_.err(where + u"搜索地址: ", outcome.address);
-      }
-    }
-    return exitStatusFor(outcome.kind);
-  }
-
- private:
-  // A proxy setting the plain check could not use fails the engine's check in
-  // the same words, before the engine starts: it must never go around the proxy.
-  static std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) {
-    const std::string address = marrowfen::taobao().engineSearchAddress(itemName);
-    const auto proxy = marrowfen::proxyVariableFor(address);
-    if (!proxy || marrowfen::proxyValueUsable(proxy->value)) return std::nullopt;
-    QueryOutcome outcome =
-        marrowfen::outcomeOf(itemName, {marrowfen::Presence::Failed, marrowfen::FailureKind::Proxy,
-                                        marrowfen::unusableProxyReason(proxy->name)});
-    outcome.address = address;
-    return outcome;
-  }
-
-  Console& console_;
-  const Options& options_;
-  marrowfen::BrowserMode* browser_;
-  marrowfen::AnswerSubscriber* answers_;
-  bool engineMissing_ = false;
-  // One kept-alive connection for all the queries.
-  marrowfen::FetchSession session_;
-  std::optional<Clock::time_point> lastRequestEnd_;
-};
 
 std::u16string problemText(marrowfen::BatchLine::Problem problem, const std::string& charset) {
   using Problem = marrowfen::BatchLine::Problem;
