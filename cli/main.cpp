@@ -27,6 +27,7 @@
 #include "cli/StandardStreams.h"
 #include "cli/src/AsciiText.h"
 #include "cli/src/BatchRun.h"
+#include "cli/src/CommandChoice.h"
 #include "cli/src/Console.h"
 #include "cli/src/ExitStatus.h"
 #include "cli/src/HelpText.h"
@@ -42,55 +43,44 @@ namespace {
 
 using namespace marrowfen::cli;
 
-int usageError(Console& console, std::u16string message, std::string raw = {}) {
-  return reportUsageError(console, {std::move(message), std::move(raw)});
+// Every answer is kept, unless asked not to; a history that cannot be written
+// warns once and costs no answer.
+std::optional<marrowfen::history::HistoryRecorder> recorderFor(Console& console,
+                                                               const Options& options) {
+  std::optional<marrowfen::history::HistoryRecorder> recorder;
+  if (options.noHistory || marrowfen::history::historyTurnedOff()) return recorder;
+  if (auto file = marrowfen::history::defaultHistoryFile()) {
+    recorder.emplace(*file, [&console](const std::string& message) {
+      console.err(u"marrowfen-check: 无法写入历史记录（答案照常给出）：", message);
+    });
+  }
+  return recorder;
 }
 
-// Which mode the options ask for, in the order that decides between them.
-int run(Console& console, const Options& options) {
-  if (options.help) return console.out(helpText()) ? ExitOther : ExitFound;
-  if (options.version)
-    return console.out(u"marrowfen-check " + ascii(MARROWFEN_VERSION)) ? ExitOther : ExitFound;
-  if (options.history) {
-    if (options.batch || options.watch || options.login || options.browser || options.noHistory)
-      return usageError(
-          console, u"--history 不能与 --batch、--watch、--login、--browser 或 --no-history 同用");
-    if (options.json && options.csv) return usageError(console, u"--json 与 --csv 只能选一个");
-    if (options.operands.size() > 2)
-      return usageError(console, u"--history 最多两个参数：宝贝名称 旺旺");
-    return runHistory(console, options);
+int run(Console& console, const Options& options, Command command) {
+  switch (command) {
+    case Command::Help:
+      return console.out(helpText()) ? ExitOther : ExitFound;
+    case Command::Version:
+      return console.out(u"marrowfen-check " + ascii(MARROWFEN_VERSION)) ? ExitOther : ExitFound;
+    case Command::History:
+      return runHistory(console, options);
+    default:
+      break;
   }
-  if (options.csv) return usageError(console, u"--csv 只用于 --history");
-  if (options.watch && (options.batch || options.login || options.noHistory))
-    return usageError(console, u"--watch 不能与 --batch、--login 或 --no-history 同用");
-  if (options.watch && !options.operands.empty())
-    return usageError(console, u"--watch 不能与宝贝名称、旺旺同用：", options.operands.front());
   std::optional<marrowfen::BrowserMode> browser;
   if (options.browser || options.login) {
     browser.emplace();
-    if (options.settleForTests && !browser->setSettleForTests(*options.settleForTests))
-      return usageError(console, u"--settle-for-tests 需要 QUIET_MS,CAP_MS");
+    // chooseCommand refused a value that does not read.
+    if (options.settleForTests) browser->setSettleForTests(*options.settleForTests);
   }
-  if (options.login) return runLogin(console, options, *browser);
+  if (command == Command::Login) return runLogin(console, options, *browser);
   marrowfen::BrowserMode* engine = browser ? &*browser : nullptr;
-  if (options.watch) return runWatch(console, options, engine);
-  // Every answer is kept, unless asked not to; a history that cannot be
-  // written warns once and costs no answer.
-  std::optional<marrowfen::history::HistoryRecorder> recorder;
-  if (!options.noHistory && !marrowfen::history::historyTurnedOff()) {
-    if (auto file = marrowfen::history::defaultHistoryFile()) {
-      recorder.emplace(*file, [&console](const std::string& message) {
-        console.err(u"marrowfen-check: 无法写入历史记录（答案照常给出）：", message);
-      });
-    }
-  }
+  if (command == Command::Watch) return runWatch(console, options, engine);
+  auto recorder = recorderFor(console, options);
   marrowfen::AnswerSubscriber* answers = recorder ? &*recorder : nullptr;
-  if (options.batch) {
-    if (!options.operands.empty())
-      return usageError(console, u"--batch 不能与宝贝名称、旺旺同用：", options.operands.front());
+  if (command == Command::Batch)
     return runBatchFile(console, options, engine, answers, *options.batch);
-  }
-  if (options.inputCharset) return usageError(console, u"--input-charset 只用于 --batch");
   return runSingleCheck(console, options, engine, answers);
 }
 
@@ -114,7 +104,11 @@ int main(int argc, char** argv) {
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed))
       return reportUsageError(console, *error);
-    const int status = run(console, std::get<Options>(parsed));
+    const Options& options = std::get<Options>(parsed);
+    const auto command = chooseCommand(options);
+    if (const auto* error = std::get_if<UsageError>(&command))
+      return reportUsageError(console, *error);
+    const int status = run(console, options, std::get<Command>(command));
     if (!console.failed()) return status;
     console.reportOutputError();
   } catch (const std::invalid_argument& unknown) {

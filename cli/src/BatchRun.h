@@ -3,15 +3,9 @@
 
 #include <string>
 
-namespace marrowfen {
-class AnswerSubscriber;
-class BrowserMode;
-}  // namespace marrowfen
+#include "Forward.h"
 
 namespace marrowfen::cli {
-
-class Console;
-struct Options;
 
 // Checks each line of the batch file at `path` ("-" for standard input) as
 // it is read, and returns the highest of the lines' exit statuses. A file that

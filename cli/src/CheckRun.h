@@ -5,18 +5,11 @@
 #include <optional>
 #include <string_view>
 
+#include "Forward.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
-namespace marrowfen {
-class AnswerSubscriber;
-class BrowserMode;
-}  // namespace marrowfen
-
 namespace marrowfen::cli {
-
-class Console;
-struct Options;
 
 // The exit status for one outcome.
 int exitStatusFor(QueryOutcome::Kind kind);

@@ -3,12 +3,10 @@
 
 #include <optional>
 
+#include "Forward.h"
 #include "history/HistoryStore.h"
 
 namespace marrowfen::cli {
-
-class Console;
-struct Options;
 
 // The history in its default place; nothing (and a message) when it cannot be opened.
 std::optional<history::HistoryStore> openHistory(Console& console);

@@ -13,10 +13,6 @@
 namespace marrowfen::cli {
 
 int runLogin(Console& console, const Options& options, BrowserMode& browser) {
-  if (options.browser || options.batch || options.json)
-    return reportUsageError(console, {u"--login 不能与 --browser、--batch 或 --json 同用"});
-  if (options.operands.size() > 1)
-    return reportUsageError(console, {u"--login 最多一个参数：宝贝名称"});
   std::u16string itemName(defaultLoginItem());
   if (!options.operands.empty()) {
     auto text = operandText(console, options.operands[0], u"宝贝名称");

@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace marrowfen {
-class BrowserMode;
-}
+#include "Forward.h"
 
 namespace marrowfen::cli {
 
-class Console;
-struct Options;
-
 // --login [ITEM_NAME]: the visible browser window on a search, kept open
 // until the results show (ExitFound) or the seller closes it (ExitOther).
+// At most one operand (chooseCommand saw to it).
 int runLogin(Console& console, const Options& options, BrowserMode& browser);
 
 }  // namespace marrowfen::cli

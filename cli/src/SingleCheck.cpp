@@ -15,8 +15,6 @@ namespace marrowfen::cli {
 
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
                    AnswerSubscriber* answers) {
-  if (options.operands.size() != 2)
-    return reportUsageError(console, {u"需要两个参数：宝贝名称 旺旺"});
   const std::u16string_view labels[] = {u"宝贝名称", u"旺旺"};
   std::u16string fields[2];
   for (std::size_t i = 0; i < 2; ++i) {

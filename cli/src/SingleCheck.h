@@ -1,18 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace marrowfen {
-class AnswerSubscriber;
-class BrowserMode;
-}  // namespace marrowfen
+#include "Forward.h"
 
 namespace marrowfen::cli {
 
-class Console;
-struct Options;
-
-// ITEM_NAME WANGWANG_ID: one query from the operands. A byte that does not
-// decode, a tab or a line break is a usage error, and no request is made.
+// ITEM_NAME WANGWANG_ID: one query from the two operands (chooseCommand saw
+// to their count). A byte that does not decode, a tab or a line break is a
+// usage error, and no request is made.
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
                    AnswerSubscriber* answers);
 

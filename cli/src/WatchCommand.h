@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace marrowfen {
-class BrowserMode;
-}
+#include "Forward.h"
 
 namespace marrowfen::cli {
-
-class Console;
-struct Options;
 
 // --watch FILE: checks each line of FILE at the pace, keeps the answer and
 // prints only what changed against the last stored answer for that search.
