@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "AsciiText.h"
+#include "BrowserMode.h"
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Options.h"
-#include "cli/BrowserMode.h"
-#include "cli/OutcomeJson.h"
+#include "OutcomeJson.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/AnswerSubscriber.h"
 #include "marrowfen/check/ProxyVariables.h"

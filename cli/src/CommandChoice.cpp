@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandChoice.h"
 
-#include "cli/BrowserMode.h"
+#include "BrowserMode.h"
 
 namespace marrowfen::cli {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "cli/StandardStreams.h"
+#include "StandardStreams.h"
 
 namespace marrowfen::cli {
 

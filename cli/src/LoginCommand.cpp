@@ -4,11 +4,11 @@
 #include <string>
 #include <variant>
 
+#include "BrowserMode.h"
 #include "Console.h"
 #include "ExitStatus.h"
 #include "OperandText.h"
 #include "Options.h"
-#include "cli/BrowserMode.h"
 
 namespace marrowfen::cli {
 
