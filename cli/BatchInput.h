@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-struct UConverter;
+#include "cli/Iconv.h"
 
 namespace marrowfen {
 
@@ -40,8 +40,8 @@ class BatchInput {
  public:
   static constexpr std::size_t MaxLineUnits = 64 * 1024;
 
-  // `charset`: an ICU converter name, or empty for UTF-8/UTF-16 by the
-  // byte-order mark. Throws std::invalid_argument for an unknown charset.
+  // `charset`: a charset as the C library's iconv names it, or empty for
+  // UTF-8/UTF-16 by the byte-order mark. Throws std::invalid_argument for an unknown charset.
   BatchInput(int fd, std::string_view charset = {});
   ~BatchInput();
   BatchInput(const BatchInput&) = delete;
@@ -55,9 +55,6 @@ class BatchInput {
   const std::string& charset() const { return charset_; }
 
  private:
-  struct Closer {
-    void operator()(UConverter* converter) const noexcept;
-  };
   bool fill();  // reads and decodes more input; false at its end
   void openConverter(std::string_view charset);
   void decode(std::string_view bytes, bool flush);
@@ -65,7 +62,7 @@ class BatchInput {
 
   int fd_;
   std::string charset_;
-  std::unique_ptr<UConverter, Closer> converter_;
+  std::optional<CharsetDecoder> decoder_;
   std::string sniffed_;            // the first bytes, until the byte-order mark is known
   std::u16string text_;            // decoded text not yet handed out as lines
   std::size_t head_ = 0;           // where in text_ the next line starts
