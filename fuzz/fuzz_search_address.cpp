@@ -2,8 +2,9 @@
 // The search address built from an arbitrary item name. It must parse as a
 // URL on the search host, carry exactly its four query parameters whatever
 // the name holds, and its q= must unescape and decode as gb18030 back to
-// exactly the name, but for U+E5E5, which gb18030 has no bytes for: that goes
-// as a browser's form sends it, "&#58853;".
+// exactly the name, but for U+E5E5, which gb18030 has no bytes for (it goes
+// as a browser's form sends it, "&#58853;"), and the private-use code points
+// the 2022 edition gave away (they read as the characters that took them).
 
 #include <curl/curl.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "CHandles.h"
+#include "Gb18030Encoder.h"
 #include "marrowfen/check/Encoding.h"
 #include "marrowfen/check/SearchAddress.h"
 #include "marrowfen/check/TextDecoder.h"
@@ -32,8 +34,22 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
+std::u16string utf16(char32_t c) {
+  if (c <= 0xFFFF) return std::u16string(1, static_cast<char16_t>(c));
+  return {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
+}
+
+// What the server reads for a code point of the name.
+std::u16string readAs(char32_t c) {
+  if (c == 0xE5E5) return u"&#58853;";
+  for (const marrowfen::MovedCode& moved : marrowfen::MovedOutOfPrivateUse) {
+    if (moved.formerPrivateUse == c) return utf16(moved.character);
+  }
+  return utf16(c);
+}
+
 // Valid UTF-16 only: any code point but a surrogate. Beside it, the text the
-// server should read: the name with U+E5E5 as its character reference.
+// server should read.
 struct Name {
   std::u16string typed;
   std::u16string read;
@@ -44,15 +60,8 @@ Name nameFrom(FuzzedDataProvider& input) {
   while (input.remaining_bytes() > 0) {
     char32_t c = input.ConsumeIntegralInRange<char32_t>(0, 0x10FFFF - 0x800);
     if (c >= 0xD800) c += 0x800;  // step over the surrogate block
-    std::u16string units;
-    if (c <= 0xFFFF) {
-      units = static_cast<char16_t>(c);
-    } else {
-      units = {static_cast<char16_t>(0xD7C0 + (c >> 10)),
-               static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
-    }
-    name.typed += units;
-    name.read += c == 0xE5E5 ? u"&#58853;" : units;
+    name.typed += utf16(c);
+    name.read += readAs(c);
   }
   return name;
 }

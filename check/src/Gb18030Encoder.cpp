@@ -2,7 +2,6 @@
 #include "Gb18030Encoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -10,37 +9,6 @@
 
 namespace marrowfen {
 namespace {
-
-// The private-use code points whose two bytes the 2022 edition gave to
-// characters of their own (A6D9 is U+FE10 now, no longer U+E78D): text that
-// still holds them goes out as those bytes, which decode as the new
-// characters. The Standard keeps this table beside the index, for the
-// encoder only.
-struct PrivateUseBytes {
-  char16_t codePoint;
-  std::uint8_t lead;
-  std::uint8_t trail;
-};
-constexpr std::array<PrivateUseBytes, 18> FormerPrivateUse{{
-    {0xE78D, 0xA6, 0xD9},
-    {0xE78E, 0xA6, 0xDA},
-    {0xE78F, 0xA6, 0xDB},
-    {0xE790, 0xA6, 0xDC},
-    {0xE791, 0xA6, 0xDD},
-    {0xE792, 0xA6, 0xDE},
-    {0xE793, 0xA6, 0xDF},
-    {0xE794, 0xA6, 0xEC},
-    {0xE795, 0xA6, 0xED},
-    {0xE796, 0xA6, 0xF3},
-    {0xE81E, 0xFE, 0x59},
-    {0xE826, 0xFE, 0x61},
-    {0xE82B, 0xFE, 0x66},
-    {0xE82C, 0xFE, 0x67},
-    {0xE832, 0xFE, 0x6D},
-    {0xE843, 0xFE, 0x7E},
-    {0xE854, 0xFE, 0x90},
-    {0xE864, 0xFE, 0xA0},
-}};
 
 // The Standard's "index pointer" in index gb18030: the first pointer for the
 // code point, if any has it.
@@ -67,20 +35,39 @@ std::uint32_t rangesPointer(char32_t codePoint) {
 
 }  // namespace
 
+// The Standard lists the bytes beside each code point; they are the bytes the
+// index gives the character.
+constinit const std::array<MovedCode, 18> MovedOutOfPrivateUse{{
+    {0xE78D, 0xFE10},
+    {0xE78E, 0xFE12},
+    {0xE78F, 0xFE11},
+    {0xE790, 0xFE13},
+    {0xE791, 0xFE14},
+    {0xE792, 0xFE15},
+    {0xE793, 0xFE16},
+    {0xE794, 0xFE17},
+    {0xE795, 0xFE18},
+    {0xE796, 0xFE19},
+    {0xE81E, 0x9FB4},
+    {0xE826, 0x9FB5},
+    {0xE82B, 0x9FB6},
+    {0xE82C, 0x9FB7},
+    {0xE832, 0x9FB8},
+    {0xE843, 0x9FB9},
+    {0xE854, 0x9FBA},
+    {0xE864, 0x9FBB},
+}};
+
 bool appendGb18030(char32_t codePoint, std::string& out) {
   if (codePoint < 0x80) {
     out += static_cast<char>(codePoint);
     return true;
   }
   if (codePoint == 0xE5E5) return false;
-  const auto* former =
-      std::find_if(FormerPrivateUse.begin(), FormerPrivateUse.end(),
-                   [&](const PrivateUseBytes& entry) { return entry.codePoint == codePoint; });
-  if (former != FormerPrivateUse.end()) {
-    out += static_cast<char>(former->lead);
-    out += static_cast<char>(former->trail);
-    return true;
-  }
+  const auto* moved =
+      std::find_if(MovedOutOfPrivateUse.begin(), MovedOutOfPrivateUse.end(),
+                   [&](const MovedCode& entry) { return entry.formerPrivateUse == codePoint; });
+  if (moved != MovedOutOfPrivateUse.end()) codePoint = moved->character;
   if (const auto pointer = indexPointer(codePoint)) {
     const std::uint32_t trail = *pointer % 190;
     out += static_cast<char>(*pointer / 190 + 0x81);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,13 +60,13 @@ TEST(Gb18030Encoder, WritesWhatTheStandardSays) {
 // The 2022 edition gave eighteen two-byte codes that held private-use code
 // points to characters of their own. Both the character and its old
 // private-use code point go out as those bytes, which read as the character.
-struct MovedCode {
+struct Moved2022 {
   char32_t character;
   char32_t formerPrivateUse;
   std::string bytes;
 };
 
-const MovedCode Edition2022[] = {
+const Moved2022 Edition2022[] = {
     {U'\uFE10', U'\uE78D', "\xA6\xD9"}, {U'\uFE11', U'\uE78F', "\xA6\xDB"},
     {U'\uFE12', U'\uE78E', "\xA6\xDA"}, {U'\uFE13', U'\uE790', "\xA6\xDC"},
     {U'\uFE14', U'\uE791', "\xA6\xDD"}, {U'\uFE15', U'\uE792', "\xA6\xDE"},
@@ -78,16 +79,25 @@ const MovedCode Edition2022[] = {
 };
 
 TEST(Gb18030Encoder, WritesTheCodesThe2022EditionMoved) {
-  for (const MovedCode& moved : Edition2022) {
+  for (const Moved2022& moved : Edition2022) {
     SCOPED_TRACE(testing::PrintToString(utf16(moved.character)));
     EXPECT_EQ(ours(moved.character), moved.bytes);
     EXPECT_EQ(ours(moved.formerPrivateUse), moved.bytes);
     EXPECT_EQ(decodeText(moved.bytes, Encoding::Gb18030), utf16(moved.character));
   }
+  // The encoder's own list, which the address fuzzer reads, holds no other.
+  for (const auto& entry : MovedOutOfPrivateUse) {
+    EXPECT_TRUE(std::any_of(std::begin(Edition2022), std::end(Edition2022),
+                            [&](const Moved2022& m) {
+                              return m.formerPrivateUse == entry.formerPrivateUse &&
+                                     m.character == entry.character;
+                            }))
+        << std::hex << static_cast<std::uint32_t>(entry.formerPrivateUse);
+  }
 }
 
 bool movedBy2022(char32_t c) {
-  return std::any_of(std::begin(Edition2022), std::end(Edition2022), [c](const MovedCode& moved) {
+  return std::any_of(std::begin(Edition2022), std::end(Edition2022), [c](const Moved2022& moved) {
     return moved.character == c || moved.formerPrivateUse == c;
   });
 }
