@@ -18,21 +18,6 @@ namespace {
 constexpr const char* NativeUtf16 =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-// The bytes a charset's smallest unit takes: what is skipped past a sequence
-// that does not decode, so the rest of the input stays in step.
-std::size_t unitBytesOf(std::string_view charset) {
-  std::string name;
-  for (char c : charset) {
-    if (c == '-' || c == '_') continue;
-    name += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  const std::string_view plain(name);
-  if (plain.starts_with("UTF32") || plain.starts_with("UCS4") || plain == "WCHART") return 4;
-  if (plain.starts_with("UTF16") || plain.starts_with("UCS2") || plain.starts_with("UNICODE"))
-    return 2;
-  return 1;
-}
-
 // One run of iconv from `in` (or, with `flush`, its shift state back to the
 // initial one) onto the end of `out`, which grows as needed. Stops at the end
 // of the input or at the first sequence that does not convert; returns 0 or
@@ -83,8 +68,14 @@ std::optional<IconvHandle> IconvHandle::open(std::string_view to, std::string_vi
 
 std::optional<CharsetDecoder> CharsetDecoder::open(std::string_view charset) {
   auto handle = IconvHandle::open(NativeUtf16, charset);
-  if (!handle) return std::nullopt;
-  return CharsetDecoder(std::move(*handle), unitBytesOf(charset));
+  auto encoder = CharsetEncoder::open(charset);
+  if (!handle || !encoder) return std::nullopt;
+  // A charset's smallest unit is what one more line feed takes (a byte-order
+  // mark the encoder may write comes once). Past a sequence that does not
+  // decode, that much is skipped, so UTF-16 and UTF-32 stay in step.
+  const std::size_t one = encoder->encode(u"\n").size();
+  const std::size_t two = encoder->encode(u"\n\n").size();
+  return CharsetDecoder(std::move(*handle), two > one ? two - one : 1);
 }
 
 std::vector<std::size_t> CharsetDecoder::decode(std::string_view bytes, bool last,
