@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-struct UConverter;
+#include "cli/Iconv.h"
 
 namespace marrowfen {
 
@@ -41,8 +41,8 @@ class BatchInput {
  public:
   static constexpr std::size_t MaxLineUnits = 64 * 1024;
 
-  // `charset`: an ICU converter name, or empty for UTF-8/UTF-16 by the
-  // byte-order mark. Nothing for a charset that is not known.
+  // `charset`: a charset as the C library's iconv names it, or empty for
+  // UTF-8/UTF-16 by the byte-order mark. Nothing for a charset that is not known.
   static std::optional<BatchInput> open(int fd, std::string_view charset = {});
   ~BatchInput();
   BatchInput(BatchInput&&) noexcept;
@@ -57,18 +57,15 @@ class BatchInput {
   const std::string& charset() const { return charset_; }
 
  private:
-  struct Closer {
-    void operator()(UConverter* converter) const noexcept;
-  };
   explicit BatchInput(int fd) : fd_(fd) {}
-  void fill();  // reads and decodes more input
+  bool fill();  // reads and decodes more input; false at its end
   bool openConverter(std::string_view charset);
   void decode(std::string_view bytes, bool flush);
   BatchLine parse(std::u16string_view line) const;
 
   int fd_;
   std::string charset_;
-  std::unique_ptr<UConverter, Closer> converter_;
+  std::optional<CharsetDecoder> decoder_;
   std::string sniffed_;            // the first bytes, until the byte-order mark is known
   std::u16string text_;            // decoded text not yet handed out as lines
   std::size_t head_ = 0;           // where in text_ the next line starts

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <unicode/localpointer.h>
 #include <unicode/ucnv.h>
 
 #include <memory>
@@ -49,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // GB18030 differs from code page 936 here: 0x80 is not its euro.
                     EscapeCase{"euro sign", u"\u20AC", "%A2%E3"},
                     EscapeCase{"outside gbk, four bytes", u"\U0001F600", "%949%FC6"},
+                    // A3A0 reads as the ideographic space: U+E5E5 has no bytes
+                    // and goes as a browser's form sends it.
+                    EscapeCase{"U+E5E5 as a character reference", u"a\uE5E5", "a%26%2358853%3B"},
                     EscapeCase{"a lone surrogate goes as U+FFFD",
                                u"a\xD83D"
                                u"b",
@@ -93,11 +97,11 @@ std::u16string unescape(std::string_view escaped, const char* charset) {
   CurlText bytes(
       curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
   UErrorCode status = U_ZERO_ERROR;
-  ConverterPointer converter(ucnv_open(charset, &status));
+  icu::LocalUConverterPointer converter(ucnv_open(charset, &status));
   std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
   const int32_t units =
-      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.get(),
-                    length, &status);
+      ucnv_toUChars(converter.getAlias(), text.data(), static_cast<int32_t>(text.size()),
+                    bytes.get(), length, &status);
   EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
   text.resize(static_cast<std::size_t>(units));
   return text;
