@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QObject>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
