@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include "browser/EngineWire.h"
-#include "browser/LoadEngine.h"
+#include "marrowfen/browser/EngineWire.h"
+#include "marrowfen/browser/LoadEngine.h"
 
 namespace {
 

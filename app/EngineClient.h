@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 
 class QProcess;
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/InputMethodBackend.h"
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/QueryFirstPage.h"
 

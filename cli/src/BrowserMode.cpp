@@ -4,7 +4,7 @@
 #include <charconv>
 #include <chrono>
 
-#include "browser/LoadEngine.h"
+#include "marrowfen/browser/LoadEngine.h"
 
 namespace marrowfen {
 

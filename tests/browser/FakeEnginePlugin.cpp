@@ -2,7 +2,7 @@
 // A stand-in for the engine's plug-in, built once per version it claims (or
 // with no version at all): starting it only reports that it was started.
 
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 

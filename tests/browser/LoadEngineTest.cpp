@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/LoadEngine.h"
+#include "marrowfen/browser/LoadEngine.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "browser/SearchPace.h"
+#include "SearchPace.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QRect>
 #include <ostream>
 
-#include "browser/ViewPlacement.h"
+#include "ViewPlacement.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect& rect, std::ostream* out) {

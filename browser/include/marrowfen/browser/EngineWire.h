@@ -18,7 +18,7 @@
 #include <string_view>
 #include <variant>
 
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 
 namespace marrowfen::browser::wire {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/EngineWire.h"
+#include "marrowfen/browser/EngineWire.h"
 
 #include <array>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/LoadEngine.h"
+#include "marrowfen/browser/LoadEngine.h"
 
 #include <dlfcn.h>
 

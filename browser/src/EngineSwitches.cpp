@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/EngineSwitches.h"
+#include "EngineSwitches.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/ViewPlacement.h"
+#include "ViewPlacement.h"
 
 #include <algorithm>
 

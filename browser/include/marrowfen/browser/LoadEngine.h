@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 
 namespace marrowfen::browser {
 

@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 
 class QLabel;
 class QWebEnginePage;

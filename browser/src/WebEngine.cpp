@@ -17,11 +17,12 @@
 #include <optional>
 #include <string>
 
-#include "browser/BrowserEngine.h"
-#include "browser/EngineSwitches.h"
-#include "browser/Lookup.h"
-#include "browser/RequestClock.h"
-#include "browser/SearchPace.h"
+#include "EngineSwitches.h"
+#include "LoginLookup.h"
+#include "RequestClock.h"
+#include "SearchLookup.h"
+#include "SearchPace.h"
+#include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/ProxyVariables.h"
 #include "marrowfen/check/TextDecoder.h"
 
@@ -129,8 +130,8 @@ class WebEngine final : public Engine {
   void checkWithSeller(std::u16string itemName, std::u16string wangwangId, const WindowPlace& near,
                        std::function<void(CheckStage)> stage,
                        std::function<void(QueryOutcome)> done) override {
-    startLookup(Lookup::Mode::WithSeller, std::move(itemName), std::move(wangwangId),
-                std::move(done), near, std::move(stage));
+    start<SearchLookup>(context(near, std::move(stage)), SearchLookup::Seller::Watching,
+                        std::move(itemName), std::move(wangwangId), std::move(done));
   }
 
   void raiseView() override {
@@ -141,31 +142,41 @@ class WebEngine final : public Engine {
 
   QueryOutcome checkHeadless(std::u16string_view itemName,
                              std::u16string_view wangwangId) override {
-    return runToEnd(Lookup::Mode::Headless, itemName, wangwangId);
+    return runToEnd([&](auto done) {
+      start<SearchLookup>(context(), SearchLookup::Seller::Away, std::u16string(itemName),
+                          std::u16string(wangwangId), std::move(done));
+    });
   }
 
   bool logIn(std::u16string_view itemName) override {
-    return runToEnd(Lookup::Mode::LogIn, itemName, {}).kind == QueryOutcome::Kind::Found;
+    return runToEnd([&](auto done) {
+             start<LoginLookup>(context(), std::u16string(itemName), std::move(done));
+           }).kind == QueryOutcome::Kind::Found;
   }
 
  private:
-  void startLookup(Lookup::Mode mode, std::u16string itemName, std::u16string wangwangId,
-                   std::function<void(QueryOutcome)> done, const WindowPlace& near = {},
-                   std::function<void(CheckStage)> stage = {}) {
+  Lookup::Context context(const WindowPlace& near = {},
+                          std::function<void(CheckStage)> stage = {}) {
+    return {profile_, &requests_, &pace_, options_, near, std::move(stage)};
+  }
+
+  template <typename Kind, typename... Arguments>
+  void start(Arguments&&... arguments) {
     cancel();
-    lookup_ = new Lookup({profile_, &requests_, &pace_, options_, near, std::move(stage)}, mode,
-                         std::move(itemName), std::move(wangwangId), std::move(done));
+    lookup_ = new Kind(std::forward<Arguments>(arguments)...);
     lookup_->start();
   }
 
-  QueryOutcome runToEnd(Lookup::Mode mode, std::u16string_view itemName,
-                        std::u16string_view wangwangId) {
+  // Starts a lookup with `begin`, handing it the `done` to call, and waits
+  // for its outcome.
+  template <typename Begin>
+  QueryOutcome runToEnd(Begin begin) {
     QEventLoop loop;
     QueryOutcome outcome;
-    startLookup(mode, std::u16string(itemName), std::u16string(wangwangId), [&](QueryOutcome o) {
+    begin(std::function<void(QueryOutcome)>([&](QueryOutcome o) {
       outcome = std::move(o);
       loop.quit();
-    });
+    }));
     loop.exec();
     // Let the finished lookup's page go before the next one, or the engine.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "browser/EngineWire.h"
-#include "browser/LoadEngine.h"
+#include "marrowfen/browser/EngineWire.h"
+#include "marrowfen/browser/LoadEngine.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/SellerView.h"
+#include "SellerView.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
-#include "browser/ViewPlacement.h"
+#include "ViewPlacement.h"
 
 namespace marrowfen::browser {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/LoadFailureKind.h"
+#include "LoadFailureKind.h"
 
 namespace marrowfen::browser {
 

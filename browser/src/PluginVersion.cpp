@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "browser/BrowserEngine.h"
+#include "marrowfen/browser/BrowserEngine.h"
 
 extern "C" __attribute__((visibility("default"))) const char* marrowfen_browser_version() {
   return MARROWFEN_VERSION;

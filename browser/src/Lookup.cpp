@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Lookup.h"
+
+#include <QTimer>
+#include <QWebEnginePage>
+#include <cstdio>
+#include <utility>
+
+#include "SearchPace.h"
+#include "SellerView.h"
+
+namespace marrowfen::browser {
+
+Lookup::Lookup(const Context& context, std::u16string itemName, std::u16string wangwangId,
+               std::function<void(QueryOutcome)> done)
+    : context_(context),
+      itemName_(std::move(itemName)),
+      wangwangId_(std::move(wangwangId)),
+      done_(std::move(done)) {}
+
+Lookup::~Lookup() {
+  // The view shows the page, so it goes first; the page before the profile.
+  delete view_;
+  delete watch_;
+}
+
+std::optional<QueryOutcome> Lookup::fieldProblem() const {
+  return fieldNotice(itemName_, wangwangId_);
+}
+
+void Lookup::start() {
+  if (std::optional<QueryOutcome> notice = fieldProblem()) {
+    QTimer::singleShot(0, this, [this, notice] { finish(*notice); });
+    return;
+  }
+  const auto wait = context_.pace->reserve();
+  if (wait.count() > 0) {
+    tell(CheckStage::Pacing);
+    // A window's status bar tells the seller; headless, a wait nobody is
+    // told of looks like a hang.
+    if (!sellerWatches()) {
+      std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
+                   static_cast<double>(context_.options.pace.count()) / 1000.0,
+                   static_cast<double>(wait.count()) / 1000.0);
+    }
+  }
+  QTimer::singleShot(wait, this, &Lookup::begin);
+}
+
+void Lookup::begin() {
+  address_ = context_.options.marketplace.engineSearchAddress(itemName_);
+  watch_ = new SettleWatch(
+      context_.profile, context_.requests, context_.options,
+      [this](const SettleWatch::Look& look) { read(look); }, [this] { capReached(); });
+  tell(CheckStage::Searching);
+  pageMade();
+  watch_->load(address_);
+}
+
+void Lookup::meetWall(FailureKind kind) {
+  const CheckStage wall =
+      kind == FailureKind::Blocked ? CheckStage::Verification : CheckStage::Login;
+  if (!onWall_ || wall != wall_) {
+    onWall_ = true;
+    watch_->stopCap();
+    showToSeller(wall);
+  }
+}
+
+void Lookup::leaveWall() {
+  onWall_ = false;
+  watch_->restartCap();
+  tell(CheckStage::Searching);
+}
+
+void Lookup::showToSeller(CheckStage wall) {
+  wall_ = wall;
+  if (!view_) {
+    view_ = new SellerView;
+    view_->setPage(watch_->page());
+    view_->placeNear(context_.near);
+    connect(view_, &SellerView::closedBySeller, this, &Lookup::sellerClosed);
+  }
+  view_->showWall(wall);
+  tell(wall);
+  view_->show();
+  raiseView();
+  view_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void Lookup::raiseView() {
+  if (!view_ || !view_->isVisible()) return;
+  view_->raise();
+  view_->activateWindow();
+}
+
+void Lookup::tell(CheckStage stage) {
+  if (context_.stage) context_.stage(stage);
+}
+
+void Lookup::sellerClosed() {
+  if (finished_) return;
+  const bool verification = wall_ == CheckStage::Verification;
+  finish(outcomeOf(itemName_,
+                   {Presence::Failed, verification ? FailureKind::Blocked : FailureKind::Login,
+                    std::u16string(verification ? VerificationClosedReason : LoginClosedReason)}));
+}
+
+void Lookup::finish(QueryOutcome outcome) {
+  if (finished_) return;
+  finished_ = true;
+  if (view_) view_->dismiss();
+  if (watch_) watch_->stop();
+  if (!outcome.isNotice()) {
+    outcome.address = address_;
+    if (watch_) {
+      outcome.finalAddress = watch_->finalAddress();
+      outcome.httpStatus = watch_->httpStatus();
+    }
+  }
+  auto done = std::move(done_);
+  deleteLater();
+  if (done) done(std::move(outcome));
+}
+
+}  // namespace marrowfen::browser

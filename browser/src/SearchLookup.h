@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <memory>
+
+#include "Lookup.h"
+#include "marrowfen/check/ListingVerdict.h"
+#include "marrowfen/check/PageVerdict.h"
+
+namespace marrowfen::browser {
+
+// A first-page check in the engine: reads the rendered document whenever it
+// changes and the listing interface's answers as they come, and answers
+// once the listing data or the ID shows, the page has settled, or the cap is
+// reached. A login or block page fails headless; with the seller, it is
+// shown to them, who may get past it.
+class SearchLookup final : public Lookup {
+  Q_OBJECT
+
+ public:
+  // Whether a window may show the seller a login or block page.
+  enum class Seller { Away, Watching };
+
+  SearchLookup(const Context& context, Seller seller, std::u16string itemName,
+               std::u16string wangwangId, std::function<void(QueryOutcome)> done);
+
+ private:
+  bool sellerWatches() const override { return seller_ == Seller::Watching; }
+  void pageMade() override;
+  void read(const SettleWatch::Look& look) override;
+  void capReached() override;
+  void conclude(bool settled);
+  void wall(FailureKind kind);
+
+  Seller seller_;
+  std::unique_ptr<PageVerdict> verdict_;  // of the last reading of the document
+  ListingVerdict listings_;
+};
+
+}  // namespace marrowfen::browser
