@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "marrowfen/check/Cancellation.h"
 #include "marrowfen/check/Presence.h"
 
 namespace marrowfen {
@@ -45,7 +45,7 @@ struct FetchOptions {
   std::size_t maxBodyBytes = std::size_t{32} << 20;
   long maxRedirects = 10;
   // When it becomes true, a running fetch stops with FetchError::Cancelled.
-  const std::atomic<bool>* cancel = nullptr;
+  CancelToken cancel;
   // Certificates to trust instead of the system's store (PEM file); empty
   // uses the system's. Verification itself is always on.
   std::string trustedCertificates;
