@@ -30,17 +30,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <variant>
 #include <vector>
 
-#include "marrowfen/check/Answer.h"
-#include "marrowfen/check/AnswerSubscriber.h"
-#include "marrowfen/check/FetchSession.h"
-#include "marrowfen/check/ProxyVariables.h"
-#include "marrowfen/check/QueryFirstPage.h"
-#include "marrowfen/check/SearchAddress.h"
-#include "marrowfen/check/TextDecoder.h"
 #include "cli/BatchInput.h"
 #include "cli/BrowserMode.h"
 #include "cli/LocaleText.h"
@@ -51,10 +43,15 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "history/WatchChange.h"
+#include "marrowfen/check/Answer.h"
+#include "marrowfen/check/AnswerSubscriber.h"
+#include "marrowfen/check/Checker.h"
+#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace {
 
-using marrowfen::QueryOutcome;
 using Clock = std::chrono::steady_clock;
 
 constexpr int ExitFound = 0;
@@ -360,108 +357,102 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
   return options;
 }
 
-int exitStatusFor(QueryOutcome::Kind kind) {
-  switch (kind) {
-    case QueryOutcome::Kind::Found:
+// Prints each answer as it is decided: the result line, with the reason and
+// the search address on standard error when the check failed, or one line of
+// JSON. A notice goes to standard error (or as JSON) too, though it is no answer.
+class AnswerPrinter : public marrowfen::AnswerSubscriber {
+ public:
+  AnswerPrinter(Console& console, bool json) : console_(console), json_(json) {}
+
+  // The batch line the next answer belongs to, if any.
+  void setLineNumber(std::optional<long> lineNumber) { lineNumber_ = lineNumber; }
+
+  void answered(const marrowfen::Answer& answer) override {
+    if (json_) {
+      console_.outBytes(marrowfen::outcomeJson(answer, lineNumber_));
+      return;
+    }
+    console_.out(answer.line);
+    if (answer.reason.empty()) return;
+    console_.err(where() + answer.reason);
+    if (!answer.address.empty()) console_.err(where() + u"搜索地址: ", answer.address);
+  }
+
+  void notice(const marrowfen::Answer& answer) {
+    if (json_) {
+      console_.outBytes(marrowfen::outcomeJson(answer, lineNumber_));
+    } else {
+      console_.err(where() + answer.notice);
+    }
+  }
+
+ private:
+  // Prefixes messages on standard error so a batch run can tell which line
+  // they belong to.
+  std::u16string where() const {
+    return lineNumber_ ? u"第 " + ascii(std::to_string(*lineNumber_)) + u" 行: " : u"";
+  }
+
+  Console& console_;
+  bool json_;
+  std::optional<long> lineNumber_;
+};
+
+int exitStatusFor(marrowfen::AnswerResult result) {
+  switch (result) {
+    case marrowfen::AnswerResult::Found:
       return ExitFound;
-    case QueryOutcome::Kind::NotFound:
+    case marrowfen::AnswerResult::Absent:
       return ExitNotFound;
     default:
       return ExitOther;
   }
 }
 
-// Runs queries one at a time over one session, at the pace asked for, and
-// prints each outcome as it is decided.
+marrowfen::CheckerOptions checkerOptions(const Options& options, bool throughEngine) {
+  marrowfen::CheckerOptions checking;
+  checking.pace = std::chrono::duration_cast<Clock::duration>(options.pace);
+  checking.engineUse =
+      throughEngine ? marrowfen::EngineUse::Only : marrowfen::EngineUse::SecondLook;
+  return checking;
+}
+
+// The command line's queries, one at a time through the checker, each answer
+// printed as it is decided (but in a watch, which prints what changed).
 class Checker {
  public:
   // With a browser mode the checks go through the engine.
   // Each answer goes to `answers` (the history, a watch) before it is printed.
   Checker(Console& console, const Options& options, marrowfen::BrowserMode* browser,
           marrowfen::AnswerSubscriber* answers)
-      : console_(console), options_(options), browser_(browser), answers_(answers) {}
+      : console_(console),
+        printer_(console, options.json),
+        checker_(checkerOptions(options, browser != nullptr), browser) {
+    if (answers != nullptr) checker_.subscribe(*answers);
+    if (!options.watch) checker_.subscribe(printer_);
+  }
 
   // The engine could not be started: no further check can be made.
   bool engineMissing() const { return engineMissing_; }
 
-  // `where` prefixes messages on standard error so a batch run can tell which
-  // line they belong to.
   int check(std::u16string_view itemName, std::u16string_view wangwangId,
             std::optional<long> lineNumber) {
-    const std::u16string where =
-        lineNumber ? u"第 " + ascii(std::to_string(*lineNumber)) + u" 行: " : u"";
-    // A field with nothing to check yields its notice without a request, for both ways.
-    const bool requests = !marrowfen::fieldNotice(itemName, wangwangId);
-    if (requests && lastRequestEnd_) {
-      // The marketplace is a shared service; a batch must not look like a crawler.
-      std::this_thread::sleep_until(*lastRequestEnd_ +
-                                    std::chrono::duration_cast<Clock::duration>(options_.pace));
+    printer_.setLineNumber(lineNumber);
+    const marrowfen::CheckReport report = checker_.check(itemName, wangwangId);
+    if (!report.answer) {
+      engineMissing_ = true;
+      console_.err(u"marrowfen-check: ", report.engineUnavailable);
+      return ExitOther;
     }
-    marrowfen::QueryOptions query;
-    query.session = &session_;
-    const auto start = Clock::now();
-    std::optional<QueryOutcome> checked;
-    if (browser_ != nullptr && requests) {
-      checked = proxyFailure(itemName);
-      if (!checked) checked = browser_->check(itemName, marrowfen::trimmedWangwangId(wangwangId));
-      if (!checked) {
-        engineMissing_ = true;
-        console_.err(u"marrowfen-check: ", browser_->loadError());
-        return ExitOther;
-      }
-    } else {
-      checked = marrowfen::QueryFirstPage(itemName, wangwangId, query);
-    }
-    const QueryOutcome& outcome = *checked;
-    const auto end = Clock::now();
-    if (requests) lastRequestEnd_ = end;
-
-    if (answers_ != nullptr) {
-      const auto way =
-          browser_ != nullptr ? marrowfen::CheckWay::Engine : marrowfen::CheckWay::Plain;
-      if (auto answer = marrowfen::answerOf(itemName, wangwangId, outcome, way,
-                                            std::chrono::system_clock::now()))
-        answers_->answered(*answer);
-    }
-    if (options_.watch && !outcome.isNotice()) {
-      // The watch prints what changed, not the answer.
-    } else if (options_.json) {
-      console_.outBytes(
-          marrowfen::outcomeJson(itemName, wangwangId, outcome, end - start, lineNumber));
-    } else if (outcome.isNotice()) {
-      console_.err(where + outcome.text);
-    } else {
-      console_.out(outcome.text);
-      if (!outcome.reason.empty()) {
-        console_.err(where + outcome.reason);
-        if (!outcome.address.empty()) console_.err(where + u"搜索地址: ", outcome.address);
-      }
-    }
-    return exitStatusFor(outcome.kind);
+    if (report.answer->isNotice()) printer_.notice(*report.answer);
+    return exitStatusFor(report.answer->result);
   }
 
  private:
-  // A proxy setting the plain check could not use fails the engine's check in
-  // the same words, before the engine starts: it must never go around the proxy.
-  static std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) {
-    const std::string address = marrowfen::taobao().engineSearchAddress(itemName);
-    const auto proxy = marrowfen::proxyVariableFor(address);
-    if (!proxy || marrowfen::proxyValueUsable(proxy->value)) return std::nullopt;
-    QueryOutcome outcome =
-        marrowfen::outcomeOf(itemName, {marrowfen::Presence::Failed, marrowfen::FailureKind::Proxy,
-                                        marrowfen::unusableProxyReason(proxy->name)});
-    outcome.address = address;
-    return outcome;
-  }
-
   Console& console_;
-  const Options& options_;
-  marrowfen::BrowserMode* browser_;
-  marrowfen::AnswerSubscriber* answers_;
+  AnswerPrinter printer_;
+  marrowfen::Checker checker_;
   bool engineMissing_ = false;
-  // One kept-alive connection for all the queries.
-  marrowfen::FetchSession session_;
-  std::optional<Clock::time_point> lastRequestEnd_;
 };
 
 std::u16string problemText(marrowfen::BatchLine::Problem problem, const std::string& charset) {
