@@ -27,21 +27,26 @@ bool isDecodeError(UErrorCode status) {
 
 void BatchInput::Closer::operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
 
-BatchInput::BatchInput(int fd, std::string_view charset) : fd_(fd) {
-  if (!charset.empty()) openConverter(charset);
+std::optional<BatchInput> BatchInput::open(int fd, std::string_view charset) {
+  BatchInput input(fd);
+  if (!charset.empty() && !input.openConverter(charset)) return std::nullopt;
+  return input;
 }
 
 BatchInput::~BatchInput() = default;
+BatchInput::BatchInput(BatchInput&&) noexcept = default;
+BatchInput& BatchInput::operator=(BatchInput&&) noexcept = default;
 
-void BatchInput::openConverter(std::string_view charset) {
+bool BatchInput::openConverter(std::string_view charset) {
   charset_ = std::string(charset);
   UErrorCode status = U_ZERO_ERROR;
   converter_.reset(ucnv_open(charset_.c_str(), &status));
-  if (U_FAILURE(status) || !converter_) throw std::invalid_argument(charset_);
+  if (U_FAILURE(status) || !converter_) return false;
   // A byte that does not decode makes its line an error; nothing is substituted.
   status = U_ZERO_ERROR;
   ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
                       &status);
+  return true;
 }
 
 void BatchInput::decode(std::string_view bytes, bool flush) {
@@ -79,14 +84,17 @@ void BatchInput::decode(std::string_view bytes, bool flush) {
   }
 }
 
-bool BatchInput::fill() {
-  if (ended_) return false;
+void BatchInput::fill() {
   char buffer[ReadBytes];
   ssize_t got;
   do {
     got = ::read(fd_, buffer, sizeof buffer);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw std::system_error(errno, std::generic_category());
+  if (got < 0) {
+    readError_ = std::error_code(errno, std::generic_category());
+    ended_ = true;
+    return;
+  }
   std::string_view bytes(buffer, static_cast<std::size_t>(got));
   if (got == 0) ended_ = true;
 
@@ -98,7 +106,7 @@ bool BatchInput::fill() {
     const bool maybeUtf8Bom = std::string_view("\xEF\xBB\xBF").starts_with(head.substr(0, 3));
     const bool maybeUtf16Bom =
         head.size() < 2 && (head.empty() || head[0] == '\xFF' || head[0] == '\xFE');
-    if (!ended_ && head.size() < 3 && (maybeUtf8Bom || maybeUtf16Bom)) return true;
+    if (!ended_ && head.size() < 3 && (maybeUtf8Bom || maybeUtf16Bom)) return;
     if (head.starts_with("\xFF\xFE")) {
       openConverter("UTF-16LE");
     } else if (head.starts_with("\xFE\xFF")) {
@@ -109,10 +117,9 @@ bool BatchInput::fill() {
     const std::string held = std::move(sniffed_);
     sniffed_.clear();
     decode(held, ended_);
-    return true;
+    return;
   }
   decode(bytes, ended_);
-  return true;
 }
 
 BatchLine BatchInput::parse(std::u16string_view line) const {
@@ -158,6 +165,7 @@ std::optional<BatchLine> BatchInput::next() {
         fill();
         continue;
       }
+      if (readError_) return std::nullopt;
       if (head_ == text_.size() && !skipping_ && badAt_.empty()) return std::nullopt;
       end = text_.size();  // the last line has no line feed
     }

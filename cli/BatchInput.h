@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 struct UConverter;
 
@@ -41,15 +42,16 @@ class BatchInput {
   static constexpr std::size_t MaxLineUnits = 64 * 1024;
 
   // `charset`: an ICU converter name, or empty for UTF-8/UTF-16 by the
-  // byte-order mark. Throws std::invalid_argument for an unknown charset.
-  BatchInput(int fd, std::string_view charset = {});
+  // byte-order mark. Nothing for a charset that is not known.
+  static std::optional<BatchInput> open(int fd, std::string_view charset = {});
   ~BatchInput();
-  BatchInput(const BatchInput&) = delete;
-  BatchInput& operator=(const BatchInput&) = delete;
+  BatchInput(BatchInput&&) noexcept;
+  BatchInput& operator=(BatchInput&&) noexcept;
 
-  // The next non-empty line; nothing at the end of the input. Throws
-  // std::system_error when reading fails.
+  // The next non-empty line; nothing at the end of the input, or when reading
+  // failed (readError() says why).
   std::optional<BatchLine> next();
+  std::error_code readError() const { return readError_; }
 
   // The charset the input is read in, once the first bytes decided it.
   const std::string& charset() const { return charset_; }
@@ -58,8 +60,9 @@ class BatchInput {
   struct Closer {
     void operator()(UConverter* converter) const noexcept;
   };
-  bool fill();  // reads and decodes more input; false at its end
-  void openConverter(std::string_view charset);
+  explicit BatchInput(int fd) : fd_(fd) {}
+  void fill();  // reads and decodes more input
+  bool openConverter(std::string_view charset);
   void decode(std::string_view bytes, bool flush);
   BatchLine parse(std::u16string_view line) const;
 
@@ -73,6 +76,7 @@ class BatchInput {
   std::deque<std::size_t> badAt_;  // where in text_ bytes failed to decode, ascending
   bool atStart_ = true;            // no text handed out yet: a leading BOM is still to drop
   bool ended_ = false;
+  std::error_code readError_;
   bool skipping_ = false;  // within a line too long, up to its line feed
   long lineNumber_ = 0;
 };

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CheckRun.h"
+
+#include <chrono>
+
+#include "Console.h"
+#include "ExitStatus.h"
+#include "Options.h"
+#include "cli/BrowserMode.h"
+
+namespace marrowfen::cli {
+
+namespace {
+
+CheckerOptions checkerOptions(const Options& options, bool throughEngine) {
+  CheckerOptions checking;
+  checking.pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.pace);
+  checking.engineUse = throughEngine ? EngineUse::Only : EngineUse::SecondLook;
+  return checking;
+}
+
+}  // namespace
+
+int exitStatusFor(AnswerResult result) {
+  switch (result) {
+    case AnswerResult::Found:
+      return ExitFound;
+    case AnswerResult::Absent:
+      return ExitNotFound;
+    default:
+      return ExitOther;
+  }
+}
+
+CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browser,
+                   AnswerSubscriber* answers)
+    : console_(console),
+      printer_(console, options.json),
+      checker_(checkerOptions(options, browser != nullptr), browser) {
+  if (answers != nullptr) checker_.subscribe(*answers);
+  if (!options.watch) checker_.subscribe(printer_);
+}
+
+int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId,
+                    std::optional<long> lineNumber) {
+  printer_.setLineNumber(lineNumber);
+  const CheckReport report = checker_.check(itemName, wangwangId);
+  if (!report.answer) {
+    engineMissing_ = true;
+    console_.err(u"marrowfen-check: ", report.engineUnavailable);
+    return ExitOther;
+  }
+  if (report.answer->isNotice()) printer_.notice(*report.answer);
+  return exitStatusFor(report.answer->result);
+}
+
+}  // namespace marrowfen::cli
