@@ -24,6 +24,7 @@
 #include "app/EngineClient.h"
 #include "app/FcitxInputMethodBackend.h"
 #include "app/FormFont.h"
+#include "app/GuiHandoff.h"
 #include "app/HistoryPage.h"
 #include "app/InputMethodSwitch.h"
 #include "app/MessageBoxes.h"
@@ -67,31 +68,13 @@ QString withWaiting(const QString& status, std::size_t waiting) {
   return waiting == 0 ? status : status + QStringLiteral("（还有 %1 个）").arg(waiting);
 }
 
-// The plain check cannot see past a login or captcha page, nor listings drawn
-// by script (the words are there, the sellers not): the browser may.
-// A page drawn on the server that named the words without the ID is an
-// answer; an engine that read no listing data there has none to set against it.
-marrowfen::QueryOutcome engineAnswerOr(const marrowfen::QueryOutcome& plain,
-                                       marrowfen::QueryOutcome engine) {
-  if (engine.failure == marrowfen::FailureKind::NoListings &&
-      plain.kind == marrowfen::QueryOutcome::Kind::NotFound)
-    return plain;
-  return engine;
-}
-
 // The reason of a failure; the listing's place when the engine read it.
-QString statusText(const marrowfen::QueryOutcome& outcome) {
-  using Kind = marrowfen::QueryOutcome::Kind;
-  if (outcome.kind == Kind::Failed) return QString::fromStdU16String(outcome.reason);
-  if (outcome.kind != Kind::Found || !outcome.position) return {};
-  const QString place = QStringLiteral("第 %1 位").arg(*outcome.position);
-  return outcome.ad.value_or(false) ? place + QStringLiteral("（广告）") : place;
-}
-
-bool needsBrowser(const marrowfen::QueryOutcome& outcome) {
-  using Kind = marrowfen::QueryOutcome::Kind;
-  return outcome.kind == Kind::NotFound ||
-         (outcome.kind == Kind::Failed && marrowfen::isWall(outcome.failure));
+QString statusText(const marrowfen::Answer& answer) {
+  using marrowfen::AnswerResult;
+  if (answer.result == AnswerResult::Failed) return QString::fromStdU16String(answer.reason);
+  if (answer.result != AnswerResult::Found || !answer.place) return {};
+  const QString place = QStringLiteral("第 %1 位").arg(*answer.place);
+  return answer.ad.value_or(false) ? place + QStringLiteral("（广告）") : place;
 }
 
 template <typename Widget>
@@ -144,6 +127,14 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
   }
 
   browser_ = new EngineClient(this);
+  handoff_ = std::make_shared<GuiHandoff>(
+      this,
+      [this](std::u16string itemName, std::u16string wangwangId,
+             std::function<void(marrowfen::EngineLook)> finish) {
+        startEngineLook(std::move(itemName), std::move(wangwangId), std::move(finish));
+      },
+      [this](const marrowfen::Answer& answer) { showAnswer(answer); });
+  setQueryOptions(queryOptions_);
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
   webPageOpener_ = openWebPage;
   connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &TForm1::queryDone);
@@ -155,8 +146,9 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
 
 TForm1::~TForm1() {
   if (queryCancel_) {
-    queryCancel_->store(true);
+    queryCancel_->cancel();
   }
+  handoff_->detach();
 }
 
 void TForm1::createControls() {
@@ -271,6 +263,11 @@ void TForm1::setTabOrderOfControls() {
 
 void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) {
   queryOptions_ = options;
+  // A query under way keeps the checker it started with.
+  marrowfen::CheckerOptions checking;
+  checking.query = queryOptions_;
+  checker_ = std::make_shared<marrowfen::Checker>(checking, handoff_.get());
+  checker_->subscribe(*handoff_);
   applyBrowserOptions();
 }
 
@@ -294,9 +291,7 @@ void TForm1::applyBrowserOptions() {
 
 qint64 TForm1::browserProcessId() const { return browser_->helperProcessId(); }
 
-bool TForm1::queryRunning() const {
-  return queryCancel_ != nullptr || browserRunning_ || !waiting_.empty();
-}
+bool TForm1::queryRunning() const { return queryCancel_ != nullptr || !waiting_.empty(); }
 
 void TForm1::FormCreate() {
   SoftCode = QStringLiteral("KELDORMAVINE");
@@ -341,17 +336,14 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::startQuery(std::u16string itemName, std::u16string wangwangId) {
-  queryCancel_ = std::make_shared<std::atomic<bool>>(false);
-  marrowfen::QueryOptions options = queryOptions_;
-  options.fetch.cancel = queryCancel_.get();
-  queryItemName_ = std::move(itemName);
-  queryWangwangId_ = std::move(wangwangId);
+  queryCancel_ = std::make_shared<marrowfen::Cancellation>();
   progress_ = Progress::Plain;
   showProgress();
   queryWatcher_.setFuture(
-      QtConcurrent::run([itemName = queryItemName_, wangwangId = queryWangwangId_, options,
-                         keepAlive = queryCancel_] {
-        return marrowfen::QueryFirstPage(itemName, wangwangId, options);
+      QtConcurrent::run([itemName = std::move(itemName), wangwangId = std::move(wangwangId),
+                         cancel = queryCancel_, checker = checker_, handoff = handoff_] {
+        static_cast<void>(handoff);  // the checker points at it: kept alive as long
+        return checker->check(itemName, wangwangId, cancel->token());
       }));
 }
 
@@ -376,18 +368,22 @@ void TForm1::showProgress() {
 }
 
 void TForm1::queryDone() {
-  const bool cancelled = queryCancel_ && queryCancel_->load();
+  const bool cancelled = queryCancel_ && queryCancel_->cancelled();
   queryCancel_.reset();
   if (cancelled) {
     StatusPanel1->clear();
     emit queryFinished();
     return;
   }
-  const marrowfen::QueryOutcome outcome = queryWatcher_.result();
-  if (needsBrowser(outcome) && startBrowserCheck(outcome)) {
-    return;
+  // An answer has been shown by now; a notice is shown here.
+  const marrowfen::CheckReport report = queryWatcher_.result();
+  if (report.answer && report.answer->isNotice()) {
+    StatusPanel1->clear();
+    noticePresenter_(QString::fromStdU16String(report.answer->notice));
+  } else if (!report.engineUnavailable.empty()) {
+    // The plain answer stands; the status bar says why it was not looked at again.
+    StatusPanel1->setText(QString::fromStdString(report.engineUnavailable));
   }
-  showOutcome(outcome);
   answered();
 }
 
@@ -399,16 +395,21 @@ void TForm1::answered() {
   startQuery(std::move(next.itemName), std::move(next.wangwangId));
 }
 
-bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
+void TForm1::startEngineLook(std::u16string itemName, std::u16string wangwangId,
+                             std::function<void(marrowfen::EngineLook)> finish) {
   using marrowfen::browser::CheckStage;
-  browserRunning_ = true;
+  // Closed while the look was on its way here.
+  if (!queryCancel_ || queryCancel_->cancelled()) {
+    finish({});
+    return;
+  }
   progress_ = Progress::Browser;
   showProgress();
   const QRect inner = geometry();
   const QRect outer = frameGeometry();
   EngineClient::Check check;
-  check.itemName = queryItemName_;
-  check.wangwangId = queryWangwangId_;
+  check.itemName = std::move(itemName);
+  check.wangwangId = std::move(wangwangId);
   check.near = {inner.left(),
                 inner.top(),
                 inner.width(),
@@ -434,20 +435,11 @@ bool TForm1::startBrowserCheck(const marrowfen::QueryOutcome& plain) {
     }
     showProgress();
   };
-  check.done = [this, plain](marrowfen::QueryOutcome outcome) {
-    browserRunning_ = false;
-    showOutcome(engineAnswerOr(plain, std::move(outcome)), marrowfen::CheckWay::Engine);
-    answered();
-  };
-  check.unavailable = [this, plain](const QString& reason) {
-    // The plain answer stands; the status bar says why it was not looked at again.
-    browserRunning_ = false;
-    showOutcome(plain);
-    StatusPanel1->setText(reason);
-    answered();
+  check.done = [finish](marrowfen::QueryOutcome outcome) { finish({std::move(outcome), {}}); };
+  check.unavailable = [finish](const QString& reason) {
+    finish({std::nullopt, reason.toStdString()});
   };
   browser_->check(std::move(check));
-  return true;
 }
 
 void TForm1::setHistoryFile(const std::filesystem::path& file) {
@@ -460,22 +452,15 @@ void TForm1::setHistoryFile(const std::filesystem::path& file) {
   TabSheet3->setHistoryFile(file);
 }
 
-void TForm1::showOutcome(const marrowfen::QueryOutcome& outcome, marrowfen::CheckWay way) {
+void TForm1::showAnswer(const marrowfen::Answer& answer) {
+  // Decided just before the window stopped the query: no longer wanted.
+  if (!queryCancel_ || queryCancel_->cancelled()) return;
   if (history_) {
-    if (auto answer = marrowfen::answerOf(queryItemName_, queryWangwangId_, outcome, way,
-                                          std::chrono::system_clock::now())) {
-      history_->answered(*answer);
-      TabSheet3->answerStored();
-    }
+    history_->answered(answer);
+    TabSheet3->answerStored();
   }
-  const QString text = QString::fromStdU16String(outcome.text);
-  if (outcome.isNotice()) {
-    StatusPanel1->clear();
-    noticePresenter_(text);
-  } else {
-    appendResultLine(text);
-    StatusPanel1->setText(statusText(outcome));
-  }
+  appendResultLine(QString::fromStdU16String(answer.line));
+  StatusPanel1->setText(statusText(answer));
 }
 
 void TForm1::appendResultLine(const QString& line) {
@@ -520,10 +505,10 @@ void TForm1::centreOnDesktop() {
 void TForm1::closeEvent(QCloseEvent* event) {
   // The transfer is told to stop; nobody waits for it.
   if (queryCancel_) {
-    queryCancel_->store(true);
+    queryCancel_->cancel();
   }
   waiting_.clear();
-  browser_->cancel();  // closes its login window too
-  browserRunning_ = false;
+  browser_->cancel();  // closes its login window too; its look ends with nothing
+  handoff_->abandonLook();
   event->accept();
 }

@@ -4,7 +4,6 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
-#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -13,12 +12,14 @@
 #include "app/InputMethodBackend.h"
 #include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/Answer.h"
+#include "marrowfen/check/Checker.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
 class ClickableLabel;
 class DoubleClickLineEdit;
 class HistoryPage;
 class EngineClient;
+class GuiHandoff;
 class InputMethodSwitch;
 class QGroupBox;
 class QLabel;
@@ -119,21 +120,22 @@ class TForm1 : public QWidget {
   void answered();
   void showProgress();
   void applyBrowserOptions();
-  bool startBrowserCheck(const marrowfen::QueryOutcome& plain);
-  void showOutcome(const marrowfen::QueryOutcome& outcome,
-                   marrowfen::CheckWay way = marrowfen::CheckWay::Plain);
+  void startEngineLook(std::u16string itemName, std::u16string wangwangId,
+                       std::function<void(marrowfen::EngineLook)> finish);
+  void showAnswer(const marrowfen::Answer& answer);
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
 
   marrowfen::QueryOptions queryOptions_;
   std::function<void(const QString&)> noticePresenter_;
   std::function<bool(const QUrl&)> webPageOpener_;
-  QFutureWatcher<marrowfen::QueryOutcome> queryWatcher_;
+  QFutureWatcher<marrowfen::CheckReport> queryWatcher_;
   // Shared with the running query, which may outlive the window.
-  std::shared_ptr<std::atomic<bool>> queryCancel_;
-  // The words and ID of the running query, for the browser to look again.
-  std::u16string queryItemName_;
-  std::u16string queryWangwangId_;
+  std::shared_ptr<marrowfen::Cancellation> queryCancel_;
+  // The checker runs off this thread; the handoff brings its engine looks and
+  // answers here. Both are shared with the running query.
+  std::shared_ptr<GuiHandoff> handoff_;
+  std::shared_ptr<marrowfen::Checker> checker_;
   // Presses of "查询" while a query runs, answered in turn.
   struct PendingQuery {
     std::u16string itemName;
@@ -146,7 +148,6 @@ class TForm1 : public QWidget {
   marrowfen::browser::EngineOptions browserOptions_;
   std::string browserPluginPath_;
   EngineClient* browser_ = nullptr;
-  bool browserRunning_ = false;
   std::unique_ptr<marrowfen::history::HistoryRecorder> history_;
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;

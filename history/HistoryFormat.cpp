@@ -30,6 +30,8 @@ std::u16string resultText(const Answer& answer) {
     }
     case AnswerResult::Absent:
       return std::u16string(NotFoundMark);
+    case AnswerResult::Notice:
+      return answer.notice;  // never stored; shown as it was
     case AnswerResult::Failed:
       break;
   }

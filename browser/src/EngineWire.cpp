@@ -43,7 +43,8 @@ WindowPlace placeOf(const json& array) {
 
 json outcomeObject(const QueryOutcome& o) {
   json object{{"kind", static_cast<int>(o.kind)},
-              {"text", utf8(o.text)},
+              {"line", utf8(o.line)},
+              {"notice", utf8(o.notice)},
               {"reason", utf8(o.reason)},
               {"failure", static_cast<int>(o.failure)},
               {"address", o.address},
@@ -57,7 +58,8 @@ json outcomeObject(const QueryOutcome& o) {
 QueryOutcome outcomeOf(const json& object) {
   QueryOutcome o;
   o.kind = static_cast<QueryOutcome::Kind>(object.at("kind").get<int>());
-  o.text = utf16(object.at("text"));
+  o.line = utf16(object.at("line"));
+  o.notice = utf16(object.at("notice"));
   o.reason = utf16(object.at("reason"));
   o.failure = static_cast<FailureKind>(object.at("failure").get<int>());
   o.address = object.at("address").get<std::string>();

@@ -3,17 +3,18 @@
 
 namespace marrowfen {
 
-std::optional<Answer> answerOf(std::u16string_view words, std::u16string_view wangwangId,
-                               const QueryOutcome& outcome, CheckWay way,
-                               std::chrono::system_clock::time_point time) {
-  if (outcome.isNotice()) return std::nullopt;
+Answer answerOf(std::u16string_view words, std::u16string_view wangwangId,
+                const QueryOutcome& outcome, CheckWay way,
+                std::chrono::system_clock::time_point time) {
   Answer answer;
   answer.words = words;
   answer.wangwangId = wangwangId;
-  answer.result = outcome.kind == QueryOutcome::Kind::Found      ? AnswerResult::Found
+  answer.result = outcome.isNotice()                             ? AnswerResult::Notice
+                  : outcome.kind == QueryOutcome::Kind::Found    ? AnswerResult::Found
                   : outcome.kind == QueryOutcome::Kind::NotFound ? AnswerResult::Absent
                                                                  : AnswerResult::Failed;
-  answer.line = outcome.text;
+  answer.line = outcome.line;
+  answer.notice = outcome.notice;
   answer.reason = outcome.reason;
   answer.kind = outcome.failure;
   answer.place = outcome.position;
@@ -32,6 +33,8 @@ std::string_view answerResultName(AnswerResult result) {
       return "found";
     case AnswerResult::Absent:
       return "absent";
+    case AnswerResult::Notice:
+      return "notice";
     case AnswerResult::Failed:
       break;
   }
@@ -39,7 +42,8 @@ std::string_view answerResultName(AnswerResult result) {
 }
 
 std::optional<AnswerResult> answerResultNamed(std::string_view name) {
-  for (const auto result : {AnswerResult::Found, AnswerResult::Absent, AnswerResult::Failed})
+  for (const auto result :
+       {AnswerResult::Found, AnswerResult::Absent, AnswerResult::Failed, AnswerResult::Notice})
     if (answerResultName(result) == name) return result;
   return std::nullopt;
 }

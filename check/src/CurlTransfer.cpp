@@ -60,9 +60,7 @@ struct CurlTransfer {
   std::chrono::steady_clock::time_point lastByte = started;
   curl_off_t lastReceived = 0;
 
-  bool cancelRequested() const {
-    return options->cancel != nullptr && options->cancel->load(std::memory_order_relaxed);
-  }
+  bool cancelRequested() const { return options->cancel.cancelled(); }
 
   void take(std::string_view bytes, bool last) {
     if (sink && sink->settled()) return;  // no byte can change the answer

@@ -28,7 +28,7 @@ std::u16string resultLine(std::u16string_view itemName, std::u16string_view mark
 QueryOutcome failed(std::u16string_view itemName, FailureKind kind, std::u16string reason) {
   QueryOutcome outcome;
   outcome.kind = QueryOutcome::Kind::Failed;
-  outcome.text = resultLine(itemName, FailedMark);
+  outcome.line = resultLine(itemName, FailedMark);
   outcome.failure = kind;
   outcome.reason = std::move(reason);
   return outcome;
@@ -104,7 +104,7 @@ QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
   QueryOutcome outcome;
   const bool found = verdict.presence == Presence::Found;
   outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
-  outcome.text = resultLine(itemName, found ? FoundMark : NotFoundMark);
+  outcome.line = resultLine(itemName, found ? FoundMark : NotFoundMark);
   return outcome;
 }
 
@@ -114,12 +114,12 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
   // Blanks alone name no word, so every page would "name every word".
   if (searchWords(itemName).empty()) {
     outcome.kind = QueryOutcome::Kind::EmptyItemName;
-    outcome.text = EmptyItemNameNotice;
+    outcome.notice = EmptyItemNameNotice;
     return outcome;
   }
   if (trimmedWangwangId(wangwangId).empty()) {
     outcome.kind = QueryOutcome::Kind::EmptyWangwang;
-    outcome.text = EmptyWangwangNotice;
+    outcome.notice = EmptyWangwangNotice;
     return outcome;
   }
   return std::nullopt;

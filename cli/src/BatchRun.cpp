@@ -47,7 +47,7 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser,
     console.err(u"marrowfen-check: 未知的字符集：", *options.inputCharset);
     return ExitOther;
   }
-  Checker checker(console, options, browser, answers);
+  CheckRun checker(console, options, browser, answers);
   int status = ExitFound;
   bool anyLine = false;
   while (auto line = input->next()) {

@@ -46,6 +46,14 @@ std::optional<QueryOutcome> BrowserMode::check(std::u16string_view itemName,
   return running->checkHeadless(itemName, wangwangId);
 }
 
+EngineLook BrowserMode::look(std::u16string_view itemName, std::u16string_view wangwangId,
+                             CancelToken) {
+  EngineLook seen;
+  seen.outcome = check(itemName, wangwangId);
+  if (!seen.outcome) seen.unavailable = loadError_;
+  return seen;
+}
+
 bool BrowserMode::logIn(std::u16string_view itemName) {
   browser::Engine* running = engine(false);
   return running != nullptr && running->logIn(itemName);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/SecondLook.h"
 
 namespace marrowfen {
 
@@ -16,10 +17,10 @@ class Engine;
 
 // The command line's way into the browser engine (--browser, --login): the
 // plug-in is loaded on first use only, so the plain check never pays for it.
-class BrowserMode {
+class BrowserMode : public SecondLook {
  public:
   BrowserMode();
-  ~BrowserMode();
+  ~BrowserMode() override;
   BrowserMode(const BrowserMode&) = delete;
   BrowserMode& operator=(const BrowserMode&) = delete;
 
@@ -30,6 +31,9 @@ class BrowserMode {
   // Checks in the headless engine; a login or block page fails. Nothing when
   // the engine could not be started (loadError() says why).
   std::optional<QueryOutcome> check(std::u16string_view itemName, std::u16string_view wangwangId);
+  // The same check, for the checker.
+  EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
+                  CancelToken cancel) override;
   // Opens the visible login window on the search for `itemName`; true once
   // the results show there, false when it was closed first or the engine
   // could not be started.

@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string_view>
 
+#include "AnswerPrinter.h"
 #include "Forward.h"
-#include "marrowfen/check/FetchSession.h"
-#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/Answer.h"
+#include "marrowfen/check/Checker.h"
 
 namespace marrowfen::cli {
 
-// The exit status for one outcome.
-int exitStatusFor(QueryOutcome::Kind kind);
+// The exit status for one answer.
+int exitStatusFor(AnswerResult result);
 
-// Runs queries one at a time over one session, at the pace asked for, and
-// prints each outcome as it is decided.
-class Checker {
+// The command line's queries, one at a time through the checker (one
+// session, the pace asked for, the engine as the only look with --browser),
+// each answer printed as it is decided; a watch prints what changed instead.
+class CheckRun {
  public:
-  // With a browser mode the checks go through the engine.
   // Each answer goes to `answers` (the history, a watch) before it is printed.
-  Checker(Console& console, const Options& options, BrowserMode* browser, AnswerSubscriber* answers)
-      : console_(console), options_(options), browser_(browser), answers_(answers) {}
+  CheckRun(Console& console, const Options& options, BrowserMode* browser,
+           AnswerSubscriber* answers);
 
   // The engine could not be started: no further check can be made.
   bool engineMissing() const { return engineMissing_; }
@@ -32,18 +32,10 @@ class Checker {
             std::optional<long> lineNumber);
 
  private:
-  using Clock = std::chrono::steady_clock;
-
-  static std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName);
-
   Console& console_;
-  const Options& options_;
-  BrowserMode* browser_;
-  AnswerSubscriber* answers_;
+  AnswerPrinter printer_;
+  Checker checker_;
   bool engineMissing_ = false;
-  // One kept-alive connection for all the queries.
-  FetchSession session_;
-  std::optional<Clock::time_point> lastRequestEnd_;
 };
 
 }  // namespace marrowfen::cli

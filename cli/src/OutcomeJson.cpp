@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OutcomeJson.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "marrowfen/check/FailureKind.h"
@@ -12,44 +13,27 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string_view resultName(QueryOutcome::Kind kind) {
-  switch (kind) {
-    case QueryOutcome::Kind::Found:
-      return "found";
-    case QueryOutcome::Kind::NotFound:
-      return "absent";
-    case QueryOutcome::Kind::Failed:
-      return "failed";
-    case QueryOutcome::Kind::EmptyItemName:
-    case QueryOutcome::Kind::EmptyWangwang:
-      break;
-  }
-  return "notice";
-}
-
 Json textOrNull(std::string text) { return text.empty() ? Json() : Json(std::move(text)); }
 
 }  // namespace
 
-std::string outcomeJson(std::u16string_view itemName, std::u16string_view wangwangId,
-                        const QueryOutcome& outcome, std::chrono::duration<double> seconds,
-                        std::optional<long> lineNumber) {
+std::string outcomeJson(const Answer& answer, std::optional<long> lineNumber) {
   Json json;
-  json["item"] = utf16ToUtf8(itemName);
-  json["id"] = utf16ToUtf8(wangwangId);
-  json["result"] = resultName(outcome.kind);
+  json["item"] = utf16ToUtf8(answer.words);
+  json["id"] = utf16ToUtf8(answer.wangwangId);
+  json["result"] = answerResultName(answer.result);
+  json["line"] = textOrNull(utf16ToUtf8(answer.line));
   // A notice is no result line: its text is the reason there is none.
-  json["line"] = outcome.isNotice() ? Json() : textOrNull(utf16ToUtf8(outcome.text));
-  json["reason"] = textOrNull(utf16ToUtf8(outcome.isNotice() ? outcome.text : outcome.reason));
-  json["kind"] = textOrNull(std::string(failureKindName(outcome.failure)));
-  json["http_status"] = outcome.httpStatus > 0 ? Json(outcome.httpStatus) : Json();
-  json["address"] = textOrNull(outcome.address);
+  json["reason"] = textOrNull(utf16ToUtf8(answer.isNotice() ? answer.notice : answer.reason));
+  json["kind"] = textOrNull(std::string(failureKindName(answer.kind)));
+  json["http_status"] = answer.httpStatus > 0 ? Json(answer.httpStatus) : Json();
+  json["address"] = textOrNull(answer.address);
   // Without a response the search ended nowhere.
-  json["final_address"] = outcome.httpStatus > 0 ? textOrNull(outcome.finalAddress) : Json();
+  json["final_address"] = answer.httpStatus > 0 ? textOrNull(answer.finalAddress) : Json();
   // Where the listing stands, known only from a browser's listing data.
-  json["position"] = outcome.position ? Json(*outcome.position) : Json();
-  json["ad"] = outcome.ad ? Json(*outcome.ad) : Json();
-  json["seconds"] = seconds.count();
+  json["position"] = answer.place ? Json(*answer.place) : Json();
+  json["ad"] = answer.ad ? Json(*answer.ad) : Json();
+  json["seconds"] = std::chrono::duration<double>(answer.took).count();
   if (lineNumber) json["line_number"] = *lineNumber;
   // Every string is valid UTF-8 here; replace rather than throw all the same.
   return json.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -25,7 +25,7 @@ int runSingleCheck(Console& console, const Options& options, BrowserMode* browse
     if (holdsLineBreakOrTab(fields[i]))
       return reportUsageError(console, {std::u16string(labels[i]) + u"不能含有制表符或换行符"});
   }
-  Checker checker(console, options, browser, answers);
+  CheckRun checker(console, options, browser, answers);
   return checker.check(fields[0], fields[1], std::nullopt);
 }
 

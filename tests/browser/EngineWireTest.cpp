@@ -38,7 +38,7 @@ TEST(EngineWire, MessagesArriveAsSent) {
 
   QueryOutcome failed;
   failed.kind = QueryOutcome::Kind::Failed;
-  failed.text = u"淘宝搜索第一页:连衣裙[查询失败]";
+  failed.line = u"淘宝搜索第一页:连衣裙[查询失败]";
   failed.reason = u"验证窗口已关闭";
   failed.failure = FailureKind::Blocked;
   failed.address = "http://s.taobao.com/search?q=%E8%BF%9E";
@@ -46,7 +46,7 @@ TEST(EngineWire, MessagesArriveAsSent) {
   failed.httpStatus = 200;
   QueryOutcome found;
   found.kind = QueryOutcome::Kind::Found;
-  found.text = u"淘宝搜索第一页:连衣裙[存在]";
+  found.line = u"淘宝搜索第一页:连衣裙[存在]";
   found.position = 7;
   found.ad = true;
   for (const QueryOutcome& sent : {failed, found}) {
@@ -54,7 +54,8 @@ TEST(EngineWire, MessagesArriveAsSent) {
     ASSERT_TRUE(got && std::holds_alternative<QueryOutcome>(*got));
     const auto& outcome = std::get<QueryOutcome>(*got);
     EXPECT_EQ(outcome.kind, sent.kind);
-    EXPECT_EQ(outcome.text, sent.text);
+    EXPECT_EQ(outcome.line, sent.line);
+    EXPECT_EQ(outcome.notice, sent.notice);
     EXPECT_EQ(outcome.reason, sent.reason);
     EXPECT_EQ(outcome.failure, sent.failure);
     EXPECT_EQ(outcome.address, sent.address);

@@ -540,7 +540,7 @@ TEST_F(TlsTest, QueryFollowsTheSearchHostFromHttpToHttps) {
   // The test server's status page names these words, as a result page would.
   const QueryOutcome outcome = QueryFirstPage(u"Ciphers supported", u"s_server", options);
   EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
-  EXPECT_EQ(outcome.text, u"淘宝搜索第一页:Ciphers supported[存在]");
+  EXPECT_EQ(outcome.line, u"淘宝搜索第一页:Ciphers supported[存在]");
 }
 
 // --- Failures ----------------------------------------------------------------
@@ -783,13 +783,13 @@ TEST_F(FetchTest, CancelFromAnotherThreadEndsTheFetchPromptly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FixtureServer server([&](const Request&) { return c.response; });
-    std::atomic<bool> cancel{false};
+    Cancellation cancel;
     FetchOptions options;  // the real limits: only the cancel can end it soon
-    options.cancel = &cancel;
+    options.cancel = cancel.token();
     std::thread canceller([&] {
       server.waitForRequests(1, 10s);
       std::this_thread::sleep_for(300ms);
-      cancel = true;
+      cancel.cancel();
     });
     const auto start = std::chrono::steady_clock::now();
     const PageCheck check = PageContains(server.address("/wait"), u"z", options);

@@ -77,7 +77,8 @@ TEST_F(QueryTest, EmptyFieldsGiveTheirNoticeAndNoRequest) {
     const QueryOutcome outcome = QueryFirstPage(c.itemName, c.wangwangId, options());
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_TRUE(outcome.isNotice());
-    EXPECT_EQ(outcome.text, c.notice);
+    EXPECT_EQ(outcome.notice, c.notice);
+    EXPECT_TRUE(outcome.line.empty());
     EXPECT_TRUE(outcome.reason.empty());
   }
   EXPECT_TRUE(server_.requests().empty());
@@ -103,7 +104,7 @@ TEST_F(QueryTest, ResultLineSaysWhetherTheIdIsOnThePage) {
     SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));
     const QueryOutcome outcome = QueryFirstPage(c.itemName, c.wangwangId, options());
     EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.reason);
-    EXPECT_EQ(outcome.text, line(c.itemName, c.mark));
+    EXPECT_EQ(outcome.line, line(c.itemName, c.mark));
     EXPECT_TRUE(outcome.reason.empty());
   }
   EXPECT_EQ(server_.requests().size(), std::size(cases));
@@ -118,7 +119,7 @@ TEST_F(QueryTest, ItemNameReachesTheSearchPageIntact) {
     SCOPED_TRACE(utf16ToUtf8(name));
     const std::size_t before = server_.requests().size();
     const QueryOutcome outcome = QueryFirstPage(name, u"shop_alice", options());
-    EXPECT_EQ(outcome.text, line(name, FoundMark)) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(outcome.line, line(name, FoundMark)) << utf16ToUtf8(outcome.reason);
 
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), before + 1);
@@ -148,7 +149,7 @@ TEST_F(QueryTest, RedirectsOnTheSearchHostAreFollowed) {
     });
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
     EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
-    EXPECT_EQ(outcome.text, line(u"连衣裙", FoundMark));
+    EXPECT_EQ(outcome.line, line(u"连衣裙", FoundMark));
   }
 }
 
@@ -186,7 +187,7 @@ TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
     server_.setHandler(c.respond);
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
     EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
-    EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));
+    EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
     EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
   }
 }
@@ -221,7 +222,7 @@ TEST_F(QueryTest, FailuresOfTheOptionsSayWhatWasSet) {
     QueryOptions query = options();
     c.set(query.fetch);
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", query);
-    EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));
+    EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
     EXPECT_EQ(outcome.failure, c.failure);
     EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(server_.requests().size(), before + c.requests);
@@ -234,7 +235,7 @@ TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
                                           std::to_string(testing::FixtureServer::refusedPort()));
   const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", refused);
   EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
-  EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));
+  EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
   EXPECT_EQ(outcome.reason, u"无法连接服务器");
 }
 
@@ -244,8 +245,8 @@ TEST_F(QueryTest, SharedSessionKeepsOneConnectionAcrossQueries) {
   shared.session = &session;
   const QueryOutcome first = QueryFirstPage(u"连衣裙", u"shop_alice", shared);
   const QueryOutcome second = QueryFirstPage(u"连衣裙", u"shop_alice", shared);
-  EXPECT_EQ(first.text, line(u"连衣裙", FoundMark));
-  EXPECT_EQ(second.text, first.text);
+  EXPECT_EQ(first.line, line(u"连衣裙", FoundMark));
+  EXPECT_EQ(second.line, first.line);
   EXPECT_EQ(server_.requests().size(), 2u);
   EXPECT_EQ(server_.connectionCount(), 1u);
 }

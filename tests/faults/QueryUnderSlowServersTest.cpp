@@ -61,7 +61,7 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
     const QueryOutcome outcome = QueryFirstPage(u"裙", c.wangwangId, options);
     // Far above the injected 3 s, far below the real limits of 30 s and 120 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
-    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.text);
+    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.line);
     EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
   }
 }

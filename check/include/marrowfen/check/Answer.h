@@ -11,9 +11,9 @@
 
 namespace marrowfen {
 
-// What a check said about one search. A notice (an empty field) is no answer:
-// nothing was looked at.
-enum class AnswerResult { Found, Absent, Failed };
+// What a check said about one search. A notice (an empty field) is no answer
+// to keep: nothing was looked at.
+enum class AnswerResult { Found, Absent, Failed, Notice };
 
 // How the page was looked at: fetched plainly, or through the browser engine.
 enum class CheckWay { Plain, Engine };
@@ -22,7 +22,8 @@ struct Answer {
   std::u16string words;       // the item name as typed
   std::u16string wangwangId;  // the seller's ID as typed
   AnswerResult result = AnswerResult::Failed;
-  std::u16string line;    // the result line the seller reads
+  std::u16string line;    // the result line the seller reads; empty for a notice
+  std::u16string notice;  // why nothing was checked (an empty field); empty otherwise
   std::u16string reason;  // why the check failed; empty otherwise
   FailureKind kind = FailureKind::None;
   std::optional<int> place;  // 1-based among the page's listings, when known
@@ -32,12 +33,15 @@ struct Answer {
   std::string address;
   std::string finalAddress;
   std::chrono::system_clock::time_point time;
+  std::chrono::steady_clock::duration took{};  // the look itself, without the pace
+
+  bool isNotice() const { return result == AnswerResult::Notice; }
 };
 
-// The answer an outcome gives, or none for a notice.
-std::optional<Answer> answerOf(std::u16string_view words, std::u16string_view wangwangId,
-                               const QueryOutcome& outcome, CheckWay way,
-                               std::chrono::system_clock::time_point time);
+// The answer an outcome gives (a notice included).
+Answer answerOf(std::u16string_view words, std::u16string_view wangwangId,
+                const QueryOutcome& outcome, CheckWay way,
+                std::chrono::system_clock::time_point time);
 
 // Stable English names, as stored and as scripts read them.
 std::string_view answerResultName(AnswerResult result);

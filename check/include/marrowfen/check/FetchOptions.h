@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
+
+#include "marrowfen/check/Cancellation.h"
 
 namespace marrowfen {
 
@@ -21,8 +22,8 @@ struct FetchOptions {
   FetchTimeouts timeouts;
   std::size_t maxBodyBytes = DefaultMaxBodyBytes;  // decompressed
   long maxRedirects = 10;
-  // When it becomes true, a running fetch stops and fails as cancelled.
-  const std::atomic<bool>* cancel = nullptr;
+  // Once cancelled, a running fetch stops and fails as cancelled.
+  CancelToken cancel;
   // Certificates to trust instead of the system's store (PEM file); empty
   // uses the system's. Verification itself is always on.
   std::string trustedCertificates;

@@ -29,7 +29,8 @@ struct QueryOptions {
 struct QueryOutcome {
   enum class Kind { EmptyItemName, EmptyWangwang, Found, NotFound, Failed };
   Kind kind = Kind::Failed;
-  std::u16string text;                      // the notice text, or the result line
+  std::u16string line;                      // the result line; empty for a notice
+  std::u16string notice;                    // why nothing was checked; empty otherwise
   std::u16string reason;                    // why the check failed; empty unless kind == Failed
   FailureKind failure = FailureKind::None;  // the same, for scripts
   std::string address;                      // the search address; empty for a notice

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "marrowfen/check/AnswerSubscriber.h"
+#include "marrowfen/check/SecondLook.h"
+
+// The window's side of the checker, which runs on a worker thread: the
+// engine's look is handed to the window's thread (the engine lives in its
+// event loop) and waited for, and each answer is handed over to be shown.
+// The window may go at any time; once detached, nothing reaches it.
+class GuiHandoff : public marrowfen::SecondLook, public marrowfen::AnswerSubscriber {
+ public:
+  // Called on the window's thread with the search and a function that takes
+  // what the engine saw; it must be called once, on any thread.
+  using StartLook = std::function<void(std::u16string itemName, std::u16string wangwangId,
+                                       std::function<void(marrowfen::EngineLook)> finish)>;
+  using Show = std::function<void(const marrowfen::Answer& answer)>;
+
+  GuiHandoff(QObject* window, StartLook startLook, Show show);
+
+  marrowfen::EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
+                             marrowfen::CancelToken cancel) override;
+  void answered(const marrowfen::Answer& answer) override;
+
+  // Ends a look that is waiting, with nothing (the window stopped its check).
+  void abandonLook();
+  // For good: the window is going; looks end at once and answers are dropped.
+  void detach();
+
+ private:
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<marrowfen::EngineLook> seen;
+    void finish(marrowfen::EngineLook look);
+  };
+
+  std::mutex mutex_;
+  QObject* window_;  // null once detached
+  std::shared_ptr<Waiter> waiting_;
+  StartLook startLook_;
+  Show show_;
+};

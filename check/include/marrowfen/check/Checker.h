@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "marrowfen/check/Answer.h"
+#include "marrowfen/check/AnswerSubscriber.h"
+#include "marrowfen/check/Cancellation.h"
+#include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/SecondLook.h"
+
+namespace marrowfen {
+
+// The clock the pace is kept by; tests put their own in its place.
+class PaceClock {
+ public:
+  virtual ~PaceClock() = default;
+  virtual std::chrono::steady_clock::time_point now() = 0;
+  virtual void sleepUntil(std::chrono::steady_clock::time_point until) = 0;
+};
+
+// How the engine is used, when there is one.
+enum class EngineUse {
+  // The plain check first; the engine looks again when the plain check found
+  // the words without the ID, or met a login or captcha page.
+  SecondLook,
+  // The engine is the only look.
+  Only,
+};
+
+struct CheckerOptions {
+  QueryOptions query;  // its session is not used: the checker keeps its own
+  // Between the end of one request and the start of the next: the
+  // marketplace is a shared service, and a batch must not look like a crawler.
+  std::chrono::steady_clock::duration pace{};
+  EngineUse engineUse = EngineUse::SecondLook;
+};
+
+struct CheckReport {
+  // The answer, or the notice for a field with nothing to check; nothing when
+  // the check was cancelled, or when the engine was its only look and could
+  // not be used.
+  std::optional<Answer> answer;
+  std::string engineUnavailable;  // why the engine could not look (UTF-8); empty otherwise
+};
+
+// The one road from a search to its answer, for every front end: checks one
+// search at a time over one kept-alive session, at the pace, lets the engine
+// look (again) when it should, and tells the subscribers of each answer before
+// returning it. Notices and cancelled checks are no answers: no subscriber
+// hears of them. Not for two threads at once.
+class Checker {
+ public:
+  // `engine` and `clock` must outlive the checker; a null clock is the steady one.
+  explicit Checker(CheckerOptions options, SecondLook* engine = nullptr,
+                   PaceClock* clock = nullptr);
+  ~Checker();
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  // Told in the order subscribed; each must outlive the checker.
+  void subscribe(AnswerSubscriber& subscriber);
+
+  CheckReport check(std::u16string_view itemName, std::u16string_view wangwangId,
+                    CancelToken cancel = {});
+
+ private:
+  struct Looked;
+  Looked look(std::u16string_view itemName, std::u16string_view wangwangId, CancelToken cancel);
+  std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) const;
+
+  CheckerOptions options_;
+  SecondLook* engine_;
+  PaceClock* clock_;
+  std::vector<AnswerSubscriber*> subscribers_;
+  FetchSession session_;
+  std::optional<std::chrono::steady_clock::time_point> lastRequestEnd_;
+};
+
+// Whether the engine should look again after the plain check's outcome.
+bool needsSecondLook(const QueryOutcome& plain);
+
+// The answer when the engine looked after the plain check: the engine's,
+// but a page drawn on the server that named the words without the ID is an
+// answer the engine cannot overturn by reading no listing data there.
+QueryOutcome engineAnswerOr(const QueryOutcome& plain, QueryOutcome engine);
+
+}  // namespace marrowfen

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "marrowfen/check/Cancellation.h"
+#include "marrowfen/check/QueryFirstPage.h"
+
+namespace marrowfen {
+
+// What the browser engine saw, or why it could not look at all.
+struct EngineLook {
+  std::optional<QueryOutcome> outcome;  // nothing when the engine could not be used
+  std::string unavailable;              // why not (UTF-8); empty when it looked
+};
+
+// A look at a search through the browser engine, which sees what the plain
+// check cannot: listings drawn by script, and past a login or captcha page
+// with the seller's help. The checker calls it from its own thread.
+class SecondLook {
+ public:
+  virtual ~SecondLook() = default;
+  // `wangwangId` comes without blanks at its ends and neither field is empty.
+  // A look that is cancelled may return at once, with anything.
+  virtual EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
+                          CancelToken cancel) = 0;
+};
+
+}  // namespace marrowfen

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "marrowfen/check/Checker.h"
+
+#include <thread>
+#include <utility>
+
+#include "marrowfen/check/ProxyVariables.h"
+#include "marrowfen/check/SearchAddress.h"
+
+namespace marrowfen {
+
+namespace {
+
+class SteadyClock final : public PaceClock {
+ public:
+  std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+  void sleepUntil(std::chrono::steady_clock::time_point until) override {
+    std::this_thread::sleep_until(until);
+  }
+};
+
+SteadyClock steadyClock;
+
+}  // namespace
+
+bool needsSecondLook(const QueryOutcome& plain) {
+  // The plain check cannot see past a login or captcha page, nor listings
+  // drawn by script (the words are there, the sellers not).
+  return plain.kind == QueryOutcome::Kind::NotFound ||
+         (plain.kind == QueryOutcome::Kind::Failed && isWall(plain.failure));
+}
+
+QueryOutcome engineAnswerOr(const QueryOutcome& plain, QueryOutcome engine) {
+  if (engine.failure == FailureKind::NoListings && plain.kind == QueryOutcome::Kind::NotFound)
+    return plain;
+  return engine;
+}
+
+struct Checker::Looked {
+  std::optional<QueryOutcome> outcome;  // nothing when no look could be made
+  CheckWay way = CheckWay::Plain;
+  std::string engineUnavailable;
+};
+
+Checker::Checker(CheckerOptions options, SecondLook* engine, PaceClock* clock)
+    : options_(std::move(options)), engine_(engine), clock_(clock ? clock : &steadyClock) {}
+
+Checker::~Checker() = default;
+
+void Checker::subscribe(AnswerSubscriber& subscriber) { subscribers_.push_back(&subscriber); }
+
+CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wangwangId,
+                           CancelToken cancel) {
+  CheckReport report;
+  // A field with nothing to check yields its notice without a request, and
+  // without waiting for the pace, whichever way would have looked.
+  if (auto notice = fieldNotice(itemName, wangwangId)) {
+    report.answer =
+        answerOf(itemName, wangwangId, *notice, CheckWay::Plain, std::chrono::system_clock::now());
+    return report;
+  }
+  if (lastRequestEnd_) clock_->sleepUntil(*lastRequestEnd_ + options_.pace);
+  const auto start = clock_->now();
+  Looked looked = look(itemName, wangwangId, cancel);
+  const auto end = clock_->now();
+  lastRequestEnd_ = end;
+  report.engineUnavailable = std::move(looked.engineUnavailable);
+  if (!looked.outcome || cancel.cancelled()) return report;
+  Answer answer =
+      answerOf(itemName, wangwangId, *looked.outcome, looked.way, std::chrono::system_clock::now());
+  answer.took = end - start;
+  for (AnswerSubscriber* subscriber : subscribers_) subscriber->answered(answer);
+  report.answer = std::move(answer);
+  return report;
+}
+
+Checker::Looked Checker::look(std::u16string_view itemName, std::u16string_view wangwangId,
+                              CancelToken cancel) {
+  const std::u16string_view trimmedId = trimmedWangwangId(wangwangId);
+  Looked looked;
+  if (engine_ != nullptr && options_.engineUse == EngineUse::Only) {
+    looked.way = CheckWay::Engine;
+    if ((looked.outcome = proxyFailure(itemName))) return looked;
+    EngineLook seen = engine_->look(itemName, trimmedId, cancel);
+    looked.outcome = std::move(seen.outcome);
+    looked.engineUnavailable = std::move(seen.unavailable);
+    return looked;
+  }
+  QueryOptions query = options_.query;
+  query.session = &session_;
+  query.fetch.cancel = cancel;
+  QueryOutcome plain = QueryFirstPage(itemName, wangwangId, query);
+  if (engine_ != nullptr && needsSecondLook(plain) && !cancel.cancelled()) {
+    EngineLook seen = engine_->look(itemName, trimmedId, cancel);
+    if (seen.outcome) {
+      looked.way = CheckWay::Engine;
+      looked.outcome = engineAnswerOr(plain, std::move(*seen.outcome));
+      return looked;
+    }
+    // The plain answer stands.
+    looked.engineUnavailable = std::move(seen.unavailable);
+  }
+  looked.outcome = std::move(plain);
+  return looked;
+}
+
+// A proxy setting the plain check could not use fails the engine's check in
+// the same words, before the engine starts: it must never go around the proxy.
+std::optional<QueryOutcome> Checker::proxyFailure(std::u16string_view itemName) const {
+  const std::string address = options_.query.marketplace.engineSearchAddress(itemName);
+  const auto proxy = proxyVariableFor(address);
+  if (!proxy || proxyValueUsable(proxy->value)) return std::nullopt;
+  QueryOutcome outcome =
+      outcomeOf(itemName, {Presence::Failed, FailureKind::Proxy, unusableProxyReason(proxy->name)});
+  outcome.address = address;
+  return outcome;
+}
+
+}  // namespace marrowfen

@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "marrowfen/check/Checker.h"
+#include "marrowfen/check/TextDecoder.h"
+#include "support/FixtureServer.h"
+#include "support/ProxyFreeEnvironment.h"
+#include "support/ResultsPage.h"
+
+namespace marrowfen {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Request;
+using testing::Response;
+using TimePoint = std::chrono::steady_clock::time_point;
+
+// What the plain check is served for each kind of page.
+enum class Page { Listing, NotListing, Captcha, ServerError };
+
+const std::string CaptchaPage =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>验证码拦截</title></head><body>"
+    "<!--rgv587_flag:sm--><punish-component></punish-component><script>window._config_ = "
+    "{\"action\": \"captcha\", \"url\": "
+    "\"https://s.taobao.com/search/_____tmd_____/punish?x5secdata=q1w2e3\"};</script>"
+    "</body></html>";
+
+Response served(Page page, const Request& request) {
+  switch (page) {
+    case Page::Listing:
+      return testing::resultsResponse(request, "<a>shop_alice</a>");
+    case Page::NotListing:
+      return testing::resultsResponse(request, "<a>shop_bob</a>");
+    case Page::Captcha:
+      return Response::html(CaptchaPage, "text/html; charset=utf-8");
+    case Page::ServerError:
+      break;
+  }
+  Response error = Response::html("<p>busy</p>");
+  error.status = 500;
+  return error;
+}
+
+QueryOutcome engineOutcome(QueryOutcome::Kind kind, FailureKind failure = FailureKind::None,
+                           std::optional<int> place = std::nullopt) {
+  QueryOutcome outcome;
+  outcome.kind = kind;
+  outcome.line = u"engine's line";
+  outcome.failure = failure;
+  if (failure != FailureKind::None) outcome.reason = u"engine's reason";
+  outcome.position = place;
+  return outcome;
+}
+
+// The engine as the checker sees it: says what it is told to, and keeps what
+// it was asked.
+class ScriptedEngine : public SecondLook {
+ public:
+  EngineLook next;
+  std::function<void()> during;  // runs inside each look
+  std::vector<std::u16string> askedIds;
+
+  EngineLook look(std::u16string_view, std::u16string_view wangwangId, CancelToken) override {
+    askedIds.emplace_back(wangwangId);
+    if (during) during();
+    return next;
+  }
+};
+
+// Time that moves only when told to, and records every wait.
+class FakeClock : public PaceClock {
+ public:
+  TimePoint current{std::chrono::hours(1)};
+  std::vector<TimePoint> sleptUntil;
+
+  TimePoint now() override { return current; }
+  void sleepUntil(TimePoint until) override {
+    sleptUntil.push_back(until);
+    if (until > current) current = until;
+  }
+};
+
+class Subscriber : public AnswerSubscriber {
+ public:
+  std::vector<Answer> heard;
+  void answered(const Answer& answer) override { heard.push_back(answer); }
+};
+
+class CheckerTest : public ::testing::Test {
+ protected:
+  testing::ProxyFreeEnvironment environment_;
+  Page page_ = Page::Listing;
+  testing::FixtureServer server_{[this](const Request& request) { return served(page_, request); }};
+
+  CheckerOptions options(EngineUse use = EngineUse::SecondLook) const {
+    CheckerOptions options;
+    options.query.marketplace = taobao().servedAt(server_.address(""));
+    options.query.fetch.timeouts.connect = 1000ms;
+    options.query.fetch.timeouts.stall = 1000ms;
+    options.query.fetch.timeouts.total = 10'000ms;
+    options.engineUse = use;
+    return options;
+  }
+};
+
+TEST_F(CheckerTest, TheEngineLooksAgainOnlyWhereThePlainCheckCannotSee) {
+  struct Case {
+    const char* name;
+    Page page;
+    std::optional<QueryOutcome> engine;  // nothing: the engine cannot be used
+    bool engineAsked;
+    AnswerResult result;
+    CheckWay way;
+    FailureKind kind;
+    std::optional<int> place;
+  };
+  const Case cases[] = {
+      {"found plainly: no second look", Page::Listing, engineOutcome(QueryOutcome::Kind::NotFound),
+       false, AnswerResult::Found, CheckWay::Plain, FailureKind::None, std::nullopt},
+      {"a server error is no wall: no second look", Page::ServerError,
+       engineOutcome(QueryOutcome::Kind::Found), false, AnswerResult::Failed, CheckWay::Plain,
+       FailureKind::HttpStatus, std::nullopt},
+      {"absent plainly, found by the engine", Page::NotListing,
+       engineOutcome(QueryOutcome::Kind::Found, FailureKind::None, 3), true, AnswerResult::Found,
+       CheckWay::Engine, FailureKind::None, 3},
+      {"absent plainly, no listing data for the engine: the plain answer stands", Page::NotListing,
+       engineOutcome(QueryOutcome::Kind::Failed, FailureKind::NoListings), true,
+       AnswerResult::Absent, CheckWay::Engine, FailureKind::None, std::nullopt},
+      {"absent plainly, the engine blocked: the engine's failure", Page::NotListing,
+       engineOutcome(QueryOutcome::Kind::Failed, FailureKind::Blocked), true, AnswerResult::Failed,
+       CheckWay::Engine, FailureKind::Blocked, std::nullopt},
+      {"a captcha page: the engine's answer", Page::Captcha,
+       engineOutcome(QueryOutcome::Kind::Found, FailureKind::None, 12), true, AnswerResult::Found,
+       CheckWay::Engine, FailureKind::None, 12},
+      {"a captcha page, the engine unavailable: the plain failure stands", Page::Captcha,
+       std::nullopt, true, AnswerResult::Failed, CheckWay::Plain, FailureKind::Blocked,
+       std::nullopt},
+      {"absent plainly, the engine unavailable: the plain answer stands", Page::NotListing,
+       std::nullopt, true, AnswerResult::Absent, CheckWay::Plain, FailureKind::None, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_ = c.page;
+    ScriptedEngine engine;
+    engine.next.outcome = c.engine;
+    if (!c.engine) engine.next.unavailable = "no engine here";
+    Checker checker(options(), &engine);
+    const CheckReport report = checker.check(u"连衣裙", u" shop_alice ");
+    ASSERT_TRUE(report.answer);
+    const Answer& answer = *report.answer;
+    EXPECT_EQ(answer.result, c.result) << utf16ToUtf8(answer.reason);
+    EXPECT_EQ(answer.way, c.way);
+    EXPECT_EQ(answer.kind, c.kind);
+    EXPECT_EQ(answer.place, c.place);
+    EXPECT_EQ(engine.askedIds.size(), c.engineAsked ? 1u : 0u);
+    // The engine is asked for the ID as the page shows it.
+    if (c.engineAsked) {
+      EXPECT_EQ(engine.askedIds.front(), u"shop_alice");
+    }
+    EXPECT_EQ(report.engineUnavailable, c.engineAsked && !c.engine ? "no engine here" : "");
+    // The answer keeps the search as it was typed.
+    EXPECT_EQ(answer.words, u"连衣裙");
+    EXPECT_EQ(answer.wangwangId, u" shop_alice ");
+  }
+}
+
+TEST_F(CheckerTest, AnEngineThatIsTheOnlyLookIsAskedAloneAndNothingStandsWithoutIt) {
+  ScriptedEngine engine;
+  engine.next.outcome = engineOutcome(QueryOutcome::Kind::NotFound);
+  Checker checker(options(EngineUse::Only), &engine);
+  const CheckReport seen = checker.check(u"连衣裙", u"shop_alice");
+  ASSERT_TRUE(seen.answer);
+  EXPECT_EQ(seen.answer->result, AnswerResult::Absent);  // the page would have listed it
+  EXPECT_EQ(seen.answer->way, CheckWay::Engine);
+  EXPECT_TRUE(server_.requests().empty());
+
+  engine.next = {std::nullopt, "plug-in missing"};
+  const CheckReport missing = checker.check(u"连衣裙", u"shop_alice");
+  EXPECT_FALSE(missing.answer);
+  EXPECT_EQ(missing.engineUnavailable, "plug-in missing");
+}
+
+TEST_F(CheckerTest, ANoticeAsksNothingWaitsForNothingAndIsToldToNoSubscriber) {
+  ScriptedEngine engine;
+  FakeClock clock;
+  Subscriber subscriber;
+  CheckerOptions paced = options(EngineUse::Only);
+  paced.pace = 5s;
+  Checker checker(paced, &engine, &clock);
+  checker.subscribe(subscriber);
+  engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+  ASSERT_TRUE(checker.check(u"连衣裙", u"shop_alice").answer);  // so a pace would be due
+
+  struct Case {
+    std::u16string itemName;
+    std::u16string wangwangId;
+    std::u16string_view notice;
+  };
+  const Case cases[] = {{u"", u"shop_alice", EmptyItemNameNotice},
+                        {u"连衣裙", u"  ", EmptyWangwangNotice}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf16ToUtf8(c.notice));
+    const CheckReport report = checker.check(c.itemName, c.wangwangId);
+    ASSERT_TRUE(report.answer);
+    EXPECT_TRUE(report.answer->isNotice());
+    EXPECT_EQ(report.answer->notice, c.notice);
+    EXPECT_TRUE(report.answer->line.empty());
+  }
+  EXPECT_EQ(engine.askedIds.size(), 1u);
+  EXPECT_TRUE(clock.sleptUntil.empty());
+  EXPECT_EQ(subscriber.heard.size(), 1u);
+}
+
+TEST_F(CheckerTest, ThePaceRunsFromTheEndOfOneRequestToTheStartOfTheNext) {
+  ScriptedEngine engine;
+  FakeClock clock;
+  engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+  engine.during = [&] { clock.current += 2s; };  // each look takes two seconds
+  CheckerOptions paced = options(EngineUse::Only);
+  paced.pace = 5s;
+  Checker checker(paced, &engine, &clock);
+
+  const TimePoint start = clock.current;
+  const CheckReport first = checker.check(u"连衣裙", u"shop_alice");
+  EXPECT_TRUE(clock.sleptUntil.empty());  // nothing to keep apart from yet
+  ASSERT_TRUE(first.answer);
+  EXPECT_EQ(first.answer->took, 2s);
+
+  clock.current += 1s;  // the caller's own work between two checks counts towards the pace
+  const CheckReport second = checker.check(u"半身裙", u"shop_alice");
+  ASSERT_EQ(clock.sleptUntil.size(), 1u);
+  EXPECT_EQ(clock.sleptUntil[0], start + 2s + 5s);
+  ASSERT_TRUE(second.answer);
+  EXPECT_EQ(second.answer->took, 2s);  // the wait is not part of the look
+  EXPECT_EQ(clock.current, start + 2s + 5s + 2s);
+}
+
+TEST_F(CheckerTest, SubscribersHearEachAnswerInTurnBeforeItIsReturned) {
+  page_ = Page::NotListing;
+  ScriptedEngine engine;
+  engine.next.outcome = engineOutcome(QueryOutcome::Kind::Failed, FailureKind::NoListings);
+  Subscriber first;
+  Subscriber second;
+  Checker checker(options(), &engine);
+  checker.subscribe(first);
+  checker.subscribe(second);
+  std::vector<AnswerResult> returned;
+  for (const char16_t* id : {u"shop_bob", u"shop_alice", u""}) {
+    const CheckReport report = checker.check(u"连衣裙", id);
+    ASSERT_TRUE(report.answer);
+    returned.push_back(report.answer->result);
+  }
+  EXPECT_EQ(returned,
+            (std::vector{AnswerResult::Found, AnswerResult::Absent, AnswerResult::Notice}));
+  for (const Subscriber* subscriber : {&first, &second}) {
+    ASSERT_EQ(subscriber->heard.size(), 2u);
+    EXPECT_EQ(subscriber->heard[0].result, AnswerResult::Found);
+    EXPECT_EQ(subscriber->heard[0].wangwangId, u"shop_bob");
+    EXPECT_EQ(subscriber->heard[1].result, AnswerResult::Absent);
+    EXPECT_EQ(subscriber->heard[1].line,
+              taobao().lineHead + u"连衣裙" + std::u16string(NotFoundMark));
+  }
+}
+
+TEST_F(CheckerTest, ACancelledCheckGivesNoAnswerAndAsksNoFurther) {
+  struct Case {
+    const char* name;
+    Page page;
+    bool cancelInsideEngine;  // else before the check starts
+  };
+  const Case cases[] = {{"cancelled before the plain check", Page::NotListing, false},
+                        {"cancelled while the engine looks", Page::NotListing, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_ = c.page;
+    Cancellation cancellation;
+    ScriptedEngine engine;
+    engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+    if (c.cancelInsideEngine) {
+      engine.during = [&] { cancellation.cancel(); };
+    } else {
+      cancellation.cancel();
+    }
+    Subscriber subscriber;
+    Checker checker(options(), &engine);
+    checker.subscribe(subscriber);
+    const CheckReport report = checker.check(u"连衣裙", u"shop_alice", cancellation.token());
+    EXPECT_FALSE(report.answer);
+    EXPECT_TRUE(subscriber.heard.empty());
+    EXPECT_EQ(engine.askedIds.size(), c.cancelInsideEngine ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace marrowfen
