@@ -45,13 +45,13 @@ const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
 
 void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
-  const std::string charset = marrowfen::charsetForLabel(kind.label);
+  const marrowfen::Encoding encoding = marrowfen::charsetForLabel(kind.label);
   const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
   const std::u16string words = marrowfen::utf8ToUtf16(Words);
   constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
     marrowfen::PageVerdict verdict(words, id, marrowfen::taobao());
-    marrowfen::BodyScanner scanner(charset, &verdict);
+    marrowfen::BodyScanner scanner(encoding, &verdict.search());
     for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
       const std::string_view read = std::string_view(page).substr(at, ReadBytes);
       scanner.take(read, at + read.size() == page.size());

@@ -13,10 +13,10 @@
 #include "BodyInflater.h"
 #include "BodyScanner.h"
 #include "CHandles.h"
+#include "NeedleSearch.h"
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/Marketplace.h"
-#include "marrowfen/check/NeedleSearch.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
@@ -48,9 +48,9 @@ struct Transfer {
   std::size_t received = 0;
   std::string head;                    // the first bytes, until the charset is decided
   std::optional<BodyScanner> scanner;  // once the charset is decided
-  // When set, the text goes to the sink as it arrives and is not kept: a
+  // When set, the page goes to this search as it arrives and is not kept: a
   // search needs the answer, not the page.
-  TextSink* sink = nullptr;
+  NeedleSearch* sink = nullptr;
   bool cancelled = false;
   bool tooLarge = false;
   bool outOfMemory = false;
@@ -96,7 +96,7 @@ struct Transfer {
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
     bomLength = charset.bomLength;
-    scanner.emplace(charset.name, sink);
+    scanner.emplace(charset.encoding, sink);
     curl_off_t length = -1;
     if (!sink && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
@@ -414,7 +414,7 @@ PageText FetchPageText(std::string_view address, const FetchOptions& options) {
   }
 }
 
-PageText FetchPageInto(FetchSession& session, std::string_view address, TextSink& sink,
+PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
                        const FetchOptions& options) {
   Transfer transfer;
   transfer.sink = &sink;

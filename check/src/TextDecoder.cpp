@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "marrowfen/check/Charset.h"
 #include "EncodingData.h"
 
 namespace marrowfen {
@@ -72,10 +71,6 @@ char32_t gb18030RangesCodePoint(std::uint32_t pointer) {
   return static_cast<char32_t>(range.codePoint + pointer - range.pointer);
 }
 
-Encoding encodingOrDefault(std::string_view charset) {
-  return encodingForName(charset).value_or(DefaultEncoding);
-}
-
 }  // namespace
 
 TextDecoder::TextDecoder(Encoding encoding) : encoding_(encoding) {
@@ -83,8 +78,6 @@ TextDecoder::TextDecoder(Encoding encoding) : encoding_(encoding) {
     singleByteIndex_ = encoding_data::SingleByteIndexes[singleByteSlot(encoding)].data();
   }
 }
-
-TextDecoder::TextDecoder(std::string_view charset) : TextDecoder(encodingOrDefault(charset)) {}
 
 // The bytes are decoded exactly as given: a byte-order mark is kept as
 // U+FEFF. Callers skip the mark by the length sniffCharset reports.
@@ -307,8 +300,8 @@ char16_t* TextDecoder::decodeGb18030(const Byte* p, const Byte* end, char16_t* o
     s.lead = 0;
     char16_t codePoint = 0;
     if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFE)) {
-      codePoint =
-          encoding_data::Gb18030Index[(lead - 0x81u) * 190 + (byte - (byte < 0x7F ? 0x40u : 0x41u))];
+      codePoint = encoding_data::Gb18030Index[(lead - 0x81u) * 190 +
+                                              (byte - (byte < 0x7F ? 0x40u : 0x41u))];
     }
     if (codePoint != 0) {
       *o++ = codePoint;
@@ -729,10 +722,6 @@ std::u16string decodeText(std::string_view bytes, Encoding encoding) {
   std::u16string text;
   TextDecoder(encoding).decode(bytes, true, text);
   return text;
-}
-
-std::u16string decodeText(std::string_view bytes, std::string_view charset) {
-  return decodeText(bytes, encodingOrDefault(charset));
 }
 
 namespace {

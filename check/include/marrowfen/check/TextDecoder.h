@@ -17,9 +17,6 @@ namespace marrowfen {
 class TextDecoder {
  public:
   explicit TextDecoder(Encoding encoding);
-  // By the encoding's name (as sniffCharset gives it, ASCII case ignored); a
-  // name that is no encoding's decodes as a page that declares none.
-  explicit TextDecoder(std::string_view charset);
 
   // Appends the text of `bytes` to `out`. Pass `last` with the final piece so
   // a dangling partial character becomes U+FFFD instead of being held back;
@@ -27,6 +24,8 @@ class TextDecoder {
   void decode(std::string_view bytes, bool last, std::u16string& out);
 
   Encoding encoding() const { return encoding_; }
+  // Drops whatever partial character is held, to decode another stream.
+  void reset() { state_ = State{}; }
 
  private:
   using Byte = unsigned char;
@@ -97,7 +96,6 @@ class TextDecoder {
 
 // Decodes a whole body in one piece.
 std::u16string decodeText(std::string_view bytes, Encoding encoding);
-std::u16string decodeText(std::string_view bytes, std::string_view charset);
 
 // UTF-8 <-> UTF-16 for the front ends; invalid input becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);
