@@ -32,12 +32,11 @@ class TextDecoder {
   // One loop per kind of decoder, chosen once per piece: each takes
   // bytes[p, end), writes at `out` and returns where it stopped writing.
   char16_t* decodeUtf8(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeGb18030(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeBig5(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeEucJp(const Byte* p, const Byte* end, char16_t* out);
+  // gbk and gb18030, Big5, EUC-JP, Shift_JIS and EUC-KR: one loop, told by
+  // `Kind` which bytes lead, which pairs are characters and what is longer.
+  template <typename Kind>
+  char16_t* decodeDoubleByte(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeIso2022Jp(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeShiftJis(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeEucKr(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeUtf16(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeSingleByte(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeXUserDefined(const Byte* p, const Byte* end, char16_t* out);
