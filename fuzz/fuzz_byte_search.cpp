@@ -15,6 +15,7 @@
 
 #include "BodyScanner.h"
 #include "NeedleSearch.h"
+#include "marrowfen/check/Charset.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -237,11 +238,21 @@ struct EucJpKind : TwoBytesOnly {
   }
 };
 
+// x-user-defined is a single-byte encoding whose upper half runs through a
+// block of private use, so it gets a table like the others.
+constexpr std::array<char16_t, 128> XUserDefinedIndex = [] {
+  std::array<char16_t, 128> index{};
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<char16_t>(0xF780 + i);
+  return index;
+}();
+
 }  // namespace
 
 TextDecoder::TextDecoder(Encoding encoding) : encoding_(encoding) {
   if (isSingleByte(encoding)) {
     singleByteIndex_ = encoding_data::SingleByteIndexes[singleByteSlot(encoding)].data();
+  } else if (encoding == Encoding::XUserDefined) {
+    singleByteIndex_ = XUserDefinedIndex.data();
   }
 }
 
@@ -291,9 +302,6 @@ void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out)
     case Encoding::Utf16Be:
     case Encoding::Utf16Le:
       o = decodeUtf16(p, end, o);
-      break;
-    case Encoding::XUserDefined:
-      o = decodeXUserDefined(p, end, o);
       break;
     default:
       o = decodeSingleByte(p, end, o);
@@ -573,19 +581,6 @@ char16_t* TextDecoder::decodeSingleByte(const Byte* p, const Byte* end, char16_t
     }
     const char16_t codePoint = singleByteIndex_[*p++ - 0x80];
     *o++ = codePoint != 0 ? codePoint : ReplacementCharacter;
-  }
-  return o;
-}
-
-char16_t* TextDecoder::decodeXUserDefined(const Byte* p, const Byte* end, char16_t* o) {
-  while (p < end) {
-    if (*p < 0x80) {
-      const std::size_t run = widenAsciiRun(p, end, o);
-      p += run;
-      o += run;
-      continue;
-    }
-    *o++ = static_cast<char16_t>(0xF780 + *p++ - 0x80);
   }
   return o;
 }

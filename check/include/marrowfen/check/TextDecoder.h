@@ -39,7 +39,6 @@ class TextDecoder {
   char16_t* decodeIso2022Jp(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeUtf16(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeSingleByte(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeXUserDefined(const Byte* p, const Byte* end, char16_t* out);
   // The end of the stream: what is still held becomes U+FFFD.
   char16_t* finish(char16_t* out);
 
