@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "marrowfen/check/GetLinks.h"
+#include "FetchError.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {

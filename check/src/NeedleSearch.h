@@ -28,10 +28,12 @@ class NeedleSearch {
   explicit NeedleSearch(std::vector<Needle> needles);
   // One needle, matched exactly.
   explicit NeedleSearch(std::u16string_view needle);
+  virtual ~NeedleSearch() = default;
 
   // Searches `text` (what is left of earlier pieces followed by the newest
   // one), then trims it to the part a later piece could still complete.
-  void take(std::u16string& text);
+  // Virtual so that a test can stand in a search that fails as it reads.
+  virtual void take(std::u16string& text);
   // Every needle that can be found has been, or one that settles was.
   bool settled() const { return pending_ == 0 || settledByNeedle_; }
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "CurlTransfer.h"
+#include "FetchError.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/PageVerdict.h"
 #include "marrowfen/check/ProxyVariables.h"
@@ -32,41 +34,6 @@ QueryOutcome failed(std::u16string_view itemName, FailureKind kind, std::u16stri
   return outcome;
 }
 
-FailureKind failureKindOf(FetchError error) {
-  switch (error) {
-    case FetchError::None:
-      return FailureKind::None;
-    case FetchError::CouldNotResolve:
-    case FetchError::CouldNotConnect:
-      return FailureKind::Unreachable;
-    case FetchError::TimedOut:
-      return FailureKind::Timeout;
-    case FetchError::HttpError:
-      return FailureKind::HttpStatus;
-    case FetchError::TooManyRedirects:
-    case FetchError::UnsupportedRedirect:
-      return FailureKind::Redirects;
-    case FetchError::TooLarge:
-      return FailureKind::TooLarge;
-    case FetchError::BrokenOff:
-      return FailureKind::BrokenOff;
-    case FetchError::TlsFailure:
-      return FailureKind::Tls;
-    case FetchError::ProxyRefused:
-    case FetchError::ProxyNotFound:
-      return FailureKind::Proxy;
-    case FetchError::HeaderTooLarge:
-      return FailureKind::HeaderTooLarge;
-    case FetchError::Cancelled:
-      return FailureKind::Cancelled;
-    case FetchError::OutOfMemory:
-      return FailureKind::OutOfMemory;
-    case FetchError::Other:
-      break;
-  }
-  return FailureKind::Error;
-}
-
 QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwangId,
                       const QueryOptions& options) {
   const std::string address = options.marketplace.plainSearchAddress(itemName);
@@ -88,12 +55,12 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
   facts.finalHost = hostOf(page.finalAddress);
   facts.finalPath = pathOf(page.finalAddress);
   facts.finalQuery = queryOf(page.finalAddress);
-  // What arrived before the connection broke off or went silent is still a
-  // page: the ID on it is there. Its absence proves nothing.
-  const bool partial = page.error == FetchError::BrokenOff ||
-                       (page.error == FetchError::TimedOut && page.bodyStarted);
+  const bool partial = keepsPartialPage(page.error, page.bodyStarted);
   facts.complete = page.ok();
 
+  const auto reason = [&] {
+    return describeFetchError(page.error, page.httpStatus, options.fetch.maxBodyBytes);
+  };
   QueryOutcome outcome = [&] {
     // A response that landed on a login or block page explains any failure
     // that followed better than the failure itself.
@@ -103,7 +70,7 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
     }
     // The proxy's refusal is no answer from the search site.
     if (page.error == FetchError::ProxyRefused) {
-      return failed(itemName, FailureKind::Proxy, describeFetchError(page.error, page.httpStatus));
+      return failed(itemName, FailureKind::Proxy, reason());
     }
     if (page.error == FetchError::ProxyNotFound) {
       return failed(itemName, FailureKind::Proxy,
@@ -113,14 +80,13 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
       if (auto misplaced = verdict.placeFailure(facts)) return outcomeOf(itemName, *misplaced);
     }
     if (!page.ok() && !partial) {
-      return failed(itemName, failureKindOf(page.error),
-                    describeFetchError(page.error, page.httpStatus));
+      return failed(itemName, failureKindOf(page.error), reason());
     }
     Verdict decided = verdict.decide(facts);
     // A page that broke off keeps the reason the fetch gave.
     if (decided.failure == FailureKind::BrokenOff && page.error != FetchError::BrokenOff) {
       decided.failure = failureKindOf(page.error);
-      decided.reason = describeFetchError(page.error, page.httpStatus);
+      decided.reason = reason();
     }
     return outcomeOf(itemName, decided);
   }();
@@ -161,26 +127,24 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
 
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options) {
-  QueryOutcome outcome;
+  FetchError error = FetchError::Other;
   try {
     if (auto notice = fieldNotice(itemName, wangwangId)) return std::move(*notice);
     return runQuery(itemName, trimmedWangwangId(wangwangId), options);
   } catch (const std::bad_alloc&) {
-    try {
-      return failed(itemName, FailureKind::OutOfMemory,
-                    describeFetchError(FetchError::OutOfMemory, 0));
-    } catch (...) {
-    }
+    error = FetchError::OutOfMemory;
   } catch (...) {
-    try {
-      return failed(itemName, FailureKind::Error, describeFetchError(FetchError::Other, 0));
-    } catch (...) {
-    }
+    // Not a shortage of memory: some other fault, told as what it is.
+    error = FetchError::Other;
+  }
+  try {
+    return failed(itemName, failureKindOf(error), describeFetchError(error, 0));
+  } catch (...) {
   }
   // Not even the line could be built; the short reason fits without allocating.
-  outcome = QueryOutcome();
-  outcome.failure = FailureKind::OutOfMemory;
-  outcome.reason = u"内存不足";
+  QueryOutcome outcome;
+  outcome.failure = failureKindOf(error);
+  outcome.reason = fetchErrorReason(error);
   return outcome;
 }
 

@@ -192,6 +192,43 @@ TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
   }
 }
 
+// Failures that come of the query's own options: the reason says what the
+// seller set, and a setting libcurl will not take is no fault of the server.
+TEST_F(QueryTest, FailuresOfTheOptionsSayWhatWasSet) {
+  struct Case {
+    const char* name;
+    std::function<void(FetchOptions&)> set;
+    FailureKind failure;
+    std::u16string reason;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"PageOverItsSizeLimit", [](FetchOptions& fetch) { fetch.maxBodyBytes = 100; },
+       FailureKind::TooLarge, u"页面过大（超过 100 字节）", 1},
+      {"PageOverAWholeKibibyteLimit", [](FetchOptions& fetch) { fetch.maxBodyBytes = 1024; },
+       FailureKind::TooLarge, u"页面过大（超过 1 KB）", 1},
+      // libcurl takes no text option longer than 8,000,000 bytes.
+      {"TrustedCertificatesRefused",
+       [](FetchOptions& fetch) { fetch.trustedCertificates = std::string(8'000'001, 'a'); },
+       FailureKind::Error, u"网络组件无法启动查询", 0},
+  };
+  // Listings enough that the page is over a kibibyte.
+  server_.setHandler([](const Request& request) {
+    return testing::resultsResponse(request, Listings + std::string(2000, ' '));
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server_.requests().size();
+    QueryOptions query = options();
+    c.set(query.fetch);
+    const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", query);
+    EXPECT_EQ(outcome.text, line(u"连衣裙", FailedMark));
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(server_.requests().size(), before + c.requests);
+  }
+}
+
 TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
   QueryOptions refused = options();
   refused.marketplace = taobao().servedAt("http://127.0.0.1:" +

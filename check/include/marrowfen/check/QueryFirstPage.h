@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "marrowfen/check/FailureKind.h"
-#include "marrowfen/check/GetLinks.h"
+#include "marrowfen/check/FetchOptions.h"
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/PageVerdict.h"
 

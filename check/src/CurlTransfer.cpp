@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "marrowfen/check/GetLinks.h"
+#include "CurlTransfer.h"
 
 #include <curl/curl.h>
 
@@ -13,17 +13,15 @@
 #include "BodyInflater.h"
 #include "BodyScanner.h"
 #include "CHandles.h"
+#include "CurlStart.h"
 #include "NeedleSearch.h"
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/Marketplace.h"
-#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 
 namespace {
-
-std::u16string asciiToUtf16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 // The size of libcurl's receive buffer, so each read hands over up to 64 KiB.
 constexpr long TransferBufferBytes = 65536;
@@ -42,7 +40,7 @@ constexpr std::size_t SniffBytes = 1024;
 // scanned as it arrives (see BodyScanner): a character cut between two reads
 // is carried over to the next, so the answer is the same as for the whole
 // body at once, without holding the body and its text side by side.
-struct Transfer {
+struct CurlTransfer {
   CURL* curl = nullptr;
   const FetchOptions* options = nullptr;
   std::size_t received = 0;
@@ -51,19 +49,12 @@ struct Transfer {
   // When set, the page goes to this search as it arrives and is not kept: a
   // search needs the answer, not the page.
   NeedleSearch* sink = nullptr;
-  bool cancelled = false;
-  bool tooLarge = false;
-  bool outOfMemory = false;
-  bool stalled = false;
-  bool overTime = false;
-  bool headerTooLarge = false;
+  TransferStop stop;
   std::string contentEncoding;  // of the current response
   // Undoes the final response's Content-Encoding; made at its first body byte.
   std::optional<BodyInflater> inflater;
   bool codingDecided = false;
   std::string location;       // the last Location header, for a refused redirect
-  long connectStatus = 0;     // the proxy's answer to CONNECT, once known
-  bool inHead = false;        // a status line arrived, its head has not ended yet
   std::size_t headBytes = 0;  // of the current response's head
   const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point lastByte = started;
@@ -113,9 +104,9 @@ struct Transfer {
 // libcurl 7.88 does not apply CURLOPT_MAXFILESIZE to chunked or close-delimited
 // bodies, so the size limit is enforced here, where every byte passes; it
 // counts the decompressed bytes, so a small compressed bomb is caught too.
-bool takeDecoded(Transfer& transfer, std::string_view bytes) {
+bool takeDecoded(CurlTransfer& transfer, std::string_view bytes) {
   if (bytes.size() > transfer.options->maxBodyBytes - transfer.received) {
-    transfer.tooLarge = true;
+    transfer.stop.tooLarge = true;
     return false;
   }
   transfer.take(bytes, false);
@@ -124,10 +115,10 @@ bool takeDecoded(Transfer& transfer, std::string_view bytes) {
 }
 
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-  auto& transfer = *static_cast<Transfer*>(user);
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   const std::size_t bytes = size * count;
   if (transfer.cancelRequested()) {
-    transfer.cancelled = true;
+    transfer.stop.cancelled = true;
     return 0;
   }
   try {
@@ -141,14 +132,14 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
     if (transfer.inflater) {
       const auto status = transfer.inflater->take(
           raw, [&](std::string_view decoded) { return takeDecoded(transfer, decoded); });
-      if (status == BodyInflater::Status::OutOfMemory) transfer.outOfMemory = true;
+      if (status == BodyInflater::Status::OutOfMemory) transfer.stop.outOfMemory = true;
       // A corrupt stream is reported as libcurl reported it: FetchError::Other.
-      if (transfer.tooLarge || status != BodyInflater::Status::Ok) return 0;
+      if (transfer.stop.tooLarge || status != BodyInflater::Status::Ok) return 0;
     } else if (!takeDecoded(transfer, raw)) {
       return 0;
     }
   } catch (const std::bad_alloc&) {
-    transfer.outOfMemory = true;
+    transfer.stop.outOfMemory = true;
     return 0;
   } catch (...) {
     return 0;  // reported as FetchError::Other
@@ -165,15 +156,15 @@ constexpr std::size_t MaxHeadBytes = 256 * 1024;
 // limit of 100 KiB never arrives here: libcurl fails with "out of memory",
 // which `inHead` tells apart from a real shortage.
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-  auto& transfer = *static_cast<Transfer*>(user);
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   const std::size_t bytes = size * count;
   const std::string_view line(data, bytes);
   if (line.starts_with("HTTP/")) {
-    transfer.inHead = true;
+    transfer.stop.inHead = true;
     transfer.headBytes = 0;
     transfer.contentEncoding.clear();
   } else if (line == "\r\n" || line == "\n") {
-    transfer.inHead = false;
+    transfer.stop.inHead = false;
   }
   transfer.headBytes += bytes;
   constexpr std::string_view LocationName = "location:";
@@ -203,7 +194,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   }
   transfer.lastByte = std::chrono::steady_clock::now();
   if (transfer.headBytes > MaxHeadBytes) {
-    transfer.headerTooLarge = true;
+    transfer.stop.headerTooLarge = true;
     return 0;
   }
   return bytes;
@@ -215,84 +206,57 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 // cut a slow drip whose bytes are never that far apart. The total is timed
 // here too, so it holds whatever libcurl does between its own checks.
 int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) noexcept {
-  auto& transfer = *static_cast<Transfer*>(user);
+  auto& transfer = *static_cast<CurlTransfer*>(user);
   if (transfer.cancelRequested()) {
-    transfer.cancelled = true;
+    transfer.stop.cancelled = true;
     return 1;
   }
   const auto now = std::chrono::steady_clock::now();
   const FetchTimeouts& timeouts = transfer.options->timeouts;
   if (timeouts.total.count() > 0 && now - transfer.started >= timeouts.total) {
-    transfer.overTime = true;
+    transfer.stop.timedOut = true;
     return 1;
   }
   if (received != transfer.lastReceived) {
     transfer.lastReceived = received;
     transfer.lastByte = now;
   } else if (timeouts.stall.count() > 0 && now - transfer.lastByte >= timeouts.stall) {
-    transfer.stalled = true;
+    transfer.stop.timedOut = true;
     return 1;
   }
   return 0;
 }
 
-FetchError errorOf(CURLcode code, const Transfer& transfer, bool redirected) {
-  switch (code) {
-    case CURLE_OK:
-      return FetchError::None;
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return FetchError::CouldNotResolve;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return FetchError::ProxyNotFound;
-    case CURLE_COULDNT_CONNECT:
-      return FetchError::CouldNotConnect;
-    case CURLE_OPERATION_TIMEDOUT:
-      return FetchError::TimedOut;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return FetchError::TooManyRedirects;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return redirected ? FetchError::UnsupportedRedirect : FetchError::Other;
-    case CURLE_RECV_ERROR:
-      if (transfer.connectStatus >= 300) return FetchError::ProxyRefused;
-      return FetchError::BrokenOff;
-    case CURLE_PARTIAL_FILE:
-    case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING:
-    case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM:
-      return FetchError::BrokenOff;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_CRL_BADFILE:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-      return FetchError::TlsFailure;
-    case CURLE_ABORTED_BY_CALLBACK:
-    case CURLE_WRITE_ERROR:
-      if (transfer.outOfMemory) return FetchError::OutOfMemory;
-      if (transfer.tooLarge) return FetchError::TooLarge;
-      if (transfer.cancelled) return FetchError::Cancelled;
-      if (transfer.headerTooLarge) return FetchError::HeaderTooLarge;
-      if (transfer.stalled || transfer.overTime) return FetchError::TimedOut;
-      return FetchError::Other;
-    case CURLE_OUT_OF_MEMORY:
-      // libcurl 7.88 reports a header line over 100 KiB this way.
-      return transfer.inHead ? FetchError::HeaderTooLarge : FetchError::OutOfMemory;
-    default:
-      return FetchError::Other;
+// Sets a fetch's options one after another and keeps the first that libcurl
+// refuses: a fetch without its limits, its callbacks or its trust must not run.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* curl) : curl_(curl) {}
+
+  template <typename Value>
+  void set(CURLoption option, Value value) {
+    if (refusal_ != CURLE_OK) return;
+    refusal_ = curl_easy_setopt(curl_, option, value);
+    if (refusal_ != CURLE_OK) refused_ = option;
   }
-}
+
+  CURLcode refusal() const { return refusal_; }
+  // Names the refused option, for diagnostics.
+  std::string detail() const {
+    const curl_easyoption* known = curl_easy_option_by_id(refused_);
+    const std::string name =
+        known ? std::string("CURLOPT_") + known->name : "option " + std::to_string(refused_);
+    return "libcurl refused " + name + ": " + curl_easy_strerror(refusal_);
+  }
+
+ private:
+  CURL* curl_;
+  CURLcode refusal_ = CURLE_OK;
+  CURLoption refused_ = CURLOPT_LASTENTRY;
+};
 
 void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options,
-               Transfer& transfer, PageText& page) {
+               CurlTransfer& transfer, PageText& page) {
   ResetOnExit resetOnExit{curl};
   curl_easy_reset(curl);
 
@@ -306,35 +270,40 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   const std::string url(address);
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, taobao().userAgent.c_str());
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, options.maxRedirects);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  OptionSetter option(curl);
+  option.set(CURLOPT_URL, url.c_str());
+  option.set(CURLOPT_USERAGENT, taobao().userAgent.c_str());
+  option.set(CURLOPT_HTTPHEADER, headers.get());
+  option.set(CURLOPT_FOLLOWLOCATION, 1L);
+  option.set(CURLOPT_MAXREDIRS, options.maxRedirects);
+  option.set(CURLOPT_PROTOCOLS_STR, "http,https");
+  option.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The body is inflated here rather than by libcurl, which takes a gzip
   // stream cut short for a whole one; so only what BodyInflater undoes is asked for.
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
-  curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, TransferBufferBytes);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(options.timeouts.connect.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeouts.total.count()));
+  option.set(CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  option.set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  option.set(CURLOPT_BUFFERSIZE, TransferBufferBytes);
+  option.set(CURLOPT_NOSIGNAL, 1L);
+  option.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeouts.connect.count()));
+  option.set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeouts.total.count()));
   // A name look-up that never answers must not hold the fetch past its time-outs:
   // without this libcurl waits for its resolver thread when it gives up.
-  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+  option.set(CURLOPT_QUICK_EXIT, 1L);
+  option.set(CURLOPT_HEADERFUNCTION, onHeader);
+  option.set(CURLOPT_HEADERDATA, &transfer);
+  option.set(CURLOPT_WRITEFUNCTION, onBody);
+  option.set(CURLOPT_WRITEDATA, &transfer);
+  option.set(CURLOPT_NOPROGRESS, 0L);
+  option.set(CURLOPT_XFERINFOFUNCTION, onProgress);
+  option.set(CURLOPT_XFERINFODATA, &transfer);
+  option.set(CURLOPT_ERRORBUFFER, errorBuffer);
   if (!options.trustedCertificates.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, options.trustedCertificates.c_str());
+    option.set(CURLOPT_CAINFO, options.trustedCertificates.c_str());
+  }
+  if (option.refusal() != CURLE_OK) {
+    page.error = setupErrorOf(option.refusal());
+    page.detail = option.detail();
+    return;
   }
 
   const CURLcode code = curl_easy_perform(curl);
@@ -348,9 +317,9 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   }
   long redirects = 0;
   curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
-  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &transfer.connectStatus);
-  if (code == CURLE_RECV_ERROR && transfer.connectStatus >= 300)
-    page.httpStatus = transfer.connectStatus;
+  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &transfer.stop.connectStatus);
+  if (code == CURLE_RECV_ERROR && transfer.stop.connectStatus >= 300)
+    page.httpStatus = transfer.stop.connectStatus;
   // A redirect refused for its scheme: libcurl moves to some (file:) before
   // refusing them and not to others (mailto:), so the Location itself says
   // where it pointed.
@@ -359,7 +328,8 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
     page.finalAddress = transfer.location;
   }
 
-  page.error = errorOf(code, transfer, redirects > 0);
+  transfer.stop.redirected = redirects > 0;
+  page.error = fetchErrorOf(code, transfer.stop);
   // A proxy that wants credentials answers for itself, not for the search site.
   if (page.error == FetchError::None && status == 407) page.error = FetchError::ProxyRefused;
   if (page.error == FetchError::None && status >= 400) page.error = FetchError::HttpError;
@@ -376,12 +346,14 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
 
 // One fetch through `transfer`; no exception leaves it.
 PageText fetch(FetchSession& session, std::string_view address, const FetchOptions& options,
-               Transfer& transfer) {
+               CurlTransfer& transfer) {
   PageText page;
   try {
     auto* curl = static_cast<CURL*>(session.handle());
     if (curl == nullptr) {
-      page.error = FetchError::OutOfMemory;
+      const CURLcode started = startCurl();
+      page.error = started == CURLE_OK ? FetchError::OutOfMemory : setupErrorOf(started);
+      if (started != CURLE_OK) page.detail = curl_easy_strerror(started);
       return page;
     }
     fetchInto(curl, address, options, transfer, page);
@@ -399,110 +371,28 @@ PageText fetch(FetchSession& session, std::string_view address, const FetchOptio
 
 PageText FetchPageText(FetchSession& session, std::string_view address,
                        const FetchOptions& options) {
-  Transfer transfer;
+  CurlTransfer transfer;
   return fetch(session, address, options, transfer);
 }
 
 PageText FetchPageText(std::string_view address, const FetchOptions& options) {
+  PageText page;
   try {
     FetchSession session;
     return FetchPageText(session, address, options);
-  } catch (...) {
-    PageText page;
+  } catch (const std::bad_alloc&) {
     page.error = FetchError::OutOfMemory;
-    return page;
+  } catch (...) {
+    page.error = FetchError::Other;
   }
+  return page;
 }
 
 PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
                        const FetchOptions& options) {
-  Transfer transfer;
+  CurlTransfer transfer;
   transfer.sink = &sink;
   return fetch(session, address, options, transfer);
-}
-
-PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
-                       const FetchOptions& options) {
-  NeedleSearch search(needle);
-  PageText page = FetchPageInto(session, address, search, options);
-  PageCheck check;
-  check.error = page.error;
-  check.detail = std::move(page.detail);
-  check.httpStatus = page.httpStatus;
-  check.finalAddress = std::move(page.finalAddress);
-
-  if (page.httpStatus >= 400) {
-    // An error page is no result page, whatever it contains.
-    check.error = FetchError::HttpError;
-    return check;
-  }
-  // What arrived before the connection broke off or went silent is still a
-  // page: the ID on it is there. Its absence proves nothing.
-  const bool partial = page.error == FetchError::BrokenOff ||
-                       (page.error == FetchError::TimedOut && page.bodyStarted);
-  if (!page.ok() && !partial) return check;
-
-  if (search.found(0)) {
-    check.presence = Presence::Found;
-    check.error = FetchError::None;
-  } else if (page.ok()) {
-    check.presence = Presence::NotFound;
-  }
-  return check;
-}
-
-PageCheck PageContains(std::string_view address, std::u16string_view needle,
-                       const FetchOptions& options) {
-  try {
-    FetchSession session;
-    return PageContains(session, address, needle, options);
-  } catch (...) {
-    PageCheck check;
-    check.error = FetchError::OutOfMemory;
-    return check;
-  }
-}
-
-std::u16string describeFetchError(FetchError error, long httpStatus) {
-  switch (error) {
-    case FetchError::None:
-      return {};
-    case FetchError::CouldNotResolve:
-      return u"无法解析服务器地址";
-    case FetchError::CouldNotConnect:
-      return u"无法连接服务器";
-    case FetchError::TimedOut:
-      return u"连接超时";
-    case FetchError::HttpError: {
-      std::u16string reason = u"服务器返回错误";
-      if (httpStatus > 0) reason += u' ' + asciiToUtf16(std::to_string(httpStatus));
-      return reason;
-    }
-    case FetchError::TooManyRedirects:
-      return u"重定向次数过多";
-    case FetchError::UnsupportedRedirect:
-      return u"被重定向到不支持的地址";
-    case FetchError::TooLarge:
-      return u"页面过大（超过 32 MB）";
-    case FetchError::BrokenOff:
-      return u"页面未完整接收";
-    case FetchError::TlsFailure:
-      return u"安全连接失败";
-    case FetchError::ProxyRefused:
-      return httpStatus > 0 ? u"代理服务器拒绝连接 " + asciiToUtf16(std::to_string(httpStatus))
-                            : u"代理服务器拒绝连接";
-    case FetchError::ProxyNotFound:
-      return u"无法解析代理服务器地址";
-    case FetchError::HeaderTooLarge:
-      return u"服务器响应头过大";
-    case FetchError::Cancelled:
-      return u"查询已取消";
-    case FetchError::OutOfMemory:
-      return u"内存不足";
-    case FetchError::Other:
-      break;
-  }
-  return u"查询出错";
 }
 
 }  // namespace marrowfen

@@ -13,23 +13,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
-#include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CurlTransfer.h"
+#include "NeedleSearch.h"
 #include "marrowfen/check/FetchSession.h"
-#include "marrowfen/check/GetLinks.h"
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
+#include "support/PageContains.h"
 #include "support/ProxyFreeEnvironment.h"
 
 namespace marrowfen {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::PageCheck;
+using testing::PageContains;
 using testing::Request;
 using testing::Response;
 
@@ -345,6 +350,34 @@ TEST_F(FetchTest, ReusedSessionKeepsOneConnection) {
   EXPECT_EQ(server_.connectionCount(), 1u);
 }
 
+// An option libcurl will not take stops the fetch before any request: a fetch
+// that ran without it would trust, or ask for, something else than was meant.
+TEST_F(FetchTest, AnOptionLibcurlRefusesFailsTheFetchBeforeAnyRequest) {
+  // libcurl takes no text option longer than 8,000,000 bytes.
+  const std::string overLong(8'000'001, 'a');
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string trustedCertificates;
+    const char* option;
+  };
+  const Case cases[] = {
+      {"TrustedCertificatesPath", server_.address("/page"), "/tmp/" + overLong, "CURLOPT_CAINFO"},
+      {"Address", server_.address("/page?q=" + overLong), "", "CURLOPT_URL"},
+  };
+  server_.setHandler([](const Request&) { return Response::html("page"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchOptions options = quickOptions();
+    options.trustedCertificates = c.trustedCertificates;
+    const PageText page = FetchPageText(c.address, options);
+    EXPECT_EQ(page.error, FetchError::Setup) << page.detail;
+    EXPECT_NE(page.detail.find(c.option), std::string::npos) << page.detail;
+    EXPECT_EQ(page.httpStatus, 0);
+  }
+  EXPECT_TRUE(server_.requests().empty());
+}
+
 // --- Redirects -------------------------------------------------------------
 
 TEST_F(FetchTest, FollowsRedirectsToThePageTheyEndAt) {
@@ -628,6 +661,35 @@ TEST_F(FetchTest, RefusedPortCannotConnect) {
   EXPECT_EQ(check.error, FetchError::CouldNotConnect) << check.detail;
 }
 
+// A sink that fails as it takes the text: only a shortage of memory is told as one.
+TEST_F(FetchTest, AnExceptionInTheSinkIsToldAsWhatItIs) {
+  // U+FFFD cannot be looked for in the bytes, so the page is decoded and
+  // handed to take.
+  struct ThrowingSink : NeedleSearch {
+    ThrowingSink() : NeedleSearch(u"\uFFFD") {}
+    std::function<void()> fail;
+    void take(std::u16string&) override { fail(); }
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> fail;
+    FetchError error;
+  };
+  const Case cases[] = {
+      {"OutOfMemory", [] { throw std::bad_alloc(); }, FetchError::OutOfMemory},
+      {"AnyOtherFault", [] { throw std::runtime_error("broken sink"); }, FetchError::Other},
+  };
+  server_.setHandler([](const Request&) { return Response::html("<p>shop_alice</p>"); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThrowingSink sink;
+    sink.fail = c.fail;
+    FetchSession session;
+    const PageText page = FetchPageInto(session, server_.address("/page"), sink, quickOptions());
+    EXPECT_EQ(page.error, c.error) << page.detail;
+  }
+}
+
 // A silent server and one that drips bytes too slowly both end in a time-out
 // (injected: 1 s), well before the real limits; what already arrived still counts.
 TEST_F(FetchTest, SilentOrDrippingServersTimeOut) {
@@ -738,28 +800,6 @@ TEST_F(FetchTest, CancelFromAnotherThreadEndsTheFetchPromptly) {
     EXPECT_EQ(check.presence, Presence::Failed);
     EXPECT_EQ(check.error, FetchError::Cancelled) << check.detail;
   }
-}
-
-// The reason is all a seller sees of a failure: each kind must read differently.
-TEST(DescribeFetchErrorTest, GivesEachFailureItsOwnReason) {
-  const FetchError errors[] = {
-      FetchError::CouldNotResolve, FetchError::CouldNotConnect,  FetchError::TimedOut,
-      FetchError::HttpError,       FetchError::TooManyRedirects, FetchError::UnsupportedRedirect,
-      FetchError::TooLarge,        FetchError::BrokenOff,        FetchError::TlsFailure,
-      FetchError::Cancelled,       FetchError::OutOfMemory,      FetchError::ProxyRefused,
-      FetchError::HeaderTooLarge,  FetchError::ProxyNotFound,    FetchError::Other};
-  std::set<std::u16string> reasons;
-  for (FetchError error : errors) {
-    SCOPED_TRACE(static_cast<int>(error));
-    const std::u16string reason = describeFetchError(error, 500);
-    EXPECT_FALSE(reason.empty());
-    EXPECT_TRUE(reasons.insert(reason).second) << "reason used twice";
-  }
-  EXPECT_EQ(describeFetchError(FetchError::HttpError, 404), u"服务器返回错误 404");
-  EXPECT_EQ(describeFetchError(FetchError::CouldNotConnect, 0), u"无法连接服务器");
-  EXPECT_EQ(describeFetchError(FetchError::ProxyRefused, 403), u"代理服务器拒绝连接 403");
-  EXPECT_EQ(describeFetchError(FetchError::HeaderTooLarge, 200), u"服务器响应头过大");
-  EXPECT_EQ(describeFetchError(FetchError::None, 0), u"");
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "FetchError.h"
+#include "marrowfen/check/FetchOptions.h"
+
+namespace marrowfen {
+
+class FetchSession;
+class NeedleSearch;
+
+struct PageText {
+  std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
+  FetchError error = FetchError::None;
+  std::string detail;   // libcurl's own words on the failure, for diagnostics
+  long httpStatus = 0;  // of the last response (the proxy's when it refused); 0 when none arrived
+  std::string finalAddress;  // where the redirects ended, or the address a redirect was refused to
+  bool bodyStarted = false;  // some body bytes arrived before a failure
+  bool ok() const { return error == FetchError::None; }
+};
+
+// One GET of `address` through libcurl: user-agent "Internet Explorer 8.0",
+// proxy from the environment, redirects followed to http and https only, no
+// request headers of our own. The body is decoded as it arrives, with the
+// charset it declares (see sniffCharset); a character cut between two reads
+// decodes as one. An option libcurl refuses ends the fetch before any request
+// as FetchError::Setup (or OutOfMemory), naming the option in the detail.
+// Never throws.
+PageText FetchPageText(std::string_view address, const FetchOptions& options = {});
+PageText FetchPageText(FetchSession& session, std::string_view address,
+                       const FetchOptions& options = {});
+// The same fetch, looking for the needles of `sink` as the body arrives (in
+// its bytes where that is exact, else in its text) instead of keeping it: the
+// result's text stays empty. Once the search is settled the rest of the body
+// is read but no longer searched.
+PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
+                       const FetchOptions& options = {});
+
+}  // namespace marrowfen
