@@ -29,6 +29,10 @@ PlaceChart::PlaceChart(QWidget* parent) : QChartView(parent) {
   time->setTruncateLabels(false);
   time->setFormat(QStringLiteral("MM-dd"));
   time->setTickCount(3);
+  // A range of a day from the start: an axis whose range is empty makes no
+  // labels, is laid out with no room for them, and makes none later either.
+  const QDateTime today(QDate::currentDate(), QTime());
+  time->setRange(today.addDays(-1), today);
   chart->addAxis(time, Qt::AlignBottom);
 
   auto* place = new QCategoryAxis;

@@ -3,7 +3,7 @@
 // for it, until standard input closes. Prints its port first.
 //
 //   bench_page_server          GBK pages; the search's q= picks the size:
-//                              q=1m, q=16m, q=64k (anything else: 64 KiB);
+//                              q=1m, q=16m, q=64k, q=1k (anything else: 64 KiB);
 //                              q=1m-zh, q=16m-zh: pages nearly all Chinese
 
 #include <cstdio>
@@ -18,6 +18,7 @@ int main() {
   using marrowfen::bench::gbkPage;
   using marrowfen::testing::Request;
   using marrowfen::testing::Response;
+  const std::string tiny = gbkPage(1 << 10, "1k");
   const std::string small = gbkPage(64 << 10, "64k");
   const std::string oneMiB = gbkPage(1 << 20, "1m");
   const std::string sixteenMiB = gbkPage(16 << 20, "16m");
@@ -30,6 +31,7 @@ int main() {
                               : q == "1m"     ? oneMiB
                               : q == "1m-zh"  ? oneMiBChinese
                               : q == "16m-zh" ? sixteenMiBChinese
+                              : q == "1k"     ? tiny
                                               : small;
     // The marketplace declares its charset; a GBK page says so.
     return Response::html(page, "text/html; charset=GBK");

@@ -26,6 +26,8 @@
 #include <set>
 #include <string>
 
+#include "support/X11Windows.h"
+
 extern char** environ;
 
 namespace {
@@ -33,31 +35,6 @@ namespace {
 struct DisplayClose {
   void operator()(Display* display) const noexcept { XCloseDisplay(display); }
 };
-
-std::string titleOf(Display* display, Window window) {
-  // _NET_WM_NAME is what Qt sets in UTF-8; WM_NAME is the fallback.
-  const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::string title;
-  if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
-                         &after, &data) == Success &&
-      data != nullptr) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-  }
-  if (title.empty()) {
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-      title = name;
-      XFree(name);
-    }
-  }
-  return title;
-}
 
 // A window may be gone before its damage object is made; that is no failure.
 int ignoreError(Display*, XErrorEvent*) { return 0; }
@@ -112,7 +89,7 @@ int main(int argc, char** argv) {
       mapped.insert(event.xmap.window);
     } else if (event.type == damageEvent + XDamageNotify) {
       const Window window = reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable;
-      if (mapped.count(window) && titleOf(display.get(), window) == wanted) {
+      if (mapped.count(window) && marrowfen::testing::windowName(display.get(), window) == wanted) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         std::printf("%.3f\n", std::chrono::duration<double, std::milli>(elapsed).count());
         status = 0;

@@ -6,7 +6,9 @@
 #   bench/run.sh BUILD_DIR        (scripts/dev bench builds and calls it)
 #
 # ROUNDS (default 21) sets how many interleaved rounds each process timing
-# takes; medians are quoted. Everything is served by bench_page_server on
+# takes; medians are quoted. BASELINE=/path/to/marrowfen-check (another build,
+# say of the last release) is measured beside this one where start-up counts,
+# in the same run. Everything is served by bench_page_server on
 # 127.0.0.1; marrowfen-check reaches it through http_proxy, curl through -x.
 set -euo pipefail
 
@@ -90,13 +92,37 @@ for size in 1m 16m; do
 done
 
 # --- one query on pages that are nearly all Chinese, against the transfer -----
+baseline() { "$BASELINE" "$1" "$id" >/dev/null; }
 for size in 1m-zh 16m-zh; do
-  interleave $size ours transfer
+  interleave $size ours transfer ${BASELINE:+baseline}
   o=${median_of[ours/$size]}; t=${median_of[transfer/$size]}
   limit=$([ $size = 1m-zh ] && echo 1.15 || echo 1.25)
   r=$(ratio "$o" "$t")
   row "query, Chinese-heavy ${size%-zh} page ≤ $limit × curl -o /dev/null" "$(ms "$o")" "$(ms "$t")" "$r" "$(verdict "$r" "$limit" "<=")"
+  if [ -n "${BASELINE:-}" ]; then
+    b=${median_of[baseline/$size]}; r=$(ratio "$b" "$t")
+    row "the same, BASELINE" "$(ms "$b")" "$(ms "$t")" "$r" "$(verdict "$r" "$limit" "<=")"
+  fi
 done
+
+# --- start-up: a query on a 1 KiB page against curl fetching it -------------------
+# Nearly all of it is starting the process: loading and binding the libraries.
+startup=$(mktemp)
+startup_commands=("$check 1k $id" "curl -s -o /dev/null -x $proxy $(address 1k)")
+[ -z "${BASELINE:-}" ] || startup_commands+=("$BASELINE 1k $id")
+# -N: no shell between; -i: "not found" (exit 1) is a result.
+hyperfine -N -i --warmup 5 --runs $((rounds * 5)) --export-csv "$startup" "${startup_commands[@]}" >/dev/null
+# Medians in microseconds, one line per command, in the order given.
+mapfile -t startup_us < <(awk -F, 'NR > 1 { printf "%.0f\n", $4 * 1e6 }' "$startup")
+rm -f "$startup"
+r=$(ratio "${startup_us[0]}" "${startup_us[1]}")
+row "start-up, 1 KiB page, against curl (hyperfine)" "$(ms "${startup_us[0]}")" "$(ms "${startup_us[1]}")" "$r" "-"
+if [ -n "${BASELINE:-}" ]; then
+  r=$(ratio "${startup_us[2]}" "${startup_us[1]}")
+  row "the same, BASELINE" "$(ms "${startup_us[2]}")" "$(ms "${startup_us[1]}")" "$r" "-"
+  r=$(ratio "${startup_us[0]}" "${startup_us[2]}")
+  row "start-up, this build against BASELINE" "$(ms "${startup_us[0]}")" "$(ms "${startup_us[2]}")" "$r" "-"
+fi
 
 # --- peak memory of one query ------------------------------------------------
 for size in 1m 16m; do

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/BatchInput.h"
 
-#include <unicode/ucnv.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <stdexcept>
 #include <system_error>
 
 #include "cli/LocaleText.h"
@@ -18,58 +16,28 @@ namespace {
 
 constexpr std::size_t ReadBytes = 64 * 1024;
 
-bool isDecodeError(UErrorCode status) {
-  return status == U_ILLEGAL_CHAR_FOUND || status == U_INVALID_CHAR_FOUND ||
-         status == U_TRUNCATED_CHAR_FOUND;
-}
-
 }  // namespace
 
-void BatchInput::Closer::operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-
-BatchInput::BatchInput(int fd, std::string_view charset) : fd_(fd) {
-  if (!charset.empty()) openConverter(charset);
+std::optional<BatchInput> BatchInput::open(int fd, std::string_view charset) {
+  BatchInput input(fd);
+  if (!charset.empty() && !input.openConverter(charset)) return std::nullopt;
+  return input;
 }
 
 BatchInput::~BatchInput() = default;
+BatchInput::BatchInput(BatchInput&&) noexcept = default;
+BatchInput& BatchInput::operator=(BatchInput&&) noexcept = default;
 
-void BatchInput::openConverter(std::string_view charset) {
+bool BatchInput::openConverter(std::string_view charset) {
   charset_ = std::string(charset);
-  UErrorCode status = U_ZERO_ERROR;
-  converter_.reset(ucnv_open(charset_.c_str(), &status));
-  if (U_FAILURE(status) || !converter_) throw std::invalid_argument(charset_);
   // A byte that does not decode makes its line an error; nothing is substituted.
-  status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter_.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                      &status);
+  decoder_ = CharsetDecoder::open(charset_);
+  return decoder_.has_value();
 }
 
 void BatchInput::decode(std::string_view bytes, bool flush) {
-  const char* source = bytes.data();
-  const char* const end = source + bytes.size();
-  int flushes = 0;  // a flush that stopped at bad bytes may still hold bytes read ahead
-  for (;;) {
-    const std::size_t before = text_.size();
-    // No charset gives more UTF-16 units than bytes; the margin holds a
-    // character carried over from the previous read.
-    text_.resize(before + static_cast<std::size_t>(end - source) + 16);
-    UChar* target = text_.data() + before;
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(converter_.get(), &target, text_.data() + text_.size(), &source, end, nullptr,
-                   flush, &status);
-    text_.resize(static_cast<std::size_t>(target - text_.data()));
-    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
-    if (isDecodeError(status)) {
-      // ICU stopped just past the bad bytes; the line they belong to is the one
-      // being built. Decoding goes on where it stopped: the converter keeps any
-      // byte it read ahead for the next call.
-      badAt_.push_back(text_.size());
-      if (source < end || (flush && ++flushes < 4)) continue;
-    } else if (status == U_MEMORY_ALLOCATION_ERROR) {
-      throw std::bad_alloc();
-    }
-    break;
-  }
+  // The decoder keeps a character cut off at the end of a read for the next.
+  for (const std::size_t at : decoder_->decode(bytes, flush, text_)) badAt_.push_back(at);
   if (atStart_ && !text_.empty()) {
     atStart_ = false;
     if (text_.front() == u'\uFEFF') {
@@ -86,11 +54,15 @@ bool BatchInput::fill() {
   do {
     got = ::read(fd_, buffer, sizeof buffer);
   } while (got < 0 && errno == EINTR);
-  if (got < 0) throw std::system_error(errno, std::generic_category());
+  if (got < 0) {
+    readError_ = std::error_code(errno, std::generic_category());
+    ended_ = true;
+    return false;
+  }
   std::string_view bytes(buffer, static_cast<std::size_t>(got));
   if (got == 0) ended_ = true;
 
-  if (!converter_) {
+  if (!decoder_) {
     // The byte-order mark decides between UTF-8 and UTF-16; as soon as the
     // first bytes cannot start one, the input is UTF-8.
     sniffed_.append(bytes);

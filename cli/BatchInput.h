@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-struct UConverter;
+#include "cli/Iconv.h"
 
 namespace marrowfen {
 
@@ -40,32 +41,31 @@ class BatchInput {
  public:
   static constexpr std::size_t MaxLineUnits = 64 * 1024;
 
-  // `charset`: an ICU converter name, or empty for UTF-8/UTF-16 by the
-  // byte-order mark. Throws std::invalid_argument for an unknown charset.
-  BatchInput(int fd, std::string_view charset = {});
+  // `charset`: a charset as the C library's iconv names it, or empty for
+  // UTF-8/UTF-16 by the byte-order mark. Nothing for a charset that is not known.
+  static std::optional<BatchInput> open(int fd, std::string_view charset = {});
   ~BatchInput();
-  BatchInput(const BatchInput&) = delete;
-  BatchInput& operator=(const BatchInput&) = delete;
+  BatchInput(BatchInput&&) noexcept;
+  BatchInput& operator=(BatchInput&&) noexcept;
 
-  // The next non-empty line; nothing at the end of the input. Throws
-  // std::system_error when reading fails.
+  // The next non-empty line; nothing at the end of the input, or when reading
+  // failed (readError() says why).
   std::optional<BatchLine> next();
+  std::error_code readError() const { return readError_; }
 
   // The charset the input is read in, once the first bytes decided it.
   const std::string& charset() const { return charset_; }
 
  private:
-  struct Closer {
-    void operator()(UConverter* converter) const noexcept;
-  };
+  explicit BatchInput(int fd) : fd_(fd) {}
   bool fill();  // reads and decodes more input; false at its end
-  void openConverter(std::string_view charset);
+  bool openConverter(std::string_view charset);
   void decode(std::string_view bytes, bool flush);
   BatchLine parse(std::u16string_view line) const;
 
   int fd_;
   std::string charset_;
-  std::unique_ptr<UConverter, Closer> converter_;
+  std::optional<CharsetDecoder> decoder_;
   std::string sniffed_;            // the first bytes, until the byte-order mark is known
   std::u16string text_;            // decoded text not yet handed out as lines
   std::size_t head_ = 0;           // where in text_ the next line starts
@@ -73,6 +73,7 @@ class BatchInput {
   std::deque<std::size_t> badAt_;  // where in text_ bytes failed to decode, ascending
   bool atStart_ = true;            // no text handed out yet: a leading BOM is still to drop
   bool ended_ = false;
+  std::error_code readError_;
   bool skipping_ = false;  // within a line too long, up to its line feed
   long lineNumber_ = 0;
 };

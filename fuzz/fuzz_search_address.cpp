@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The search address built from an arbitrary item name. It must parse as a
 // URL on the search host, carry exactly its four query parameters whatever
-// the name holds, and its q= must unescape and decode as GB18030 back to
-// exactly the name.
+// the name holds, and its q= must unescape and decode as gb18030 back to
+// exactly the name, but for U+E5E5, which gb18030 has no bytes for (it goes
+// as a browser's form sends it, "&#58853;"), and the private-use code points
+// the 2022 edition gave away (they read as the characters that took them).
 
 #include <curl/curl.h>
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-#include <unicode/utf16.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -19,11 +18,13 @@
 #include <vector>
 
 #include "CHandles.h"
+#include "Gb18030Encoder.h"
+#include "marrowfen/check/Encoding.h"
 #include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace {
 
-using marrowfen::ConverterPointer;
 using marrowfen::CurlText;
 using marrowfen::CurlUrl;
 
@@ -33,42 +34,44 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-// Valid UTF-16 only: any code point but a surrogate.
-std::u16string nameFrom(FuzzedDataProvider& input) {
-  std::u16string name;
-  while (input.remaining_bytes() > 0) {
-    UChar32 c = input.ConsumeIntegralInRange<UChar32>(0, 0x10FFFF - 0x800);
-    if (c >= 0xD800) c += 0x800;  // step over the surrogate block
-    if (c <= 0xFFFF) {
-      name += static_cast<char16_t>(c);
-    } else {
-      name += static_cast<char16_t>(U16_LEAD(c));
-      name += static_cast<char16_t>(U16_TRAIL(c));
-    }
-  }
-  return name;
+std::u16string utf16(char32_t c) {
+  if (c <= 0xFFFF) return std::u16string(1, static_cast<char16_t>(c));
+  return {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 + (c & 0x3FF))};
 }
 
-std::u16string decodeGb18030Strictly(const std::string& bytes) {
-  UErrorCode status = U_ZERO_ERROR;
-  ConverterPointer converter(ucnv_open("gb18030", &status));
-  require(U_SUCCESS(status), "ICU opens gb18030");
-  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  std::u16string text(bytes.size() + 1, u'\0');
-  const int32_t length =
-      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.data(),
-                    static_cast<int32_t>(bytes.size()), &status);
-  require(U_SUCCESS(status), "q= holds valid GB18030");
-  text.resize(static_cast<std::size_t>(length));
-  return text;
+// What the server reads for a code point of the name.
+std::u16string readAs(char32_t c) {
+  if (c == 0xE5E5) return u"&#58853;";
+  for (const marrowfen::MovedCode& moved : marrowfen::MovedOutOfPrivateUse) {
+    if (moved.formerPrivateUse == c) return utf16(moved.character);
+  }
+  return utf16(c);
+}
+
+// Valid UTF-16 only: any code point but a surrogate. Beside it, the text the
+// server should read.
+struct Name {
+  std::u16string typed;
+  std::u16string read;
+};
+
+Name nameFrom(FuzzedDataProvider& input) {
+  Name name;
+  while (input.remaining_bytes() > 0) {
+    char32_t c = input.ConsumeIntegralInRange<char32_t>(0, 0x10FFFF - 0x800);
+    if (c >= 0xD800) c += 0x800;  // step over the surrogate block
+    name.typed += utf16(c);
+    name.read += readAs(c);
+  }
+  return name;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::u16string name = nameFrom(input);
-  const std::string address = marrowfen::buildSearchAddress("http://s.taobao.com", name);
+  const Name name = nameFrom(input);
+  const std::string address = marrowfen::buildSearchAddress("http://s.taobao.com", name.typed);
 
   CurlUrl url(curl_url());
   require(url != nullptr, "curl_url allocates");
@@ -107,6 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(unescaped != nullptr, "q= unescapes");
     bytes.assign(unescaped.get(), static_cast<std::size_t>(length));
   }
-  require(decodeGb18030Strictly(bytes) == name, "q= decodes back to exactly the name");
+  // Read with the Standard's decoder, whose U+FFFD for a byte that does not
+  // decode would differ from the name.
+  require(marrowfen::decodeText(bytes, marrowfen::Encoding::Gb18030) == name.read,
+          "q= decodes back to exactly the name");
   return 0;
 }

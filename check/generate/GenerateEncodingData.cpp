@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -52,6 +53,24 @@ void writeIndex(std::ostream& out, const char* type, const char* name, const jso
   out << "\n};\n\n";
 }
 
+// The encoder's way through index gb18030: each code point with the first
+// pointer that maps to it, sorted by code point for a binary search.
+void writeGb18030Pointers(std::ostream& out, const json& index) {
+  std::map<std::uint32_t, std::size_t> firstPointer;
+  for (std::size_t pointer = 0; pointer < index.size(); ++pointer) {
+    if (!index[pointer].is_null())
+      firstPointer.emplace(index[pointer].get<std::uint32_t>(), pointer);
+  }
+  out << "constinit const std::array<Gb18030Pointer, " << firstPointer.size()
+      << "> Gb18030Pointers{{";
+  std::size_t column = 0;
+  for (const auto& [codePoint, pointer] : firstPointer) {
+    out << (column++ % 6 == 0 ? "\n    " : " ") << "{0x" << std::hex << codePoint << std::dec
+        << ", " << pointer << "},";
+  }
+  out << "\n}};\n\n";
+}
+
 void writeTables(const json& encodings, const json& indexes, std::ostream& out) {
   out << "// Generated from the Encoding Standard's encodings.json and indexes.json.\n"
          "// Do not edit; see check/generate/GenerateEncodingData.cpp.\n\n"
@@ -80,6 +99,8 @@ void writeTables(const json& encodings, const json& indexes, std::ostream& out) 
   writeIndex(out, "char16_t", "Jis0208Index", indexes.at("jis0208"), 94 * 120, 0xFFFF);
   writeIndex(out, "char16_t", "Jis0212Index", indexes.at("jis0212"), 94 * 94, 0xFFFF);
   writeIndex(out, "char16_t", "EucKrIndex", indexes.at("euc-kr"), 126 * 190, 0xFFFF);
+
+  writeGb18030Pointers(out, indexes.at("gb18030"));
 
   const json& ranges = indexes.at("gb18030-ranges");
   out << "constinit const std::array<Gb18030Range, " << ranges.size() << "> Gb18030Ranges{{\n";

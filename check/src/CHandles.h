@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// Owners for the libcurl and ICU handles the check code, its tests and its
-// fuzzers take. This header pulls in the C libraries' own headers, so only
+// Owners for the libcurl handles the check code, its tests and its
+// fuzzers take. This header pulls in libcurl's own header, so only
 // .cpp files include it, never one of the library's public headers.
 
 #include <curl/curl.h>
-#include <unicode/ucnv.h>
 
 #include <memory>
 
@@ -21,13 +20,9 @@ struct CurlUrlCleanup {
 struct CurlSlistFree {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
 };
-struct ConverterClose {
-  void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
-};
 
 using CurlText = std::unique_ptr<char, CurlFree>;  // what curl_easy_escape and friends return
 using CurlUrl = std::unique_ptr<CURLU, CurlUrlCleanup>;
 using CurlHeaderList = std::unique_ptr<curl_slist, CurlSlistFree>;
-using ConverterPointer = std::unique_ptr<UConverter, ConverterClose>;
 
 }  // namespace marrowfen

@@ -38,6 +38,14 @@ struct Gb18030Range {
 };
 extern const std::array<Gb18030Range, 207> Gb18030Ranges;
 
+// Index gb18030 read backwards, for the encoder: every code point in it with
+// the first pointer that maps to it (U+3000 has two), sorted by code point.
+struct Gb18030Pointer {
+  char16_t codePoint;
+  std::uint16_t pointer;
+};
+extern const std::array<Gb18030Pointer, 23939> Gb18030Pointers;
+
 // Bytes 0x80 to 0xFF of each single-byte encoding, by singleByteSlot().
 extern const std::array<std::array<char16_t, 128>, SingleByteEncodingCount> SingleByteIndexes;
 

@@ -3,41 +3,26 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
 #include "CHandles.h"
+#include "Gb18030Encoder.h"
+#include "Utf16.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
-namespace {
-
-void throwOnIcuFailure(UErrorCode status, const char* what) {
-  if (U_FAILURE(status)) throw std::runtime_error(std::string(what) + ": " + u_errorName(status));
-}
-
-}  // namespace
 
 std::string encodeGb18030(std::u16string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > static_cast<std::size_t>(INT32_MAX) / 4)
-    throw std::length_error("name too long");
-  UErrorCode status = U_ZERO_ERROR;
-  ConverterPointer converter(ucnv_open("gb18030", &status));
-  throwOnIcuFailure(status, "ICU cannot open gb18030");
-  // GB18030 has a code for every Unicode character, so only a lone surrogate
-  // needs a substitute; it goes out as U+FFFD's bytes (84 31 A4 37), the
-  // character a UTF-16 reader would show for it, not as GB18030's 0x1A.
-  ucnv_setSubstString(converter.get(), u"\uFFFD", 1, &status);
-  throwOnIcuFailure(status, "ICU refused the substitute");
-
-  // Four bytes per UTF-16 unit is GB18030's worst case.
-  std::string bytes(text.size() * 4, '\0');
-  const int32_t length =
-      ucnv_fromUChars(converter.get(), bytes.data(), static_cast<int32_t>(bytes.size()),
-                      text.data(), static_cast<int32_t>(text.size()), &status);
-  throwOnIcuFailure(status, "ICU could not encode as gb18030");
-  bytes.resize(static_cast<std::size_t>(length));
+  std::string bytes;
+  bytes.reserve(text.size() * 2);
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = nextCodePoint(text, i);
+    // What gb18030 cannot say goes as a browser's form would send it.
+    if (!appendGb18030(c, bytes))
+      bytes += "&#" + std::to_string(static_cast<std::uint32_t>(c)) + ';';
+  }
   return bytes;
 }
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/check/TextDecoder.h"
 
-#include <unicode/ustring.h>
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "EncodingData.h"
+#include "Utf16.h"
 
 namespace marrowfen {
 namespace {
@@ -626,43 +625,29 @@ std::u16string decodeText(std::string_view bytes, Encoding encoding) {
   return text;
 }
 
-namespace {
-
-int32_t checkedLength(std::size_t length) {
-  if (length > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("text too long");
-  return static_cast<int32_t>(length);
-}
-
-}  // namespace
-
-std::u16string utf8ToUtf16(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  // One UTF-8 byte never gives more than one UTF-16 unit.
-  std::u16string text(utf8.size(), u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(text.data(), checkedLength(text.size()), &length, utf8.data(),
-                       checkedLength(utf8.size()), ReplacementCharacter, nullptr, &status);
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("ICU could not read UTF-8: ") + u_errorName(status));
-  }
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
+std::u16string utf8ToUtf16(std::string_view utf8) { return decodeText(utf8, Encoding::Utf8); }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
-  if (utf16.empty()) return {};
-  // Three bytes per unit covers both a lone surrogate's U+FFFD and a
-  // surrogate pair's four bytes.
-  std::string bytes(utf16.size() * 3, '\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strToUTF8WithSub(bytes.data(), checkedLength(bytes.size()), &length, utf16.data(),
-                     checkedLength(utf16.size()), ReplacementCharacter, nullptr, &status);
-  if (U_FAILURE(status)) {
-    throw std::runtime_error(std::string("ICU could not write UTF-8: ") + u_errorName(status));
+  std::string bytes;
+  bytes.reserve(utf16.size());
+  for (std::size_t i = 0; i < utf16.size();) {
+    const char32_t c = nextCodePoint(utf16, i);
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes += static_cast<char>(0xC0 | (c >> 6));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      bytes += static_cast<char>(0xE0 | (c >> 12));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      bytes += static_cast<char>(0xF0 | (c >> 18));
+      bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
-  bytes.resize(static_cast<std::size_t>(length));
   return bytes;
 }
 

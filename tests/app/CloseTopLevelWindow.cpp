@@ -6,68 +6,23 @@
 //   CloseTopLevelWindow NAME WIDTH HEIGHT TIMEOUT_SECONDS
 //
 // Exit status 0 when all of that held, 1 otherwise (with the reason on stderr).
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/X11Windows.h"
+
 namespace {
 
-struct DisplayCloser {
-  void operator()(Display* display) const noexcept { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+using marrowfen::testing::TopLevelWindow;
 
-struct XFreeDeleter {
-  void operator()(void* data) const noexcept { XFree(data); }
-};
-
-std::string windowName(Display* display, Window window) {
-  const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
-  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, remaining = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count,
-                         &remaining, &data) == Success &&
-      data) {
-    std::unique_ptr<unsigned char, XFreeDeleter> owned(data);
-    if (type == utf8 && format == 8) {
-      return std::string(reinterpret_cast<const char*>(data), count);
-    }
-  }
-  char* name = nullptr;
-  if (XFetchName(display, window, &name) && name) {
-    std::unique_ptr<char, XFreeDeleter> owned(name);
-    return name;
-  }
-  return {};
-}
-
-std::vector<Window> mappedTopLevels(Display* display, const std::string& name) {
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  std::vector<Window> found;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-    return found;
-  }
-  std::unique_ptr<Window, XFreeDeleter> owned(children);
-  for (unsigned int i = 0; i < count; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) &&
-        attributes.map_state == IsViewable && windowName(display, children[i]) == name) {
-      found.push_back(children[i]);
-    }
-  }
+std::vector<TopLevelWindow> mappedTopLevels(const std::string& name) {
+  std::vector<TopLevelWindow> found;
+  for (const TopLevelWindow& window : marrowfen::testing::mappedTopLevels())
+    if (window.name == name) found.push_back(window);
   return found;
 }
 
@@ -83,41 +38,27 @@ int main(int argc, char** argv) {
   const int height = std::atoi(argv[3]);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atoi(argv[4]));
 
-  const DisplayHandle display(XOpenDisplay(nullptr));
-  if (!display) {
+  if (marrowfen::testing::screenSize().first == 0) {
     std::fputs("cannot open the X display\n", stderr);
     return 1;
   }
-  std::vector<Window> windows;
-  while ((windows = mappedTopLevels(display.get(), name)).empty() &&
-         std::chrono::steady_clock::now() < deadline) {
+  std::vector<TopLevelWindow> windows;
+  while ((windows = mappedTopLevels(name)).empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   // Give a second window, if one is coming, the chance to show itself.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  windows = mappedTopLevels(display.get(), name);
+  windows = mappedTopLevels(name);
   if (windows.size() != 1) {
     std::fprintf(stderr, "expected one window named \"%s\", found %zu\n", name.c_str(),
                  windows.size());
     return 1;
   }
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display.get(), windows.front(), &attributes);
-  if (attributes.width != width || attributes.height != height) {
-    std::fprintf(stderr, "window is %dx%d, expected %dx%d\n", attributes.width, attributes.height,
-                 width, height);
+  if (windows.front().width != width || windows.front().height != height) {
+    std::fprintf(stderr, "window is %dx%d, expected %dx%d\n", windows.front().width,
+                 windows.front().height, width, height);
     return 1;
   }
-
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = windows.front();
-  event.xclient.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] =
-      static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display.get(), windows.front(), False, NoEventMask, &event);
-  XFlush(display.get());
+  marrowfen::testing::closeTopLevel(windows.front().id);
   return 0;
 }

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <QChart>
+#include <QDateTimeAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScatterSeries>
 #include <QTableView>
 #include <filesystem>
@@ -190,6 +194,49 @@ TEST_F(HistoryPageInWindow, ChartDrawsTheSelectedSearchsPlaces) {
       for (const QPointF& point : line->points()) lines.back().push_back(point.y());
     }
   EXPECT_EQ(lines, (std::vector<std::vector<double>>{{40}}));
+}
+
+// The time axis names the days, "MM-dd", and its range holds every answer
+// drawn, failures too; its labels show inside the small chart.
+TEST_F(HistoryPageInWindow, ChartsTimeAxisShowsTheDaysOfTheAnswers) {
+  store({storedAnswer(0, AnswerResult::Failed, {}), storedAnswer(3, AnswerResult::Found, 7),
+         storedAnswer(9, AnswerResult::Absent, {}), storedAnswer(12, AnswerResult::Failed, {})});
+  form->setHistoryFile(file);
+  form->PageControl1->setCurrentIndex(2);
+  page()->table()->selectRow(0);
+  QChart* chart = page()->chart()->chart();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->series().isEmpty(); }, 5'000));
+
+  auto* time = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(time, nullptr) << "the time axis is no date axis";
+  EXPECT_EQ(time->format(), QStringLiteral("MM-dd"));
+  const auto at = [](int day) {
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(
+            storedAnswer(day, AnswerResult::Found, {}).time.time_since_epoch())
+            .count());
+  };
+  EXPECT_LE(time->min(), at(0));
+  EXPECT_GE(time->max(), at(12));
+  EXPECT_LT(time->min().daysTo(time->max()), 14) << "the range is not much wider than the answers";
+
+  // The labels as drawn: visible, whole, and inside the chart's view.
+  const QRectF view =
+      page()->chart()->mapToScene(page()->chart()->viewport()->rect()).boundingRect();
+  const QRegularExpression day(QStringLiteral("^\\d\\d-\\d\\d$"));
+  const auto shownDays = [&] {
+    std::vector<QGraphicsTextItem*> shown;
+    for (QGraphicsItem* item : page()->chart()->scene()->items()) {
+      auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+      if (text && text->isVisible() && day.match(text->toPlainText()).hasMatch())
+        shown.push_back(text);
+    }
+    return shown;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownDays().size() >= 2; }, 2'000))
+      << "fewer than two days named on the time axis";
+  for (const QGraphicsTextItem* text : shownDays())
+    EXPECT_TRUE(view.contains(text->sceneBoundingRect())) << text->toPlainText().toStdString();
 }
 
 }  // namespace

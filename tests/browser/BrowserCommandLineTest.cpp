@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "BrowserTestEnvironment.h"
-#include "ChildProcess.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 
 namespace {
 
 using marrowfen::testing::BrowserTestEnvironment;
-using marrowfen::testing::ChildProcess;
 using marrowfen::testing::ChildResult;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::MarketplaceScript;
@@ -31,13 +29,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr char LoginNeeded[] = "需要登录：请先运行 marrowfen-check --login";
-
-ChildResult check(const BrowserTestEnvironment& environment, std::vector<std::string> args,
-                  const std::string& input = "") {
-  args.insert(args.begin(), MARROWFEN_CHECK_PATH);
-  // Generous: two cores shared with other builds, and an engine to start.
-  return ChildProcess{args, environment.variables(), input, 120s, {}}.run();
-}
 
 // The first request for a search page, through the proxy.
 const Request* searchRequest(const std::vector<Request>& requests) {
@@ -184,7 +175,7 @@ TEST(BrowserCommandLine, AnswersFromTheListingData) {
     FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
     const BrowserTestEnvironment environment(server);
     ASSERT_TRUE(environment.trusted()) << "certutil could not trust the test authority";
-    const ChildResult r = check(environment, {"--browser", "--json", c.item, c.id});
+    const ChildResult r = environment.runCheck({"--browser", "--json", c.item, c.id});
     const int status = c.result == "found" ? 0 : c.result == "absent" ? 1 : 2;
     EXPECT_EQ(r.status, status) << r.err;
     const Json json = Json::parse(r.out, nullptr, false);
@@ -211,7 +202,7 @@ TEST(BrowserCommandLine, AsksTodaysAddressAndFollowsItsHosts) {
       {.listings = {{"shop-a"}, {"店主乙"}}, .redirectToNewSearch = true}));
   const BrowserTestEnvironment environment(server);
   ASSERT_TRUE(environment.trusted());
-  const ChildResult r = check(environment, {"--browser", "--json", "连衣裙 夏", "店主乙"});
+  const ChildResult r = environment.runCheck({"--browser", "--json", "连衣裙 夏", "店主乙"});
   EXPECT_EQ(r.status, 0) << r.err;
   const Json json = Json::parse(r.out, nullptr, false);
   ASSERT_TRUE(json.is_object()) << r.out << r.err;
@@ -243,7 +234,7 @@ TEST(BrowserCommandLine, AnErrorStatusGivesNoPresenceAnswer) {
       marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}, .status = 500}));
   const BrowserTestEnvironment environment(server);
   ASSERT_TRUE(environment.trusted());
-  const ChildResult r = check(environment, {"--browser", "--json", "连衣裙", "shop-a"});
+  const ChildResult r = environment.runCheck({"--browser", "--json", "连衣裙", "shop-a"});
   EXPECT_EQ(r.status, 2) << r.err;
   const Json json = Json::parse(r.out, nullptr, false);
   ASSERT_TRUE(json.is_object()) << r.out << r.err;
@@ -280,7 +271,7 @@ TEST(BrowserCommandLine, WallsAndPagesThatNeverSettle) {
     FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
     const BrowserTestEnvironment environment(server);
     ASSERT_TRUE(environment.trusted());
-    const ChildResult r = check(environment, c.args);
+    const ChildResult r = environment.runCheck(c.args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[查询失败]\n");
     EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
@@ -290,8 +281,8 @@ TEST(BrowserCommandLine, WallsAndPagesThatNeverSettle) {
 TEST(BrowserCommandLine, ThePlainCheckCannotSeeListingsDrawnByScript) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
-  EXPECT_EQ(check(environment, {"连衣裙", "shop-a"}).out, "淘宝搜索第一页:连衣裙[不存在]\n");
-  EXPECT_EQ(check(environment, {"--browser", "连衣裙", "shop-a"}).out,
+  EXPECT_EQ(environment.runCheck({"连衣裙", "shop-a"}).out, "淘宝搜索第一页:连衣裙[不存在]\n");
+  EXPECT_EQ(environment.runCheck({"--browser", "连衣裙", "shop-a"}).out,
             "淘宝搜索第一页:连衣裙[存在]\n");
 }
 
@@ -310,11 +301,11 @@ TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {
   const BrowserTestEnvironment environment(server);
   // A batch of two, then a run of its own straight after.
   const ChildResult batch =
-      check(environment, {"--browser", "--batch", "-"}, "a\tshop-a\nb\tshop-a\n");
+      environment.runCheck({"--browser", "--batch", "-"}, "a\tshop-a\nb\tshop-a\n");
   EXPECT_EQ(batch.out, "淘宝搜索第一页:a[存在]\n淘宝搜索第一页:b[存在]\n");
   // A wait nobody is told of looks like a hang.
   EXPECT_NE(batch.err.find("两次搜索至少相隔 5 秒，等待"), std::string::npos) << batch.err;
-  EXPECT_EQ(check(environment, {"--browser", "c", "shop-a"}).status, 0);
+  EXPECT_EQ(environment.runCheck({"--browser", "c", "shop-a"}).status, 0);
   const std::lock_guard lock(mutex);
   ASSERT_EQ(searches.size(), 3u);
   // The pace is 5 s between the starts; a search's request follows its start
@@ -334,7 +325,7 @@ TEST(BrowserCommandLine, ARedirectToFileIsKindRedirectsAsInThePlainCheck) {
     SCOPED_TRACE(browser ? "--browser" : "plain");
     std::vector<std::string> args{"--json", "连衣裙", "shop-a"};
     if (browser) args.insert(args.begin(), "--browser");
-    const ChildResult r = check(environment, args);
+    const ChildResult r = environment.runCheck(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("\"kind\":\"redirects\""), std::string::npos) << r.out << r.err;
   }
@@ -343,7 +334,7 @@ TEST(BrowserCommandLine, ARedirectToFileIsKindRedirectsAsInThePlainCheck) {
 TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
-  EXPECT_EQ(check(environment, {"--browser", "连衣裙", "shop-a"}).status, 0);
+  EXPECT_EQ(environment.runCheck({"--browser", "连衣裙", "shop-a"}).status, 0);
   const fs::path profile = environment.home() / "data" / "marrowfen" / "browser";
   ASSERT_TRUE(fs::is_directory(profile));
   // The cookie files hold the seller's login: the folder is the owner's alone.
@@ -371,7 +362,7 @@ TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
 TEST(BrowserCommandLine, TheEngineSaysNothingBesideOurOwnNotice) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
-  const ChildResult r = check(environment, {"--browser", "连衣裙", "shop-a"});
+  const ChildResult r = environment.runCheck({"--browser", "连衣裙", "shop-a"});
   EXPECT_EQ(r.status, 0);
   for (const char* engineNotice : {"Sandboxing disabled", "No suitable graphics backend"}) {
     EXPECT_EQ(r.err.find(engineNotice), std::string::npos) << r.err;
@@ -391,7 +382,7 @@ TEST(BrowserCommandLine, UsageErrorsStartNoEngine) {
   const BrowserTestEnvironment environment(server);
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    const ChildResult r = check(environment, args);
+    const ChildResult r = environment.runCheck(args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;

@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "BrowserTestEnvironment.h"
-#include "ChildProcess.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 
 namespace {
 
 using marrowfen::testing::BrowserTestEnvironment;
-using marrowfen::testing::ChildProcess;
 using marrowfen::testing::ChildResult;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::Request;
@@ -50,8 +48,7 @@ class BrowserLogin : public ::testing::Test {
   BrowserTestEnvironment environment{server};
 
   ChildResult run(std::vector<std::string> args, std::function<void()> seller = {}) {
-    args.insert(args.begin(), MARROWFEN_CHECK_PATH);
-    return ChildProcess{args, environment.variables(true), "", 180s, std::move(seller)}.run();
+    return environment.runCheck(std::move(args), {"", 180s, true, std::move(seller)});
   }
 };
 

@@ -11,16 +11,27 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
+#include "support/ToolProcess.h"
 
 namespace marrowfen::testing {
+
+// How marrowfen-check is run in that environment.
+struct CheckRun {
+  std::string input;
+  // Generous: two cores shared with other builds, and an engine to start.
+  std::chrono::seconds deadline;
+  bool display;  // whether it may show windows on this process's display
+  std::function<void()> meanwhile;
+};
 
 class BrowserTestEnvironment {
  public:
@@ -66,6 +77,19 @@ class BrowserTestEnvironment {
     return certutil({"-N", "-d", where, "--empty-password"}) &&
            certutil({"-A", "-d", where, "-t", "C,,", "-n", "Marrowfen test authority", "-i",
                      testAuthorityFile()});
+  }
+
+  // marrowfen-check run to its end in this environment.
+  ChildResult runCheck(std::vector<std::string> args, CheckRun how) const {
+    args.insert(args.begin(), toolPath());
+    return ChildProcess{std::move(args), variables(how.display), std::move(how.input), how.deadline,
+                        std::move(how.meanwhile)}
+        .run();
+  }
+  // The same headless, `input` on its standard input.
+  ChildResult runCheck(std::vector<std::string> args, std::string input = "") const {
+    return runCheck(std::move(args),
+                    CheckRun{std::move(input), std::chrono::seconds(120), false, {}});
   }
 
   // The whole environment of a child; `display` passes this process's on.

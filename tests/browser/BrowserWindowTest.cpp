@@ -28,7 +28,7 @@
 
 #include "BrowserTestEnvironment.h"
 #include "InMemoryInputMethods.h"
-#include "X11Windows.h"
+#include "support/X11Windows.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/StatusPanel.h"
 #include "app/Unit1.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <unicode/localpointer.h>
 #include <unicode/ucnv.h>
 
 #include <memory>
@@ -49,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // GB18030 differs from code page 936 here: 0x80 is not its euro.
                     EscapeCase{"euro sign", u"\u20AC", "%A2%E3"},
                     EscapeCase{"outside gbk, four bytes", u"\U0001F600", "%949%FC6"},
+                    // A3A0 reads as the ideographic space: U+E5E5 has no bytes
+                    // and goes as a browser's form sends it.
+                    EscapeCase{"U+E5E5 as a character reference", u"a\uE5E5", "a%26%2358853%3B"},
                     EscapeCase{"a lone surrogate goes as U+FFFD",
                                u"a\xD83D"
                                u"b",
@@ -87,75 +91,75 @@ std::optional<ParsedAddress> parse(const std::string& address) {
   return parsed;
 }
 
-std::u16string fromGb18030(std::string_view escaped) {
+// The bytes of an escaped query value, read back as text in `charset`.
+std::u16string unescape(std::string_view escaped, const char* charset) {
   int length = 0;
   CurlText bytes(
       curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
   UErrorCode status = U_ZERO_ERROR;
-  ConverterPointer converter(ucnv_open("gb18030", &status));
+  icu::LocalUConverterPointer converter(ucnv_open(charset, &status));
   std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
   const int32_t units =
-      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.get(),
-                    length, &status);
-  EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
-  text.resize(static_cast<std::size_t>(units));
-  return text;
-}
-
-TEST(BuildSearchAddress, TheServerReadsTheTypedNameBack) {
-  const std::u16string names[] = {
-      u"淘宝",       u"连衣裙 女 2024",  u"a&b=c#d+e%f",    u"100% 纯棉",
-      u" 前后空格 ", u"\U0001F600 表情", u"€ 欧元",         u"q=x&js=0",
-      u"繁體 ㄅ",    u"한국어 日本語",   u"tab\tnewline\n",
-  };
-  for (const std::u16string& name : names) {
-    SCOPED_TRACE(testing::PrintToString(name));
-    const auto parsed = parse(buildSearchAddress("http://S.Example.test:8080", name));
-    ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->host, "S.Example.test");
-    ASSERT_EQ(parsed->queryParts.size(), 4U) << "the name must not split the query";
-    EXPECT_EQ(parsed->queryParts[0], "initiative_id=staobaoz_");
-    EXPECT_EQ(parsed->queryParts[1], "js=1");
-    ASSERT_TRUE(parsed->queryParts[2].starts_with("q="));
-    EXPECT_EQ(fromGb18030(std::string_view(parsed->queryParts[2]).substr(2)), name);
-    EXPECT_EQ(parsed->queryParts[3], "stats_click=search_radio_all%3A1");
-  }
-}
-
-std::u16string fromUtf8(std::string_view escaped) {
-  int length = 0;
-  CurlText bytes(
-      curl_easy_unescape(nullptr, escaped.data(), static_cast<int>(escaped.size()), &length));
-  UErrorCode status = U_ZERO_ERROR;
-  ConverterPointer converter(ucnv_open("utf-8", &status));
-  std::u16string text(static_cast<std::size_t>(length) + 1, u'\0');
-  const int32_t units =
-      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), bytes.get(),
-                    length, &status);
+      ucnv_toUChars(converter.getAlias(), text.data(), static_cast<int32_t>(text.size()),
+                    bytes.get(), length, &status);
   EXPECT_TRUE(U_SUCCESS(status)) << u_errorName(status);
   text.resize(static_cast<std::size_t>(units));
   return text;
 }
 
 // Today's page is asked over https with the words as UTF-8.
-TEST(EngineSearchAddress, TheServerReadsTheTypedNameBackAsUtf8) {
+TEST(EngineSearchAddress, PutsTheUtf8NameBetweenTheFixedParts) {
   EXPECT_EQ(taobao().engineSearchAddress(u"连衣裙 a&b"),
             "https://s.taobao.com/search?page=1&q=%E8%BF%9E%E8%A1%A3%E8%A3%99%20a%26b"
             "&tab=all&ie=utf8");
-  const std::u16string names[] = {
-      u"淘宝", u"a&b=c#d+e%f", u" 前后空格 ", u"\U0001F600 表情", u"q=x&tab=0", u"한국어 日本語",
+}
+
+// Whatever the seller types, a server splits the query into the same parts
+// and reads the words back from the one named q.
+TEST(SearchAddresses, TheServerReadsTheTypedNameBack) {
+  struct Form {
+    const char* what;
+    std::string (*build)(std::u16string_view name);
+    std::string host;
+    const char* charset;
+    std::vector<std::string> parts;  // "q=" where the name goes
+    std::vector<std::u16string> names;
   };
-  for (const std::u16string& name : names) {
-    SCOPED_TRACE(testing::PrintToString(name));
-    const auto parsed = parse(taobao().engineSearchAddress(name));
-    ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->host, "s.taobao.com");
-    ASSERT_EQ(parsed->queryParts.size(), 4U) << "the name must not split the query";
-    EXPECT_EQ(parsed->queryParts[0], "page=1");
-    ASSERT_TRUE(parsed->queryParts[1].starts_with("q="));
-    EXPECT_EQ(fromUtf8(std::string_view(parsed->queryParts[1]).substr(2)), name);
-    EXPECT_EQ(parsed->queryParts[2], "tab=all");
-    EXPECT_EQ(parsed->queryParts[3], "ie=utf8");
+  const Form forms[] = {
+      {"plain, GB18030",
+       [](std::u16string_view name) {
+         return buildSearchAddress("http://S.Example.test:8080", name);
+       },
+       "S.Example.test",
+       "gb18030",
+       {"initiative_id=staobaoz_", "js=1", "q=", "stats_click=search_radio_all%3A1"},
+       {u"淘宝", u"连衣裙 女 2024", u"a&b=c#d+e%f", u"100% 纯棉", u" 前后空格 ", u"\U0001F600 表情",
+        u"€ 欧元", u"q=x&js=0", u"繁體 ㄅ", u"한국어 日本語", u"tab\tnewline\n"}},
+      {"engine, UTF-8",
+       [](std::u16string_view name) { return taobao().engineSearchAddress(name); },
+       "s.taobao.com",
+       "utf-8",
+       {"page=1", "q=", "tab=all", "ie=utf8"},
+       {u"淘宝", u"a&b=c#d+e%f", u" 前后空格 ", u"\U0001F600 表情", u"q=x&tab=0",
+        u"한국어 日本語"}},
+  };
+  for (const Form& form : forms) {
+    for (const std::u16string& name : form.names) {
+      SCOPED_TRACE(form.what + (" " + testing::PrintToString(name)));
+      const auto parsed = parse(form.build(name));
+      ASSERT_TRUE(parsed.has_value());
+      EXPECT_EQ(parsed->host, form.host);
+      ASSERT_EQ(parsed->queryParts.size(), form.parts.size())
+          << "the name must not split the query";
+      for (std::size_t i = 0; i < form.parts.size(); ++i) {
+        if (form.parts[i] != "q=") {
+          EXPECT_EQ(parsed->queryParts[i], form.parts[i]);
+          continue;
+        }
+        ASSERT_TRUE(parsed->queryParts[i].starts_with("q="));
+        EXPECT_EQ(unescape(std::string_view(parsed->queryParts[i]).substr(2), form.charset), name);
+      }
+    }
   }
 }
 

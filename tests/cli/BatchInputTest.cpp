@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,8 +131,9 @@ TEST(BatchInput, ReadsLinesAsTheyAreWritten) {
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.name);
     const int fd = memoryFile(c.input);
-    BatchInput input(fd, c.charset);
-    expectLines(readAll(input), c.expected);
+    auto input = BatchInput::open(fd, c.charset);
+    ASSERT_TRUE(input.has_value());
+    expectLines(readAll(*input), c.expected);
     ::close(fd);
   }
 }
@@ -151,8 +153,9 @@ TEST(BatchInput, ReadsTheSameWhateverTheReadsCut) {
       }
       ::close(pipeFds[1]);
     });
-    BatchInput input(pipeFds[0], c.charset);
-    const auto lines = readAll(input);
+    auto input = BatchInput::open(pipeFds[0], c.charset);
+    ASSERT_TRUE(input.has_value());
+    const auto lines = readAll(*input);
     writer.join();
     ::close(pipeFds[0]);
     expectLines(lines, c.expected);
@@ -165,17 +168,30 @@ TEST(BatchInput, HandsOutALineBeforeTheInputEnds) {
   ASSERT_EQ(::pipe(pipeFds), 0);
   const std::string first = "a\tb\n";
   ASSERT_EQ(::write(pipeFds[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
-  BatchInput input(pipeFds[0]);
-  const auto line = input.next();  // would block for ever if it waited for the end
+  auto input = BatchInput::open(pipeFds[0]);
+  ASSERT_TRUE(input.has_value());
+  const auto line = input->next();  // would block for ever if it waited for the end
   ASSERT_TRUE(line.has_value());
   EXPECT_TRUE(line->itemName == u"a");
   ::close(pipeFds[1]);
-  EXPECT_FALSE(input.next().has_value());
+  EXPECT_FALSE(input->next().has_value());
+  EXPECT_FALSE(input->readError());
   ::close(pipeFds[0]);
 }
 
 TEST(BatchInput, RefusesAnUnknownCharset) {
-  EXPECT_THROW(BatchInput(0, "no-such-charset"), std::invalid_argument);
+  EXPECT_FALSE(BatchInput::open(0, "no-such-charset").has_value());
+}
+
+// A read that fails ends the lines with its error, not as a quiet end of input.
+TEST(BatchInput, ReportsAFailedRead) {
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  auto input = BatchInput::open(directory);
+  ASSERT_TRUE(input.has_value());
+  EXPECT_FALSE(input->next().has_value());
+  EXPECT_EQ(input->readError(), std::errc::is_a_directory);
+  ::close(directory);
 }
 
 }  // namespace

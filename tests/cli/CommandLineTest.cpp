@@ -2,31 +2,26 @@
 // marrowfen-check end to end: the real binary, its search sent through
 // http_proxy to a fixture server on 127.0.0.1, so nothing leaves the machine.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
-#include "support/ToolProcess.h"
+#include "support/ToolTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using marrowfen::testing::FixtureServer;
+using marrowfen::testing::PipedTool;
 using marrowfen::testing::Request;
 using marrowfen::testing::Response;
 using marrowfen::testing::ToolResult;
@@ -37,7 +32,7 @@ const std::string GbkLineHead = "\xCC\xD4\xB1\xA6\xCB\xD1\xCB\xF7\xB5\xDA\xD2\xB
 const std::string GbkFound = "[\xB4\xE6\xD4\xDA]";
 const std::string GbkDress = "\xC1\xAC\xD2\xC2\xC8\xB9";  // 连衣裙
 
-class CommandLine : public ::testing::Test {
+class CommandLine : public marrowfen::testing::ToolTest {
  protected:
   // The marketplace as the tool will see it through the proxy: the page for
   // a search lists "shop-a" unless the query asks for something else.
@@ -48,50 +43,7 @@ class CommandLine : public ::testing::Test {
     return marrowfen::testing::resultsResponse(request, "<p>shop-a</p><p>旺旺:店主乙</p>");
   }};
 
-  fs::path dir =
-      fs::temp_directory_path() / ("marrowfen-cli-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  ToolSpawn spawnOf(const std::vector<std::string>& args, const std::string& input = "") {
-    ToolSpawn spawn;
-    spawn.args = args;
-    spawn.proxy = server.address("");
-    spawn.stdinPath = (dir / "stdin").string();
-    spawn.stdoutPath = (dir / "stdout").string();
-    spawn.stderrPath = (dir / "stderr").string();
-    std::ofstream(spawn.stdinPath, std::ios::binary) << input;
-    return spawn;
-  }
-
-  ToolResult run(const ToolSpawn& spawn) {
-    ToolResult result;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = marrowfen::testing::startTool(spawn);
-    if (pid < 0) {
-      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
-      return result;
-    }
-    marrowfen::testing::waitTool(pid, result);
-    result.elapsed = std::chrono::steady_clock::now() - start;
-    // /dev/full reads as endless zeros.
-    if (spawn.stdoutFd < 0 && !spawn.stdoutPath.starts_with("/dev/"))
-      result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
-    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
-    return result;
-  }
-
-  ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
-    return run(spawnOf(args, input));
-  }
-
-  fs::path writeFile(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
+  CommandLine() : ToolTest("marrowfen-cli") { defaults.proxy = server.address(""); }
 };
 
 TEST_F(CommandLine, SingleQueryPrintsTheLineAndExitsWithItsStatus) {
@@ -371,69 +323,29 @@ TEST_F(CommandLine, FailedWriteToStandardOutputEndsWithStatusTwo) {
 // With SIGPIPE ignored (as many shells and services leave it), a reader that
 // goes away must end the batch with status 2, not let it run to "success".
 TEST_F(CommandLine, ReaderThatGoesAwayEndsTheBatch) {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction saved {};
-  ASSERT_EQ(::sigaction(SIGPIPE, &ignore, &saved), 0);  // inherited by the tool
-
   std::string input;
   for (int i = 0; i < 20; ++i) input += "a\tshop-a\n";
-  int pipeFds[2];
-  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
   // A pace keeps the tool from writing all 20 lines into the pipe before the
   // reader has gone: the pipe would hold them all, and no write would fail.
-  ToolSpawn spawn = spawnOf({"--pace", "0.2", "--batch", "-"}, input);
-  spawn.stdoutFd = pipeFds[1];
-  ToolResult r;
-  const pid_t pid = marrowfen::testing::startTool(spawn);
-  ASSERT_GT(pid, 0);
-  ::close(pipeFds[1]);
-  char first[64];
-  EXPECT_GT(::read(pipeFds[0], first, sizeof first), 0);
-  ::close(pipeFds[0]);  // as `head -1` does
-  marrowfen::testing::waitTool(pid, r);
-  ::sigaction(SIGPIPE, &saved, nullptr);
+  const ToolResult r =
+      runForAReaderThatLeaves(spawnOf({"--pace", "0.2", "--batch", "-"}, input), SIG_IGN);
 
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(marrowfen::testing::readWholeFile(spawn.stderrPath).find("无法写入标准输出"),
-            std::string::npos);
+  EXPECT_NE(r.err.find("无法写入标准输出"), std::string::npos);
   EXPECT_LT(server.requests().size(), 20u);
 }
 
 // Each line is answered as soon as it is read: the first result arrives while
 // the producer still holds its input open.
 TEST_F(CommandLine, SlowProducerSeesEachAnswerBeforeItsNextLine) {
-  int in[2], out[2];
-  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"});
-  spawn.stdinFd = in[0];
-  spawn.stdoutFd = out[1];
-  const pid_t pid = marrowfen::testing::startTool(spawn);
-  ASSERT_GT(pid, 0);
-  ::close(in[0]);
-  ::close(out[1]);
-
-  auto readLine = [&] {
-    std::string line;
-    char c;
-    pollfd ready{out[0], POLLIN, 0};
-    while (::poll(&ready, 1, 20'000) == 1 && ::read(out[0], &c, 1) == 1) {
-      line += c;
-      if (c == '\n') break;
-    }
-    return line;
-  };
-  const std::string first = "连衣裙\tshop-a\n";
-  ASSERT_EQ(::write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
-  EXPECT_EQ(readLine(), "淘宝搜索第一页:连衣裙[存在]\n");  // input is still open
-  const std::string second = "empty\tshop-a\n";
-  ASSERT_EQ(::write(in[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
-  EXPECT_EQ(readLine(), "淘宝搜索第一页:empty[不存在]\n");
-  ::close(in[1]);
-  ToolResult r;
-  marrowfen::testing::waitTool(pid, r);
-  ::close(out[0]);
+  PipedTool tool(spawnOf({"--pace", "0", "--batch", "-"}), PipedTool::Input::Pipe);
+  ASSERT_TRUE(tool.started());
+  ASSERT_TRUE(tool.write("连衣裙\tshop-a\n"));
+  EXPECT_EQ(tool.readLine(), "淘宝搜索第一页:连衣裙[存在]\n");  // input is still open
+  ASSERT_TRUE(tool.write("empty\tshop-a\n"));
+  EXPECT_EQ(tool.readLine(), "淘宝搜索第一页:empty[不存在]\n");
+  tool.closeInput();
+  const ToolResult r = tool.wait();
   EXPECT_EQ(r.status, 1);
 }
 

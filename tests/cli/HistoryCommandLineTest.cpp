@@ -2,11 +2,8 @@
 // marrowfen-check keeps every answer, lists them, and watches searches for
 // changes; a history it cannot write costs no answer.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,16 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "marrowfen/check/TextDecoder.h"
 #include "history/HistoryStore.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
-#include "support/ToolProcess.h"
+#include "support/ToolTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using marrowfen::testing::FixtureServer;
+using marrowfen::testing::PipedTool;
 using marrowfen::testing::Request;
 using marrowfen::testing::Response;
 using marrowfen::testing::ToolResult;
@@ -34,7 +32,7 @@ using marrowfen::testing::ToolSpawn;
 
 enum class Market { Listed, Unlisted, Broken };
 
-class HistoryCommandLine : public ::testing::Test {
+class HistoryCommandLine : public marrowfen::testing::ToolTest {
  protected:
   std::atomic<Market> market{Market::Listed};
   FixtureServer server{[this](const Request& request) {
@@ -49,43 +47,13 @@ class HistoryCommandLine : public ::testing::Test {
     return marrowfen::testing::resultsResponse(request, "<p>shop-a</p>");
   }};
 
-  fs::path dir =
-      fs::temp_directory_path() / ("marrowfen-cli-history-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path dataHome = dir / "data";
   fs::path historyFile = dataHome / "marrowfen" / "history.sqlite3";
 
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  ToolSpawn spawnOf(const std::vector<std::string>& args, const std::string& input = "") {
-    ToolSpawn spawn;
-    spawn.args = args;
-    spawn.proxy = server.address("");
-    spawn.dataHome = dataHome.string();
-    spawn.environment = {"TZ=UTC"};
-    spawn.stdinPath = (dir / "stdin").string();
-    spawn.stdoutPath = (dir / "stdout").string();
-    spawn.stderrPath = (dir / "stderr").string();
-    std::ofstream(spawn.stdinPath, std::ios::binary) << input;
-    return spawn;
-  }
-
-  ToolResult run(const ToolSpawn& spawn) {
-    ToolResult result;
-    const pid_t pid = marrowfen::testing::startTool(spawn);
-    if (pid < 0) {
-      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
-      return result;
-    }
-    marrowfen::testing::waitTool(pid, result);
-    result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
-    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
-    return result;
-  }
-
-  ToolResult run(const std::vector<std::string>& args, const std::string& input = "") {
-    return run(spawnOf(args, input));
+  HistoryCommandLine() : ToolTest("marrowfen-cli-history") {
+    defaults.proxy = server.address("");
+    defaults.dataHome = dataHome.string();
+    defaults.environment = {"TZ=UTC"};
   }
 
   std::vector<marrowfen::Answer> stored() {
@@ -202,36 +170,18 @@ TEST_F(HistoryCommandLine, HistoryThatCannotBeWrittenWarnsOnceAndCostsNoAnswer) 
 
 // Killed in the middle of a batch: every answer it printed had been kept.
 TEST_F(HistoryCommandLine, KilledBatchKeptEveryAnswerItPrinted) {
-  int in[2], out[2];
-  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"});
-  spawn.stdinFd = in[0];
-  spawn.stdoutFd = out[1];
-  const pid_t pid = marrowfen::testing::startTool(spawn);
-  ASSERT_GT(pid, 0);
-  ::close(in[0]);
-  ::close(out[1]);
+  PipedTool tool(spawnOf({"--pace", "0", "--batch", "-"}), PipedTool::Input::Pipe);
+  ASSERT_TRUE(tool.started());
   std::string input;
   for (int i = 0; i < 40; ++i) input += "item" + std::to_string(i) + "\tshop-a\n";
-  ASSERT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ASSERT_TRUE(tool.write(input));
 
   // Kill it once some answers are out, while it works on the rest.
   std::string printed;
-  char buffer[4096];
-  pollfd ready{out[0], POLLIN, 0};
-  while (std::count(printed.begin(), printed.end(), '\n') < 10 && ::poll(&ready, 1, 20'000) == 1) {
-    const ssize_t got = ::read(out[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    printed.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::kill(pid, SIGKILL);
-  ToolResult killed;
-  marrowfen::testing::waitTool(pid, killed);
-  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    printed.append(buffer, static_cast<std::size_t>(got));
-  ::close(in[1]);
-  ::close(out[0]);
+  for (int i = 0; i < 10; ++i) printed += tool.readLine();
+  ::kill(tool.pid(), SIGKILL);
+  const ToolResult killed = tool.wait();
+  printed += tool.readRest();
   EXPECT_EQ(killed.status, -1);  // it did not get to exit
 
   const auto printedLines = lines(printed);

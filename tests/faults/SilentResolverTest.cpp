@@ -22,7 +22,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,13 +43,6 @@ enum SetupFailure {
   NoSilentServer,
   NoTool,
 };
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 bool writeTo(const char* path, const std::string& text) {
   const int fd = ::open(path, O_WRONLY);
@@ -92,7 +84,7 @@ TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
   // Left to itself the resolver would wait 30 s a try, five tries.
   std::ofstream(resolvConf) << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
 
-  std::vector<std::string> argStrings{MARROWFEN_CHECK_PATH, "连衣裙", "shop-a"};
+  std::vector<std::string> argStrings{marrowfen::testing::toolPath(), "连衣裙", "shop-a"};
   const std::vector<char*> argv = marrowfen::testing::execArray(argStrings);
   std::vector<std::string> envStrings{"LANG=C.UTF-8"};  // no proxy: the name is looked up
   marrowfen::testing::addSanitizerOptions(envStrings);
@@ -143,8 +135,9 @@ TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
   ASSERT_NE(exitStatus, NoTool);
 
   EXPECT_EQ(exitStatus, 2);
-  EXPECT_EQ(readFile(out), "淘宝搜索第一页:连衣裙[查询失败]\n");
-  EXPECT_NE(readFile(err).find("连接超时"), std::string::npos) << readFile(err);
+  EXPECT_EQ(marrowfen::testing::readWholeFile(out), "淘宝搜索第一页:连衣裙[查询失败]\n");
+  EXPECT_NE(marrowfen::testing::readWholeFile(err).find("连接超时"), std::string::npos)
+      << marrowfen::testing::readWholeFile(err);
   // It waited for the resolver, which stayed silent, and no longer than the
   // connect time-out allows.
   EXPECT_GE(elapsed, ConnectTimeout - 1s);

@@ -4,21 +4,18 @@
 // and with its memory bounded whatever the server sends.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/FixtureServer.h"
-#include "support/ToolProcess.h"
+#include "support/ToolTest.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::Request;
@@ -32,36 +29,15 @@ constexpr long PeakMemoryBoundKiB = (3 * 32 + 64) * 1024;
 
 using ToolRun = marrowfen::testing::ToolResult;
 
-class ToolUnderFaults : public ::testing::Test {
+class ToolUnderFaults : public marrowfen::testing::ToolTest {
  protected:
   FixtureServer server;
 
-  fs::path dir =
-      fs::temp_directory_path() / ("marrowfen-faults-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
+  ToolUnderFaults() : ToolTest("marrowfen-faults") { defaults.proxy = server.address(""); }
 
   // One query, the search reaching the fixture through http_proxy.
   ToolRun check(const std::string& itemName, const std::string& wangwangId) {
-    marrowfen::testing::ToolSpawn spawn;
-    spawn.args = {itemName, wangwangId};
-    spawn.proxy = server.address("");
-    spawn.stdoutPath = dir / "stdout";
-    spawn.stderrPath = dir / "stderr";
-    ToolRun result;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = marrowfen::testing::startTool(spawn);
-    if (pid < 0) {
-      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
-      return result;
-    }
-    marrowfen::testing::waitTool(pid, result);
-    result.elapsed = std::chrono::steady_clock::now() - start;
-    result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
-    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
-    return result;
+    return run({itemName, wangwangId});
   }
 
   void expectBoundedMemory(const ToolRun& run) {

@@ -5,13 +5,9 @@
 // that do not make sense. Each answer must be the true one, or a failure
 // that says why; none may be lost.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -20,59 +16,24 @@
 #include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
-#include "support/ToolProcess.h"
+#include "support/ToolTest.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using marrowfen::testing::FixtureServer;
 using marrowfen::testing::Request;
 using marrowfen::testing::Response;
 using marrowfen::testing::ToolResult;
 using marrowfen::testing::ToolSpawn;
 
-class ToolUnderHostileUse : public ::testing::Test {
+class ToolUnderHostileUse : public marrowfen::testing::ToolTest {
  protected:
   // A results page for the searched words that lists "shop-a" only.
   FixtureServer server{[](const Request& request) {
     return marrowfen::testing::resultsResponse(request, "<p>shop-a</p>");
   }};
 
-  fs::path dir =
-      fs::temp_directory_path() / ("marrowfen-hostile-" + std::to_string(::getpid()) + "-" +
-                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-  void SetUp() override { fs::create_directories(dir); }
-  void TearDown() override { fs::remove_all(dir); }
-
-  ToolSpawn spawnOf(std::vector<std::string> args, const std::string& input = "") {
-    ToolSpawn spawn;
-    spawn.args = std::move(args);
-    spawn.proxy = server.address("");
-    spawn.stdinPath = (dir / "stdin").string();
-    spawn.stdoutPath = (dir / "stdout").string();
-    spawn.stderrPath = (dir / "stderr").string();
-    std::ofstream(spawn.stdinPath, std::ios::binary) << input;
-    return spawn;
-  }
-
-  ToolResult run(const ToolSpawn& spawn) {
-    ToolResult result;
-    const pid_t pid = marrowfen::testing::startTool(spawn);
-    if (pid < 0) {
-      ADD_FAILURE() << "cannot start " << MARROWFEN_CHECK_PATH;
-      return result;
-    }
-    marrowfen::testing::waitTool(pid, result);
-    if (!spawn.closeStdout && spawn.stdoutFd < 0)
-      result.out = marrowfen::testing::readWholeFile(spawn.stdoutPath);
-    result.err = marrowfen::testing::readWholeFile(spawn.stderrPath);
-    return result;
-  }
-
-  ToolResult run(std::vector<std::string> args, const std::string& input = "") {
-    return run(spawnOf(std::move(args), input));
-  }
+  ToolUnderHostileUse() : ToolTest("marrowfen-hostile") { defaults.proxy = server.address(""); }
 
   // One query with --json, its object parsed back.
   nlohmann::json json(const std::string& itemName, const std::string& id, int expectedStatus) {
@@ -216,32 +177,15 @@ TEST_F(ToolUnderHostileUse, AClosedStandardOutputIsAnError) {
 }
 
 TEST_F(ToolUnderHostileUse, AReaderThatWentAwayEndsTheToolBySigpipe) {
-  // SIGPIPE as a shell leaves it; the tool inherits it through the spawn.
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  struct sigaction saved {};
-  ASSERT_EQ(::sigaction(SIGPIPE, &byDefault, &saved), 0);
-
   std::string input;
   for (int i = 0; i < 20; ++i) input += "a\tshop-a\n";
-  int pipeFds[2];
-  ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
-  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", "-"}, input);
-  spawn.stdoutFd = pipeFds[1];
-  ToolResult r;
-  const pid_t pid = marrowfen::testing::startTool(spawn);
-  ASSERT_GT(pid, 0);
-  ::close(pipeFds[1]);
-  char first[64];
-  EXPECT_GT(::read(pipeFds[0], first, sizeof first), 0);
-  ::close(pipeFds[0]);  // as `head -1` does
-  marrowfen::testing::waitTool(pid, r);
-  ::sigaction(SIGPIPE, &saved, nullptr);
+  // SIGPIPE as a shell leaves it.
+  const ToolResult r =
+      runForAReaderThatLeaves(spawnOf({"--pace", "0", "--batch", "-"}, input), SIG_DFL);
 
   EXPECT_EQ(r.signal, SIGPIPE);
   // Quietly, as grep and curl end.
-  EXPECT_EQ(marrowfen::testing::readWholeFile(spawn.stderrPath).find("无法写入标准输出"),
-            std::string::npos);
+  EXPECT_EQ(r.err.find("无法写入标准输出"), std::string::npos);
   EXPECT_LT(server.requests().size(), 20u);
 }
 

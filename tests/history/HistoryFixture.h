@@ -5,41 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
-#include "marrowfen/check/Answer.h"
 #include "history/TimeText.h"
+#include "marrowfen/check/Answer.h"
+#include "support/TestFolder.h"
 
 namespace marrowfen::testing {
 
-// A folder of its own per test, removed afterwards.
-class HistoryFolder : public ::testing::Test {
+class HistoryFolder : public TestFolder {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("marrowfen-history-" + std::to_string(::getpid()) + "-" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-  void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(dir, ignored);
-  }
+  HistoryFolder() : TestFolder("marrowfen-history") {}
 };
-
-inline std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // An answer `minutes` after a fixed day, for tables of cases.
 inline Answer answerAt(int minutes, AnswerResult result, std::optional<int> place = std::nullopt,

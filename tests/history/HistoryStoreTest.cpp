@@ -7,11 +7,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "support/ToolProcess.h"
 #include "tests/history/HistoryFixture.h"
 
 namespace {
@@ -25,8 +28,8 @@ using marrowfen::history::HistoryRecorder;
 using marrowfen::history::HistoryStore;
 using marrowfen::history::StoredAnswer;
 using marrowfen::testing::answerAt;
-using marrowfen::testing::fileBytes;
 using marrowfen::testing::inChildProcess;
+using marrowfen::testing::readWholeFile;
 using marrowfen::testing::startChildProcess;
 using marrowfen::testing::waitChildProcess;
 
@@ -176,11 +179,11 @@ TEST_F(History, OlderFileIsBroughtUpToDateAndANewerOneLeftAlone) {
 
   const fs::path newer = dir / "newer.sqlite3";
   rawExecute(newer, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99");
-  const std::string before = fileBytes(newer);
+  const std::string before = readWholeFile(newer);
   auto opened = HistoryStore::open(newer);
   ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
   EXPECT_NE(std::get<HistoryError>(opened).message.find("newer"), std::string::npos);
-  EXPECT_TRUE(fileBytes(newer) == before) << "the file changed";
+  EXPECT_TRUE(readWholeFile(newer) == before) << "the file changed";
 }
 
 TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {
@@ -211,9 +214,9 @@ TEST_F(History, CorruptFileWarnsOnceAndIsLeftAsItWas) {
     std::ofstream out(file, std::ios::binary);
     for (int i = 0; i < 400; ++i) out << "not a database, but the seller's bytes\n";
   }
-  const std::string before = fileBytes(file);
+  const std::string before = readWholeFile(file);
   EXPECT_EQ(recordWarnings(file, 3), 1);
-  EXPECT_TRUE(fileBytes(file) == before) << "the file changed";
+  EXPECT_TRUE(readWholeFile(file) == before) << "the file changed";
   EXPECT_FALSE(fs::exists(file.string() + "-wal"));
 }
 
@@ -226,14 +229,14 @@ TEST_F(History, ReadOnlyFolderWarnsOnceAndLeavesTheFileAlone) {
   // As root the folder's mode binds only once the child has become nobody.
   for (const fs::path& path : {dir, dir / "data", folder, file})
     ASSERT_EQ(::chown(path.c_str(), 65534, 65534), ::geteuid() == 0 ? 0 : -1);
-  const std::string before = fileBytes(file);
+  const std::string before = readWholeFile(file);
   ::chmod(folder.c_str(), 0500);
   EXPECT_EQ(inChildProcess([&] { return recordWarnings(file, 3); }, true), 1);
   // A folder where the file cannot even be made: one warning too.
   EXPECT_EQ(inChildProcess([&] { return recordWarnings(folder / "sub" / "h.sqlite3", 3); }, true),
             1);
   ::chmod(folder.c_str(), 0700);
-  EXPECT_TRUE(fileBytes(file) == before) << "the file changed";
+  EXPECT_TRUE(readWholeFile(file) == before) << "the file changed";
   HistoryStore store = open();
   EXPECT_EQ(all(store).size(), 1u);
 }
@@ -243,7 +246,7 @@ TEST_F(History, FullFileSystemWarnsOnceAndKeepsWhatWasStored) {
     HistoryStore store = open();
     ASSERT_FALSE(store.record(answerAt(0, AnswerResult::Found)));
   }
-  const std::string before = fileBytes(file);
+  const std::string before = readWholeFile(file);
   // A file size limit fails every write past it, as a full disk does.
   const int warnings = inChildProcess([&] {
     int count = 0;
@@ -256,7 +259,7 @@ TEST_F(History, FullFileSystemWarnsOnceAndKeepsWhatWasStored) {
     return count;
   });
   EXPECT_EQ(warnings, 1);
-  EXPECT_TRUE(fileBytes(file) == before) << "the file changed";
+  EXPECT_TRUE(readWholeFile(file) == before) << "the file changed";
   HistoryStore store = open();
   const auto answers = all(store);
   ASSERT_EQ(answers.size(), 1u);

@@ -131,44 +131,6 @@ Response items(const MarketplaceScript& script, const Request& request) {
   return response;
 }
 
-Response loginPage(const Request& request) {
-  const std::string back = unescape(request.queryParameter("redirectURL").value_or(""));
-  // Into an attribute: escaped for the characters an address may hold.
-  std::string attribute;
-  for (char c : back) {
-    if (c == '&') {
-      attribute += "&amp;";
-    } else if (c == '"') {
-      attribute += "&quot;";
-    } else if (c == '<') {
-      attribute += "&lt;";
-    } else {
-      attribute += c;
-    }
-  }
-  return html(
-      "<html><head><meta charset=\"utf-8\"><title>淘宝网 - 登录</title></head><body>"
-      "<form method=\"get\" action=\"/havanaone/login/submit\">"
-      "<input name=\"account\" autofocus>"
-      "<input type=\"hidden\" name=\"redirectURL\" value=\"" +
-      attribute + "\"></form></body></html>");
-}
-
-Response submitLogin(const Request& request) {
-  const std::string account = unescape(request.queryParameter("account").value_or(""));
-  const std::string back = unescape(request.queryParameter("redirectURL").value_or(""));
-  if (account.empty() ||
-      !(back.starts_with("http://s.taobao.com/") || back.starts_with("https://s.taobao.com/"))) {
-    Response refused = html("<p>登录失败</p>");
-    refused.status = 403;
-    return refused;
-  }
-  Response response = Response::redirect(back);
-  response.headers.emplace_back("Set-Cookie", std::string(SessionCookie) + "=" + escape(account) +
-                                                  "; Domain=.taobao.com; Path=/");
-  return response;
-}
-
 std::string htmlEscaped(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -185,6 +147,31 @@ std::string htmlEscaped(std::string_view text) {
     }
   }
   return out;
+}
+
+Response loginPage(const Request& request) {
+  const std::string back = unescape(request.queryParameter("redirectURL").value_or(""));
+  return html(
+      "<html><head><meta charset=\"utf-8\"><title>淘宝网 - 登录</title></head><body>"
+      "<form method=\"get\" action=\"/havanaone/login/submit\">"
+      "<input name=\"account\" autofocus>"
+      "<input type=\"hidden\" name=\"redirectURL\" value=\"" +
+      htmlEscaped(back) + "\"></form></body></html>");
+}
+
+Response submitLogin(const Request& request) {
+  const std::string account = unescape(request.queryParameter("account").value_or(""));
+  const std::string back = unescape(request.queryParameter("redirectURL").value_or(""));
+  if (account.empty() ||
+      !(back.starts_with("http://s.taobao.com/") || back.starts_with("https://s.taobao.com/"))) {
+    Response refused = html("<p>登录失败</p>");
+    refused.status = 403;
+    return refused;
+  }
+  Response response = Response::redirect(back);
+  response.headers.emplace_back("Set-Cookie", std::string(SessionCookie) + "=" + escape(account) +
+                                                  "; Domain=.taobao.com; Path=/");
+  return response;
 }
 
 // Today's page: cards drawn from the listing interface's JSONP answer, with

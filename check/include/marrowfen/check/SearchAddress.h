@@ -6,7 +6,9 @@
 
 namespace marrowfen {
 
-// The text as GB18030 bytes, a lone surrogate as U+FFFD's.
+// The text as the Encoding Standard's gb18030 encoder gives it, a lone
+// surrogate as U+FFFD's bytes and U+E5E5, which gb18030 has no bytes for, as
+// "&#58853;", as a browser's form sends it.
 std::string encodeGb18030(std::u16string_view text);
 
 // The name as GB18030 bytes (GBK's bytes for every GBK character, a code for

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/BrowserMode.h"
+#include "BrowserMode.h"
 
 #include <charconv>
 #include <chrono>

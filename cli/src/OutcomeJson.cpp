@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cli/OutcomeJson.h"
+#include "OutcomeJson.h"
 
 #include <nlohmann/json.hpp>
 

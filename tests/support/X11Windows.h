@@ -5,7 +5,10 @@
 // of windows that another process shows.
 
 #include <string>
+#include <utility>
 #include <vector>
+
+struct _XDisplay;
 
 namespace marrowfen::testing {
 
@@ -14,6 +17,11 @@ struct TopLevelWindow {
   std::string name;                              // _NET_WM_NAME, else WM_NAME
   int left = 0, top = 0, width = 0, height = 0;  // in the screen's pixels
 };
+
+// The name of `window` on a connection of the caller's: _NET_WM_NAME, which
+// Qt sets in UTF-8, else WM_NAME; empty when it has neither. (Xlib's Display
+// and Window, named so that its macros stay out of the tests' sources.)
+std::string windowName(_XDisplay* display, unsigned long window);
 
 // Bottom to top, as they are stacked.
 std::vector<TopLevelWindow> mappedTopLevels();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "X11Windows.h"
+#include "support/X11Windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,6 +22,8 @@ struct XFreeDeleter {
 
 DisplayHandle openDisplay() { return DisplayHandle(XOpenDisplay(nullptr)); }
 
+}  // namespace
+
 std::string windowName(Display* display, Window window) {
   const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
   const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -42,8 +44,6 @@ std::string windowName(Display* display, Window window) {
   }
   return {};
 }
-
-}  // namespace
 
 std::vector<TopLevelWindow> mappedTopLevels() {
   std::vector<TopLevelWindow> found;

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The parts the commands pass one another by reference, for headers that need
+// no more than their names.
+namespace marrowfen {
+class AnswerSubscriber;
+class BrowserMode;
+}  // namespace marrowfen
+
+namespace marrowfen::cli {
+class Console;
+struct Options;
+}  // namespace marrowfen::cli

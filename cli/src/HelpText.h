@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <string_view>
+
+namespace marrowfen::cli {
+
+// What --help prints.
+std::u16string_view helpText();
+
+}  // namespace marrowfen::cli

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marrowfen::cli {
+
+// Every option, as parsed in one place.
+struct Options {
+  std::optional<std::string> batch;
+  std::optional<std::string> inputCharset;
+  bool json = false;
+  bool browser = false;
+  bool login = false;
+  bool history = false;
+  bool csv = false;
+  bool noHistory = false;
+  std::optional<std::string> watch;
+  std::optional<std::string> settleForTests;  // the engine's settle times, for the test suite
+  std::chrono::duration<double> pace{1.0};
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> operands;
+};
+
+}  // namespace marrowfen::cli
