@@ -45,19 +45,39 @@ const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
 
 void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
-  const std::string charset = marrowfen::charsetForLabel(kind.label);
+  const marrowfen::Encoding encoding = marrowfen::charsetForLabel(kind.label);
   const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
   const std::u16string words = marrowfen::utf8ToUtf16(Words);
   constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
     marrowfen::PageVerdict verdict(words, id, marrowfen::taobao());
-    marrowfen::BodyScanner scanner(charset, &verdict);
+    marrowfen::BodyScanner scanner(encoding, &verdict.search());
     for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
       const std::string_view read = std::string_view(page).substr(at, ReadBytes);
       scanner.take(read, at + read.size() == page.size());
     }
     if (!verdict.idFound()) state.SkipWithError("the ID is on the page but was not found");
     benchmark::DoNotOptimize(verdict.idFound());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(page.size()));
+}
+
+// The decoder alone, in the transfer's reads, on the mostly-Chinese page's
+// bytes read as each double-byte encoding: a lead and a trail in 0xA1-0xFE
+// are a character (or an error) in all of them, so each decoder's
+// two-byte path is what the time goes to.
+void decodeOnly(benchmark::State& state, marrowfen::Encoding encoding) {
+  const std::string& page = cachedPage(ChineseGbk, static_cast<std::size_t>(state.range(0)));
+  constexpr std::size_t ReadBytes = 65536;
+  for (auto _ : state) {
+    marrowfen::TextDecoder decoder(encoding);
+    std::u16string text;
+    for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
+      const std::string_view read = std::string_view(page).substr(at, ReadBytes);
+      decoder.decode(read, at + read.size() == page.size(), text);
+    }
+    benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.size()));
@@ -117,6 +137,22 @@ BENCHMARK_CAPTURE(decodeAndSearch, utf8, Utf8)
 BENCHMARK_CAPTURE(iconvDecode, utf8, Utf8)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(decodeOnly, gbk, marrowfen::Encoding::Gbk)
+    ->Arg(OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeOnly, big5, marrowfen::Encoding::Big5)
+    ->Arg(OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeOnly, euc_kr, marrowfen::Encoding::EucKr)
+    ->Arg(OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeOnly, euc_jp, marrowfen::Encoding::EucJp)
+    ->Arg(OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decodeOnly, shift_jis, marrowfen::Encoding::ShiftJis)
+    ->Arg(OneMiB)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

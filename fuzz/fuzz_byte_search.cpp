@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "BodyScanner.h"
-#include "marrowfen/check/NeedleSearch.h"
+#include "NeedleSearch.h"
+#include "marrowfen/check/Charset.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace {
@@ -28,7 +29,7 @@ void require(bool condition, const char* what) {
 // The charsets the byte search serves, and one it leaves to decoding.
 constexpr std::array Charsets{"UTF-8", "gb18030", "gbk", "windows-1252"};
 
-std::vector<bool> foundByBytes(std::string_view charset,
+std::vector<bool> foundByBytes(marrowfen::Encoding charset,
                                const std::vector<marrowfen::Needle>& needles,
                                std::string_view bytes, const std::vector<std::size_t>& cuts,
                                std::size_t maxHeld) {
@@ -51,8 +52,8 @@ std::vector<bool> foundByBytes(std::string_view charset,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const std::string charset =
-      Charsets[input.ConsumeIntegralInRange<std::size_t>(0, Charsets.size() - 1)];
+  const marrowfen::Encoding charset = marrowfen::charsetForLabel(
+      Charsets[input.ConsumeIntegralInRange<std::size_t>(0, Charsets.size() - 1)]);
   std::vector<std::size_t> cuts(input.ConsumeIntegralInRange<std::size_t>(0, 8));
   for (auto& cut : cuts) cut = input.ConsumeIntegral<std::uint16_t>();
   // A small limit makes the hand-over to decoding happen in short inputs too.

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "NeedleSearch.h"
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/Encoding.h"
-#include "marrowfen/check/NeedleSearch.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace {
@@ -39,7 +39,7 @@ std::vector<std::string> makeLabels() {
   };
   for (const std::string_view name : marrowfen::EncodingNames) {
     const bool covered = std::any_of(labels.begin(), labels.end(), [&](const std::string& label) {
-      return marrowfen::charsetForLabel(label) == name;
+      return marrowfen::encodingName(marrowfen::charsetForLabel(label)) == name;
     });
     if (!covered) labels.emplace_back(name);
   }
@@ -95,7 +95,7 @@ void requireSameFindsInPieces(std::u16string_view text, std::vector<marrowfen::N
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<std::string> labels = makeLabels();
   FuzzedDataProvider input(data, size);
-  const std::string charset = marrowfen::charsetForLabel(
+  const marrowfen::Encoding charset = marrowfen::charsetForLabel(
       labels[input.ConsumeIntegralInRange<std::size_t>(0, labels.size() - 1)]);
   // Up to eight cut points, taken from the input so the fuzzer steers them.
   std::vector<std::size_t> cuts(input.ConsumeIntegralInRange<std::size_t>(0, 8));

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "marrowfen/check/AsciiCase.h"
+#include "AsciiCase.h"
 #include "FingerprintScan.h"
 
 namespace {

@@ -23,9 +23,8 @@ void require(bool condition, const char* what) {
   std::abort();
 }
 
-bool isEncoding(const std::string& name) {
-  const auto encoding = marrowfen::encodingForName(name);
-  return encoding && marrowfen::encodingName(*encoding) == name;
+bool isEncoding(marrowfen::Encoding encoding) {
+  return static_cast<std::size_t>(encoding) < marrowfen::EncodingNames.size();
 }
 
 }  // namespace
@@ -36,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body = input.ConsumeRemainingBytesAsString();
 
   const marrowfen::SniffedCharset sniffed = marrowfen::sniffCharset(contentType, body);
-  require(isEncoding(sniffed.name), "the sniffed charset is an encoding, by its own name");
+  require(isEncoding(sniffed.encoding), "the sniffed charset is an encoding");
 
   switch (sniffed.bomLength) {
     case 0:
@@ -44,11 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       require(body.starts_with("\xFE\xFF") || body.starts_with("\xFF\xFE"),
               "a two-byte mark is a UTF-16 mark");
-      require(sniffed.name.starts_with("UTF-16"), "a UTF-16 mark gives UTF-16");
+      require(sniffed.encoding == marrowfen::Encoding::Utf16Be ||
+                  sniffed.encoding == marrowfen::Encoding::Utf16Le,
+              "a UTF-16 mark gives UTF-16");
       break;
     case 3:
       require(body.starts_with("\xEF\xBB\xBF"), "a three-byte mark is UTF-8's");
-      require(sniffed.name == "UTF-8", "UTF-8's mark gives UTF-8");
+      require(sniffed.encoding == marrowfen::Encoding::Utf8, "UTF-8's mark gives UTF-8");
       break;
     default:
       require(false, "a byte-order mark is 0, 2 or 3 bytes");
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (body.size() > 1024) {
     const marrowfen::SniffedCharset prefix =
         marrowfen::sniffCharset(contentType, std::string_view(body).substr(0, 1024));
-    require(prefix.name == sniffed.name && prefix.bomLength == sniffed.bomLength,
+    require(prefix.encoding == sniffed.encoding && prefix.bomLength == sniffed.bomLength,
             "bytes past the first 1,024 do not change the charset");
   }
 

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "AsciiCase.h"
+
 namespace marrowfen {
 
 struct BodyInflater::Stream {
@@ -38,7 +40,7 @@ std::optional<BodyInflater::Coding> BodyInflater::codingOf(std::string_view cont
   std::string value;
   for (char c : contentEncoding) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-    value += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    value += lowerAscii(c);
   }
   if (value == "gzip" || value == "x-gzip") return Coding::Gzip;
   if (value == "deflate") return Coding::Deflate;

@@ -2,17 +2,13 @@
 #include "BodyScanner.h"
 
 #include "ByteNeedleSearch.h"
-#include "marrowfen/check/NeedleSearch.h"
-#include "marrowfen/check/TextSink.h"
+#include "NeedleSearch.h"
 
 namespace marrowfen {
 
-BodyScanner::BodyScanner(std::string_view charset, TextSink* sink, std::size_t maxHeldBytes)
-    : charset_(charset), sink_(sink) {
-  if (NeedleSearch* needles = sink_ ? sink_->needleSearch() : nullptr) {
-    byteSearch_ = ByteNeedleSearch::make(charset_, *needles, maxHeldBytes);
-  }
-  if (!byteSearch_) decoder_.emplace(charset_);
+BodyScanner::BodyScanner(Encoding encoding, NeedleSearch* search, std::size_t maxHeldBytes)
+    : search_(search), decoder_(encoding) {
+  if (search_) byteSearch_ = ByteNeedleSearch::make(encoding, *search_, maxHeldBytes);
 }
 
 BodyScanner::~BodyScanner() = default;
@@ -23,15 +19,15 @@ void BodyScanner::take(std::string_view bytes, bool last) {
   if (byteSearch_) {
     byteSearch_->take(bytes, last);
     if (!byteSearch_->handingOver()) return;
-    // Decoding goes on from a character boundary among the bytes held.
+    // Decoding goes on from a character boundary among the bytes held, where
+    // the decoder has nothing pending yet.
     const std::string rest = byteSearch_->takeOver();
     byteSearch_.reset();
-    decoder_.emplace(charset_);
-    decoder_->decode(rest, last, text_);
+    decoder_.decode(rest, last, text_);
   } else {
-    decoder_->decode(bytes, last, text_);
+    decoder_.decode(bytes, last, text_);
   }
-  if (sink_) sink_->take(text_);
+  if (search_) search_->take(text_);
 }
 
 }  // namespace marrowfen

@@ -6,22 +6,24 @@
 #include <string>
 #include <string_view>
 
+#include "marrowfen/check/Encoding.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 
 class ByteNeedleSearch;
-class TextSink;
+class NeedleSearch;
 
-// Takes a body's bytes in one charset as they arrive, in any split, and
-// either decodes them into text (handed to a sink, or kept) or, when the sink
-// only looks for needles and the charset allows it, looks for them in the
-// bytes themselves. Both ways give the sink the same answer.
+// Takes a body's bytes in one encoding as they arrive, in any split, and
+// either decodes them into text (handed to a search, or kept) or, when the
+// encoding and the needles allow it, looks for the search's needles in the
+// bytes themselves. Both ways give the search the same answer.
 class BodyScanner {
  public:
-  // Without a sink the whole text is kept in text(). `maxHeldBytes` bounds
-  // what a byte search holds before it hands over to decoding.
-  BodyScanner(std::string_view charset, TextSink* sink,
+  // Without a search the whole text is kept in text(); `search` must outlive
+  // the scanner. `maxHeldBytes` bounds what a byte search holds before it
+  // hands over to decoding.
+  BodyScanner(Encoding encoding, NeedleSearch* search,
               std::size_t maxHeldBytes = std::size_t{1} << 20);
   ~BodyScanner();
   BodyScanner(BodyScanner&&) noexcept;
@@ -29,14 +31,13 @@ class BodyScanner {
 
   // Pass `last` with the final piece (it may be empty).
   void take(std::string_view bytes, bool last);
-  // The text so far, or with a sink what it still holds.
+  // The text so far, or with a search what it still holds.
   std::u16string& text() { return text_; }
   bool searchingBytes() const { return byteSearch_ != nullptr; }
 
  private:
-  std::string charset_;
-  TextSink* sink_;
-  std::optional<TextDecoder> decoder_;
+  NeedleSearch* search_;
+  TextDecoder decoder_;
   std::unique_ptr<ByteNeedleSearch> byteSearch_;
   std::u16string text_;
 };

@@ -5,10 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "marrowfen/check/AsciiCase.h"
-#include "marrowfen/check/Encoding.h"
+#include "AsciiCase.h"
 #include "marrowfen/check/SearchAddress.h"
-#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 
@@ -38,18 +36,11 @@ bool hasLoneSurrogate(std::u16string_view text) {
   return false;
 }
 
-std::string lowered(std::string bytes) {
-  std::transform(bytes.begin(), bytes.end(), bytes.begin(), [](char c) { return lowerAscii(c); });
-  return bytes;
-}
-
 }  // namespace
 
-std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(std::string_view charset,
-                                                         NeedleSearch& search,
+std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(Encoding encoding, NeedleSearch& search,
                                                          std::size_t maxHeldBytes) {
   Family family;
-  const std::optional<Encoding> encoding = encodingForName(charset);
   if (encoding == Encoding::Utf8) {
     family = Family::Utf8;
   } else if (encoding == Encoding::Gbk || encoding == Encoding::Gb18030) {
@@ -74,19 +65,19 @@ std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(std::string_view charse
       bytes = encodeGb18030(needle.text);
       // The encoder and the decoder come from different tables: only a needle
       // that decodes back to itself can be looked for by its bytes.
-      if (decodeText(bytes, charset) != needle.text) return nullptr;
+      if (decodeText(bytes, encoding) != needle.text) return nullptr;
     }
-    if (needle.ignoreAsciiCase) bytes = lowered(std::move(bytes));
+    if (needle.ignoreAsciiCase) lowerAsciiInPlace(bytes);
     patterns.push_back({i, std::move(bytes), needle.ignoreAsciiCase});
   }
-  return std::unique_ptr<ByteNeedleSearch>(new ByteNeedleSearch(
-      family, std::string(charset), search, std::move(patterns), maxHeldBytes));
+  return std::unique_ptr<ByteNeedleSearch>(
+      new ByteNeedleSearch(family, encoding, search, std::move(patterns), maxHeldBytes));
 }
 
-ByteNeedleSearch::ByteNeedleSearch(Family family, std::string charset, NeedleSearch& search,
+ByteNeedleSearch::ByteNeedleSearch(Family family, Encoding encoding, NeedleSearch& search,
                                    std::vector<Pattern> patterns, std::size_t maxHeldBytes)
     : family_(family),
-      charset_(std::move(charset)),
+      decoder_(encoding),
       search_(search),
       patterns_(std::move(patterns)),
       maxHeldBytes_(maxHeldBytes) {}
@@ -124,14 +115,12 @@ bool ByteNeedleSearch::confirm(const Pattern& pattern, std::size_t at, bool last
     handingOver_ = true;
     return false;
   }
-  std::u16string text;
-  TextDecoder decoder(charset_);
-  decoder.decode(std::string_view(held_).substr(from, to - from), last && to == held_.size(), text);
-  if (pattern.folded) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char16_t c) { return lowerAscii(c); });
-  }
-  return text.find(search_.needles()[pattern.needle].text) != std::u16string::npos;
+  decoded_.clear();
+  decoder_.reset();
+  decoder_.decode(std::string_view(held_).substr(from, to - from), last && to == held_.size(),
+                  decoded_);
+  if (pattern.folded) lowerAsciiInPlace(decoded_);
+  return decoded_.find(search_.needles()[pattern.needle].text) != std::u16string::npos;
 }
 
 // Candidates of `pattern` that end before searched_ were decided already.

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "FingerprintScan.h"
-#include "marrowfen/check/NeedleSearch.h"
+#include "NeedleSearch.h"
+#include "marrowfen/check/Encoding.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 
@@ -33,14 +35,14 @@ namespace marrowfen {
 // the same bytes again and again.
 class ByteNeedleSearch {
  public:
-  // Null when `charset` or one of the pending needles of `search` does not
+  // Null when `encoding` or one of the pending needles of `search` does not
   // allow an exact byte search. `search` must outlive the result; what is
   // found is marked on it.
   // Past `maxHeldBytes` without a byte that starts a character, or past
   // `maxHeldBytes` decoded to confirm candidates beyond the bytes taken, it
   // hands over.
   static constexpr std::size_t DefaultMaxHeldBytes = std::size_t{1} << 20;
-  static std::unique_ptr<ByteNeedleSearch> make(std::string_view charset, NeedleSearch& search,
+  static std::unique_ptr<ByteNeedleSearch> make(Encoding encoding, NeedleSearch& search,
                                                 std::size_t maxHeldBytes = DefaultMaxHeldBytes);
   ~ByteNeedleSearch();
   ByteNeedleSearch(const ByteNeedleSearch&) = delete;
@@ -65,7 +67,7 @@ class ByteNeedleSearch {
   };
   enum class Family { Utf8, Gb18030 };
 
-  ByteNeedleSearch(Family family, std::string charset, NeedleSearch& search,
+  ByteNeedleSearch(Family family, Encoding encoding, NeedleSearch& search,
                    std::vector<Pattern> patterns, std::size_t maxHeldBytes);
   bool startsCharacter(unsigned char byte) const;
   std::size_t lookahead() const;
@@ -80,7 +82,9 @@ class ByteNeedleSearch {
   void trim();
 
   Family family_;
-  std::string charset_;
+  // Decodes the bytes around a candidate; one for the page, reset each time.
+  TextDecoder decoder_;
+  std::u16string decoded_;
   NeedleSearch& search_;
   std::vector<Pattern> patterns_;
   std::size_t maxHeldBytes_;

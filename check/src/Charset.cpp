@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AsciiCase.h"
+
 namespace marrowfen {
 namespace {
 
@@ -16,14 +18,6 @@ bool isAsciiWhitespace(char c) {
 }
 
 bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char toAsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return toAsciiLower(x) == toAsciiLower(y);
-         });
-}
 
 bool startsWithIgnoringAsciiCase(std::string_view text, std::size_t pos, std::string_view prefix) {
   return pos <= text.size() && text.size() - pos >= prefix.size() &&
@@ -36,11 +30,11 @@ std::string_view trimAsciiWhitespace(std::string_view text) {
   return text;
 }
 
-SniffedCharset sniffBom(std::string_view body) {
-  if (body.starts_with("\xEF\xBB\xBF")) return {std::string(encodingName(Encoding::Utf8)), 3};
-  if (body.starts_with("\xFE\xFF")) return {std::string(encodingName(Encoding::Utf16Be)), 2};
-  if (body.starts_with("\xFF\xFE")) return {std::string(encodingName(Encoding::Utf16Le)), 2};
-  return {};
+std::optional<SniffedCharset> sniffBom(std::string_view body) {
+  if (body.starts_with("\xEF\xBB\xBF")) return SniffedCharset{Encoding::Utf8, 3};
+  if (body.starts_with("\xFE\xFF")) return SniffedCharset{Encoding::Utf16Be, 2};
+  if (body.starts_with("\xFF\xFE")) return SniffedCharset{Encoding::Utf16Le, 2};
+  return std::nullopt;
 }
 
 // The charset parameter of a Content-Type value; empty when there is none.
@@ -194,7 +188,7 @@ class Prescan {
         break;
       }
       if (c == '/' || c == '>') return Next::Attribute;
-      name_ += toAsciiLower(c);
+      name_ += lowerAscii(c);
     }
     while (pos_ < text_.size() && isAsciiWhitespace(text_[pos_])) ++pos_;
     if (pos_ >= text_.size()) return Next::RanOut;
@@ -206,7 +200,7 @@ class Prescan {
           ++pos_;
           return Next::Attribute;
         }
-        value_ += toAsciiLower(text_[pos_]);
+        value_ += lowerAscii(text_[pos_]);
       }
     }
     if (quote == '>') return Next::Attribute;
@@ -214,7 +208,7 @@ class Prescan {
       if (pos_ >= text_.size()) return Next::RanOut;
       const char c = text_[pos_];
       if (isAsciiWhitespace(c) || c == '>') return Next::Attribute;
-      value_ += toAsciiLower(c);
+      value_ += lowerAscii(c);
     }
   }
 
@@ -294,23 +288,23 @@ std::optional<Encoding> xmlDeclarationEncoding(std::string_view text) {
 
 }  // namespace
 
-std::string charsetForLabel(std::string_view label) {
-  return std::string(encodingName(encodingForLabel(label).value_or(DefaultEncoding)));
+Encoding charsetForLabel(std::string_view label) {
+  return encodingForLabel(label).value_or(DefaultEncoding);
 }
 
 SniffedCharset sniffCharset(std::string_view contentType, std::string_view bodyStart) {
-  if (SniffedCharset bom = sniffBom(bodyStart); bom.bomLength != 0) return bom;
+  if (const std::optional<SniffedCharset> bom = sniffBom(bodyStart)) return *bom;
 
   // A label the Standard does not know is ignored, as browsers do, and the
   // page's own declaration decides.
   if (const auto encoding = encodingForLabel(headerCharsetLabel(contentType))) {
-    return {std::string(encodingName(*encoding)), 0};
+    return {*encoding, 0};
   }
 
   const std::string_view head = bodyStart.substr(0, std::min(bodyStart.size(), PrescanLength));
   std::optional<Encoding> declared = Prescan(head).run();
   if (!declared) declared = xmlDeclarationEncoding(head);
-  return {std::string(encodingName(declared.value_or(DefaultEncoding))), 0};
+  return {declared.value_or(DefaultEncoding), 0};
 }
 
 }  // namespace marrowfen

@@ -14,10 +14,10 @@
 #include "BodyScanner.h"
 #include "CHandles.h"
 #include "CurlStart.h"
+#include "NeedleSearch.h"
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/Marketplace.h"
-#include "marrowfen/check/TextSink.h"
 
 namespace marrowfen {
 
@@ -46,9 +46,9 @@ struct CurlTransfer {
   std::size_t received = 0;
   std::string head;                    // the first bytes, until the charset is decided
   std::optional<BodyScanner> scanner;  // once the charset is decided
-  // When set, the text goes to the sink as it arrives and is not kept: a
+  // When set, the page goes to this search as it arrives and is not kept: a
   // search needs the answer, not the page.
-  TextSink* sink = nullptr;
+  NeedleSearch* sink = nullptr;
   TransferStop stop;
   std::string contentEncoding;  // of the current response
   // Undoes the final response's Content-Encoding; made at its first body byte.
@@ -85,7 +85,7 @@ struct CurlTransfer {
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
     bomLength = charset.bomLength;
-    scanner.emplace(charset.name, sink);
+    scanner.emplace(charset.encoding, sink);
     curl_off_t length = -1;
     if (!sink && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
@@ -386,7 +386,7 @@ PageText FetchPageText(std::string_view address, const FetchOptions& options) {
   return page;
 }
 
-PageText FetchPageInto(FetchSession& session, std::string_view address, TextSink& sink,
+PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
                        const FetchOptions& options) {
   CurlTransfer transfer;
   transfer.sink = &sink;

@@ -10,7 +10,7 @@
 namespace marrowfen {
 
 class FetchSession;
-class TextSink;
+class NeedleSearch;
 
 struct PageText {
   std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
@@ -32,10 +32,11 @@ struct PageText {
 PageText FetchPageText(std::string_view address, const FetchOptions& options = {});
 PageText FetchPageText(FetchSession& session, std::string_view address,
                        const FetchOptions& options = {});
-// The same fetch, handing the text to `sink` as it arrives instead of keeping
-// it: the result's text stays empty. Once the sink is settled the rest of the
-// body is read but no longer decoded.
-PageText FetchPageInto(FetchSession& session, std::string_view address, TextSink& sink,
+// The same fetch, looking for the needles of `sink` as the body arrives (in
+// its bytes where that is exact, else in its text) instead of keeping it: the
+// result's text stays empty. Once the search is settled the rest of the body
+// is read but no longer searched.
+PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
                        const FetchOptions& options = {});
 
 }  // namespace marrowfen

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "AsciiCase.h"
 #include "EncodingData.h"
 
 namespace marrowfen {
@@ -10,14 +11,6 @@ namespace {
 
 bool isAsciiWhitespace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-char toAsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return toAsciiLower(x) == toAsciiLower(y);
-         });
 }
 
 // No label is longer than this; anything longer is unknown.
@@ -30,7 +23,7 @@ std::optional<Encoding> encodingForLabel(std::string_view label) {
   while (!label.empty() && isAsciiWhitespace(label.back())) label.remove_suffix(1);
   if (label.empty() || label.size() > MaxLabelLength) return std::nullopt;
   char buffer[MaxLabelLength];
-  std::transform(label.begin(), label.end(), buffer, toAsciiLower);
+  std::transform(label.begin(), label.end(), buffer, lowerAscii<char>);
   const std::string_view key(buffer, label.size());
 
   const auto& labels = encoding_data::Labels;

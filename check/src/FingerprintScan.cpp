@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "marrowfen/check/AsciiCase.h"
+#include "AsciiCase.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #define MARROWFEN_X86 1
@@ -129,8 +129,8 @@ __attribute__((target("ssse3"))) std::size_t FingerprintScan::scanSsse3(
           _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
       groups = _mm_and_si128(groups, _mm_and_si128(lows, highs));
     }
-    auto candidates = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(groups, zero))) &
-                      0xFFFFu;
+    auto candidates =
+        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(groups, zero))) & 0xFFFFu;
     if (candidates == 0) continue;
     alignas(Width) std::uint8_t perByte[Width];
     _mm_store_si128(reinterpret_cast<__m128i*>(perByte), groups);
@@ -161,8 +161,7 @@ __attribute__((target("avx2"))) std::size_t FingerprintScan::scanAvx2(
   for (; at + Width + MaxFingerprintBytes - 1 <= haystack.size(); at += Width) {
     __m256i groups = _mm256_set1_epi8(-1);
     for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
-      const __m256i block =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + k));
+      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + k));
       const __m256i lows = _mm256_shuffle_epi8(low[k], _mm256_and_si256(block, nibble));
       const __m256i highs =
           _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble));

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "marrowfen/check/NeedleSearch.h"
+#include "NeedleSearch.h"
 
 #include <string.h>  // memmem
 
 #include <algorithm>
+
+#include "AsciiCase.h"
 
 namespace marrowfen {
 
@@ -25,11 +27,6 @@ bool contains(std::u16string_view text, std::u16string_view needle) {
   return false;
 }
 
-void lowerAsciiInto(std::u16string_view text, std::u16string& out) {
-  out.resize(text.size());
-  std::transform(text.begin(), text.end(), out.begin(), [](char16_t c) { return lowerAscii(c); });
-}
-
 }  // namespace
 
 NeedleSearch::NeedleSearch(std::vector<Needle> needles)
@@ -37,20 +34,18 @@ NeedleSearch::NeedleSearch(std::vector<Needle> needles)
   for (Needle& needle : needles_) {
     if (needle.text.empty()) continue;
     ++pending_;
-    if (needle.ignoreAsciiCase) {
-      anyFolded_ = true;
-      for (char16_t& c : needle.text) c = lowerAscii(c);
-    }
+    if (needle.ignoreAsciiCase) lowerAsciiInPlace(needle.text);
   }
 }
 
 NeedleSearch::NeedleSearch(std::u16string_view needle)
-    : NeedleSearch(std::vector<Needle>{{std::u16string(needle), false}}) {}
+    : NeedleSearch(std::vector<Needle>{{std::u16string(needle)}}) {}
 
 void NeedleSearch::markFound(std::size_t needle) {
   if (found_[needle] || needles_[needle].text.empty()) return;
   found_[needle] = true;
   --pending_;
+  if (needles_[needle].settles) settledByNeedle_ = true;
 }
 
 void NeedleSearch::take(std::u16string& text) {
@@ -64,7 +59,8 @@ void NeedleSearch::take(std::u16string& text) {
     const Needle& needle = needles_[i];
     if (found_[i] || needle.text.empty()) continue;
     if (needle.ignoreAsciiCase && !foldedReady) {
-      lowerAsciiInto(text, folded_);
+      folded_.assign(text);
+      lowerAsciiInPlace(folded_);
       foldedReady = true;
     }
     if (contains(needle.ignoreAsciiCase ? std::u16string_view(folded_) : text, needle.text)) {

@@ -2,7 +2,10 @@
 #include "marrowfen/check/PageVerdict.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
+
+#include "NeedleSearch.h"
 
 namespace marrowfen {
 
@@ -10,55 +13,43 @@ namespace {
 
 std::u16string widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::u16string escaped(std::u16string_view word, std::u16string_view (*escape)(char16_t)) {
+struct Escape {
+  char16_t c;
+  std::u16string_view as;
+};
+
+// How a results page writes a word of the query in its mark-up.
+constexpr std::array<Escape, 5> HtmlEscapes{{
+    {u'&', u"&amp;"},
+    {u'<', u"&lt;"},
+    {u'>', u"&gt;"},
+    {u'"', u"&quot;"},
+    {u'\'', u"&#39;"},
+}};
+
+// And in its inline JSON, where only HTML-sensitive ASCII is escaped.
+constexpr std::array<Escape, 6> JsonEscapes{{
+    {u'&', u"\\u0026"},
+    {u'<', u"\\u003c"},
+    {u'>', u"\\u003e"},
+    {u'=', u"\\u003d"},
+    {u'\'', u"\\u0027"},
+    {u'"', u"\\\""},
+}};
+
+template <std::size_t N>
+std::u16string escaped(std::u16string_view word, const std::array<Escape, N>& escapes) {
   std::u16string out;
   for (char16_t c : word) {
-    const std::u16string_view replacement = escape(c);
-    if (replacement.empty()) {
+    const auto* escape = std::find_if(escapes.begin(), escapes.end(),
+                                      [c](const Escape& candidate) { return candidate.c == c; });
+    if (escape == escapes.end()) {
       out += c;
     } else {
-      out += replacement;
+      out += escape->as;
     }
   }
   return out;
-}
-
-// How a results page writes a word of the query in its mark-up.
-std::u16string_view htmlEscape(char16_t c) {
-  switch (c) {
-    case u'&':
-      return u"&amp;";
-    case u'<':
-      return u"&lt;";
-    case u'>':
-      return u"&gt;";
-    case u'"':
-      return u"&quot;";
-    case u'\'':
-      return u"&#39;";
-    default:
-      return {};
-  }
-}
-
-// And in its inline JSON, where only HTML-sensitive ASCII is escaped.
-std::u16string_view jsonEscape(char16_t c) {
-  switch (c) {
-    case u'&':
-      return u"\\u0026";
-    case u'<':
-      return u"\\u003c";
-    case u'>':
-      return u"\\u003e";
-    case u'=':
-      return u"\\u003d";
-    case u'\'':
-      return u"\\u0027";
-    case u'"':
-      return u"\\\"";
-    default:
-      return {};
-  }
 }
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
@@ -123,7 +114,7 @@ std::u16string_view ambiguityOf(std::u16string_view itemName, std::u16string_vie
   // title runs them into its fixed tail.
   const std::u16string title = std::u16string(itemName) + std::u16string(PageFixedTexts[0]);
   for (const std::u16string& echo :
-       {title, escaped(itemName, htmlEscape), escaped(itemName, jsonEscape)}) {
+       {title, escaped(itemName, HtmlEscapes), escaped(itemName, JsonEscapes)}) {
     if (contains(echo, id)) return IdInWordsReason;
   }
   return {};
@@ -139,19 +130,19 @@ void addUnique(std::vector<Needle>& needles, std::size_t first, std::u16string f
                bool ignoreAsciiCase) {
   const bool seen = std::any_of(needles.begin() + static_cast<std::ptrdiff_t>(first), needles.end(),
                                 [&](const Needle& needle) { return needle.text == form; });
-  if (!seen) needles.push_back({std::move(form), ignoreAsciiCase});
+  if (!seen) needles.push_back({std::move(form), ignoreAsciiCase, false});
 }
 
 Plan plan(std::u16string_view itemName, std::u16string_view wangwangId,
           const Marketplace& marketplace) {
   Plan plan;
   for (std::u16string_view marker : marketplace.blockMarkers)
-    plan.needles.push_back({std::u16string(marker), false});
+    plan.needles.push_back({std::u16string(marker), false, true});
   const std::size_t firstIdForm = plan.needles.size();
   if (!wangwangId.empty()) {
     for (std::u16string form :
-         {std::u16string(wangwangId), escaped(wangwangId, htmlEscape),
-          escaped(wangwangId, jsonEscape), referenced(wangwangId, Reference::HexUpper),
+         {std::u16string(wangwangId), escaped(wangwangId, HtmlEscapes),
+          escaped(wangwangId, JsonEscapes), referenced(wangwangId, Reference::HexUpper),
           referenced(wangwangId, Reference::HexLower), referenced(wangwangId, Reference::Decimal),
           referenced(wangwangId, Reference::JsonLower),
           referenced(wangwangId, Reference::JsonUpper)}) {
@@ -161,7 +152,7 @@ Plan plan(std::u16string_view itemName, std::u16string_view wangwangId,
   plan.idEnd = plan.needles.size();
   for (const std::u16string& word : searchWords(itemName)) {
     const std::size_t first = plan.needles.size();
-    for (std::u16string form : {word, escaped(word, htmlEscape), escaped(word, jsonEscape)})
+    for (std::u16string form : {word, escaped(word, HtmlEscapes), escaped(word, JsonEscapes)})
       addUnique(plan.needles, first, std::move(form), true);
     plan.words.emplace_back(first, plan.needles.size());
   }
@@ -202,38 +193,39 @@ std::u16string_view trimmedWangwangId(std::u16string_view wangwangId) {
 
 PageVerdict::PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
                          const Marketplace& marketplace)
-    : marketplace_(&marketplace), search_(std::vector<Needle>{}) {
+    : marketplace_(&marketplace) {
   const std::u16string_view id = trimmedWangwangId(wangwangId);
   ambiguity_ = ambiguityOf(itemName, id);
   Plan p = plan(itemName, id, marketplace);
   idEnd_ = p.idEnd;
   words_ = std::move(p.words);
-  search_ = NeedleSearch(std::move(p.needles));
+  search_ = std::make_unique<NeedleSearch>(std::move(p.needles));
 }
 
-bool PageVerdict::blocked() const {
-  for (std::size_t i = 0; i < marketplace_->blockMarkers.size(); ++i) {
-    if (search_.found(FirstMarker + i)) return true;
+PageVerdict::~PageVerdict() = default;
+PageVerdict::PageVerdict(PageVerdict&&) noexcept = default;
+PageVerdict& PageVerdict::operator=(PageVerdict&&) noexcept = default;
+
+void PageVerdict::take(std::u16string& text) { search_->take(text); }
+
+// The block markers settle the search (see plan), so its own word is the
+// verdict's.
+bool PageVerdict::settled() const { return search_->settled(); }
+
+bool PageVerdict::anyFound(std::size_t first, std::size_t last) const {
+  for (std::size_t i = first; i < last; ++i) {
+    if (search_->found(i)) return true;
   }
   return false;
 }
 
-bool PageVerdict::idFound() const {
-  for (std::size_t i = FirstMarker + marketplace_->blockMarkers.size(); i < idEnd_; ++i) {
-    if (search_.found(i)) return true;
-  }
-  return false;
-}
+bool PageVerdict::blocked() const { return anyFound(FirstMarker, idStart()); }
 
-bool PageVerdict::settled() const { return blocked() || search_.settled(); }
+bool PageVerdict::idFound() const { return anyFound(idStart(), idEnd_); }
 
 bool PageVerdict::wordsNamed() const {
-  return std::all_of(words_.begin(), words_.end(), [&](const auto& word) {
-    for (std::size_t i = word.first; i < word.second; ++i) {
-      if (search_.found(i)) return true;
-    }
-    return false;
-  });
+  return std::all_of(words_.begin(), words_.end(),
+                     [&](const auto& word) { return anyFound(word.first, word.second); });
 }
 
 std::optional<Verdict> PageVerdict::placeFailure(const PageFacts& facts) const {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "AsciiCase.h"
 #include "CHandles.h"
 #include "marrowfen/check/SearchAddress.h"
 
@@ -23,12 +24,6 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return (x | 0x20) == (y | 0x20);
-         });
-}
-
 // libcurl's no_proxy: "*", or entries that name a host and the hosts under it.
 bool bypassed(std::string_view host) {
   std::optional<std::string> list = variable("no_proxy");
@@ -42,9 +37,9 @@ bool bypassed(std::string_view host) {
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     while (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
     if (entry.empty()) continue;
-    if (equalIgnoringCase(host, entry)) return true;
+    if (equalsIgnoringAsciiCase(host, entry)) return true;
     if (host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
-        equalIgnoringCase(host.substr(host.size() - entry.size()), entry))
+        equalsIgnoringAsciiCase(host.substr(host.size() - entry.size()), entry))
       return true;
   }
   return false;
@@ -59,8 +54,7 @@ std::optional<ProxyVariable> proxyVariableFor(std::string_view address) {
   // only the lower-case name for http.
   const std::string lower = scheme + "_proxy";
   std::string upper = lower;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+  std::transform(upper.begin(), upper.end(), upper.begin(), upperAscii<char>);
   const char* names[] = {lower.c_str(), scheme == "http" ? nullptr : upper.c_str(), "all_proxy",
                          "ALL_PROXY"};
   for (const char* name : names) {
@@ -81,8 +75,7 @@ bool proxyValueUsable(std::string_view value) {
   if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
   const CurlText scheme(part);
   std::string name(scheme.get());
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+  lowerAsciiInPlace(name);
   const bool known = name == "http" || name == "https" || name == "socks4" || name == "socks4a" ||
                      name == "socks5" || name == "socks5h";
   if (!known) return false;

@@ -47,7 +47,7 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
   PageVerdict verdict(itemName, wangwangId, options.marketplace);
   std::optional<FetchSession> ownSession;
   FetchSession& session = options.session ? *options.session : ownSession.emplace();
-  const PageText page = FetchPageInto(session, address, verdict, options.fetch);
+  const PageText page = FetchPageInto(session, address, verdict.search(), options.fetch);
 
   PageFacts facts;
   facts.httpStatus = page.httpStatus;

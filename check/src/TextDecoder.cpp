@@ -6,13 +6,13 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
-#include "marrowfen/check/Charset.h"
 #include "EncodingData.h"
 #include "Utf16.h"
 
@@ -71,19 +71,189 @@ char32_t gb18030RangesCodePoint(std::uint32_t pointer) {
   return static_cast<char32_t>(range.codePoint + pointer - range.pointer);
 }
 
-Encoding encodingOrDefault(std::string_view charset) {
-  return encodingForName(charset).value_or(DefaultEncoding);
-}
+// The double-byte encodings, each described by what the one loop below
+// (decodeDoubleByte) asks of it:
+// - single(byte): for a byte of 0x80 or more that is no lead byte, the unit it
+//   stands for (U+FFFD when it is an error); 0 for a lead byte.
+// - pair(lead, trail, state, out): writes the character of a lead and a trail
+//   byte and returns where it stopped writing; null when they are none.
+// - startsLonger(state, lead, trail): whether a lead and a trail that are no
+//   character begin a longer sequence, now held in the state.
+// - pending(state) and step(state, p, out): a longer sequence under way, and
+//   one step of it on the byte at p (which it may leave to be read again).
+// An error on an ASCII trail byte leaves that byte to be read again, as the
+// Standard does for every one of them.
+
+// gbk and gb18030 share this decoder, as in the Standard.
+struct Gb18030Kind {
+  static char16_t single(Byte byte) {
+    if (byte == 0x80) return 0x20AC;
+    return byte == 0xFF ? ReplacementCharacter : 0;
+  }
+  static char16_t* pair(Byte lead, Byte trail, const auto&, char16_t* o) {
+    if (!inRange(trail, 0x40, 0x7E) && !inRange(trail, 0x80, 0xFE)) return nullptr;
+    const char16_t codePoint =
+        encoding_data::Gb18030Index[(lead - 0x81u) * 190 +
+                                    (trail - (trail < 0x7F ? 0x40u : 0x41u))];
+    if (codePoint == 0) return nullptr;
+    *o++ = codePoint;
+    return o;
+  }
+  // A digit after the lead byte: the second of four bytes.
+  static bool startsLonger(auto& s, Byte lead, Byte trail) {
+    if (!inRange(trail, 0x30, 0x39)) return false;
+    s.lead = lead;
+    s.second = trail;
+    return true;
+  }
+  static bool pending(const auto& s) { return s.second != 0; }
+  static char16_t* step(auto& s, const Byte*& p, char16_t* o) {
+    const Byte byte = *p;
+    if (s.third != 0) {
+      if (!inRange(byte, 0x30, 0x39)) {
+        // The Standard puts second, third and this byte back: the second is
+        // a digit, which stands for itself, and the third a lead byte.
+        *o++ = ReplacementCharacter;
+        *o++ = s.second;
+        s.lead = s.third;
+        s.second = s.third = 0;
+        return o;
+      }
+      ++p;
+      const auto pointer = static_cast<std::uint32_t>(
+          (((s.lead - 0x81) * 10 + s.second - 0x30) * 126 + s.third - 0x81) * 10 + byte - 0x30);
+      s.lead = s.second = s.third = 0;
+      const char32_t codePoint = gb18030RangesCodePoint(pointer);
+      if (codePoint == 0) {
+        *o++ = ReplacementCharacter;
+        return o;
+      }
+      return putCodePoint(o, codePoint);
+    }
+    if (inRange(byte, 0x81, 0xFE)) {
+      s.third = byte;
+      ++p;
+      return o;
+    }
+    // Second and this byte go back: the digit stands for itself.
+    *o++ = ReplacementCharacter;
+    *o++ = s.second;
+    s.lead = s.second = 0;
+    return o;
+  }
+};
+
+// The encodings with nothing longer than two bytes.
+struct TwoBytesOnly {
+  static bool startsLonger(const auto&, Byte, Byte) { return false; }
+  static bool pending(const auto&) { return false; }
+  static char16_t* step(const auto&, const Byte*&, char16_t* o) { return o; }
+};
+
+struct Big5Kind : TwoBytesOnly {
+  static char16_t single(Byte byte) { return inRange(byte, 0x81, 0xFE) ? 0 : ReplacementCharacter; }
+  static char16_t* pair(Byte lead, Byte trail, const auto&, char16_t* o) {
+    if (!inRange(trail, 0x40, 0x7E) && !inRange(trail, 0xA1, 0xFE)) return nullptr;
+    const unsigned pointer = (lead - 0x81u) * 157 + (trail - (trail < 0x7F ? 0x40u : 0x62u));
+    // Four pointers stand for a letter and a combining mark.
+    struct Composite {
+      unsigned pointer;
+      char16_t letter;
+      char16_t mark;
+    };
+    static constexpr Composite Composites[]{
+        {1133, 0x00CA, 0x0304},
+        {1135, 0x00CA, 0x030C},
+        {1164, 0x00EA, 0x0304},
+        {1166, 0x00EA, 0x030C},
+    };
+    for (const Composite& composite : Composites) {
+      if (composite.pointer != pointer) continue;
+      *o++ = composite.letter;
+      *o++ = composite.mark;
+      return o;
+    }
+    const char32_t codePoint = encoding_data::Big5Index[pointer];
+    return codePoint != 0 ? putCodePoint(o, codePoint) : nullptr;
+  }
+};
+
+struct EucKrKind : TwoBytesOnly {
+  static char16_t single(Byte byte) { return inRange(byte, 0x81, 0xFE) ? 0 : ReplacementCharacter; }
+  static char16_t* pair(Byte lead, Byte trail, const auto&, char16_t* o) {
+    if (!inRange(trail, 0x41, 0xFE)) return nullptr;
+    const char16_t codePoint = encoding_data::EucKrIndex[(lead - 0x81u) * 190 + trail - 0x41u];
+    if (codePoint == 0) return nullptr;
+    *o++ = codePoint;
+    return o;
+  }
+};
+
+struct ShiftJisKind : TwoBytesOnly {
+  static char16_t single(Byte byte) {
+    if (byte == 0x80) return 0x80;
+    if (inRange(byte, 0xA1, 0xDF)) return static_cast<char16_t>(0xFF61 - 0xA1 + byte);
+    return inRange(byte, 0x81, 0x9F) || inRange(byte, 0xE0, 0xFC) ? 0 : ReplacementCharacter;
+  }
+  static char16_t* pair(Byte lead, Byte trail, const auto&, char16_t* o) {
+    if (!inRange(trail, 0x40, 0x7E) && !inRange(trail, 0x80, 0xFC)) return nullptr;
+    const unsigned pointer =
+        (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188 + trail - (trail < 0x7F ? 0x40u : 0x41u);
+    // The Standard's end-user-defined area, mapped to private use.
+    const char16_t codePoint = inRange(pointer, 8836, 10715)
+                                   ? static_cast<char16_t>(0xE000 - 8836 + pointer)
+                                   : encoding_data::Jis0208Index[pointer];
+    if (codePoint == 0) return nullptr;
+    *o++ = codePoint;
+    return o;
+  }
+};
+
+// EUC-JP's 0x8E leads a half-width katakana, and 0x8F a JIS X 0212 pair.
+struct EucJpKind : TwoBytesOnly {
+  static char16_t single(Byte byte) {
+    return byte == 0x8E || byte == 0x8F || inRange(byte, 0xA1, 0xFE) ? 0 : ReplacementCharacter;
+  }
+  static char16_t* pair(Byte lead, Byte trail, auto& s, char16_t* o) {
+    const bool jis0212 = s.jis0212;
+    s.jis0212 = false;
+    char16_t codePoint = 0;
+    if (lead == 0x8E && inRange(trail, 0xA1, 0xDF)) {
+      codePoint = static_cast<char16_t>(0xFF61 - 0xA1 + trail);
+    } else if (inRange(lead, 0xA1, 0xFE) && inRange(trail, 0xA1, 0xFE)) {
+      const unsigned pointer = (lead - 0xA1u) * 94 + trail - 0xA1u;
+      codePoint =
+          jis0212 ? encoding_data::Jis0212Index[pointer] : encoding_data::Jis0208Index[pointer];
+    }
+    if (codePoint == 0) return nullptr;
+    *o++ = codePoint;
+    return o;
+  }
+  static bool startsLonger(auto& s, Byte lead, Byte trail) {
+    if (lead != 0x8F || !inRange(trail, 0xA1, 0xFE)) return false;
+    s.jis0212 = true;
+    s.lead = trail;
+    return true;
+  }
+};
+
+// x-user-defined is a single-byte encoding whose upper half runs through a
+// block of private use, so it gets a table like the others.
+constexpr std::array<char16_t, 128> XUserDefinedIndex = [] {
+  std::array<char16_t, 128> index{};
+  for (std::size_t i = 0; i < index.size(); ++i) index[i] = static_cast<char16_t>(0xF780 + i);
+  return index;
+}();
 
 }  // namespace
 
 TextDecoder::TextDecoder(Encoding encoding) : encoding_(encoding) {
   if (isSingleByte(encoding)) {
     singleByteIndex_ = encoding_data::SingleByteIndexes[singleByteSlot(encoding)].data();
+  } else if (encoding == Encoding::XUserDefined) {
+    singleByteIndex_ = XUserDefinedIndex.data();
   }
 }
-
-TextDecoder::TextDecoder(std::string_view charset) : TextDecoder(encodingOrDefault(charset)) {}
 
 // The bytes are decoded exactly as given: a byte-order mark is kept as
 // U+FEFF. Callers skip the mark by the length sniffCharset reports.
@@ -103,22 +273,22 @@ void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out)
       break;
     case Encoding::Gbk:
     case Encoding::Gb18030:
-      o = decodeGb18030(p, end, o);
+      o = decodeDoubleByte<Gb18030Kind>(p, end, o);
       break;
     case Encoding::Big5:
-      o = decodeBig5(p, end, o);
+      o = decodeDoubleByte<Big5Kind>(p, end, o);
       break;
     case Encoding::EucJp:
-      o = decodeEucJp(p, end, o);
+      o = decodeDoubleByte<EucJpKind>(p, end, o);
       break;
     case Encoding::Iso2022Jp:
       o = decodeIso2022Jp(p, end, o);
       break;
     case Encoding::ShiftJis:
-      o = decodeShiftJis(p, end, o);
+      o = decodeDoubleByte<ShiftJisKind>(p, end, o);
       break;
     case Encoding::EucKr:
-      o = decodeEucKr(p, end, o);
+      o = decodeDoubleByte<EucKrKind>(p, end, o);
       break;
     case Encoding::Replacement:
       // One U+FFFD for a stream with any bytes at all, then nothing: the
@@ -131,9 +301,6 @@ void TextDecoder::decode(std::string_view bytes, bool last, std::u16string& out)
     case Encoding::Utf16Be:
     case Encoding::Utf16Le:
       o = decodeUtf16(p, end, o);
-      break;
-    case Encoding::XUserDefined:
-      o = decodeXUserDefined(p, end, o);
       break;
     default:
       o = decodeSingleByte(p, end, o);
@@ -220,107 +387,12 @@ char16_t* TextDecoder::decodeUtf8(const Byte* p, const Byte* end, char16_t* o) {
   return o;
 }
 
-// gbk and gb18030 share this decoder, as in the Standard.
-char16_t* TextDecoder::decodeGb18030(const Byte* p, const Byte* end, char16_t* o) {
-  State& s = state_;
-  while (p < end) {
-    if (s.lead == 0) {
-      const Byte byte = *p;
-      if (byte < 0x80) {
-        const std::size_t run = widenAsciiRun(p, end, o);
-        p += run;
-        o += run;
-        continue;
-      }
-      ++p;
-      if (byte == 0x80) {
-        *o++ = 0x20AC;
-        continue;
-      }
-      if (byte == 0xFF) {
-        *o++ = ReplacementCharacter;
-        continue;
-      }
-      if (p == end) {
-        s.lead = byte;
-        break;
-      }
-      // Most of a Chinese page is two-byte characters: the trail byte is
-      // looked at right here instead of going round the loop.
-      const Byte trail = *p;
-      if (inRange(trail, 0x40, 0x7E) || inRange(trail, 0x80, 0xFE)) {
-        const char16_t codePoint =
-            encoding_data::Gb18030Index[(byte - 0x81u) * 190 +
-                                        (trail - (trail < 0x7F ? 0x40u : 0x41u))];
-        if (codePoint != 0) {
-          *o++ = codePoint;
-          ++p;
-          continue;
-        }
-      }
-      s.lead = byte;
-      continue;
-    }
-
-    const Byte byte = *p;
-    if (s.third != 0) {
-      if (!inRange(byte, 0x30, 0x39)) {
-        // The Standard puts second, third and this byte back: the second is
-        // a digit, which stands for itself, and the third a lead byte.
-        *o++ = ReplacementCharacter;
-        *o++ = s.second;
-        s.lead = s.third;
-        s.second = s.third = 0;
-        continue;
-      }
-      ++p;
-      const auto pointer = static_cast<std::uint32_t>(
-          (((s.lead - 0x81) * 10 + s.second - 0x30) * 126 + s.third - 0x81) * 10 + byte - 0x30);
-      s.lead = s.second = s.third = 0;
-      const char32_t codePoint = gb18030RangesCodePoint(pointer);
-      if (codePoint == 0) {
-        *o++ = ReplacementCharacter;
-      } else {
-        o = putCodePoint(o, codePoint);
-      }
-      continue;
-    }
-    if (s.second != 0) {
-      if (inRange(byte, 0x81, 0xFE)) {
-        s.third = byte;
-        ++p;
-        continue;
-      }
-      // Second and this byte go back: the digit stands for itself.
-      *o++ = ReplacementCharacter;
-      *o++ = s.second;
-      s.lead = s.second = 0;
-      continue;
-    }
-    if (inRange(byte, 0x30, 0x39)) {
-      s.second = byte;
-      ++p;
-      continue;
-    }
-    const Byte lead = s.lead;
-    s.lead = 0;
-    char16_t codePoint = 0;
-    if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFE)) {
-      codePoint =
-          encoding_data::Gb18030Index[(lead - 0x81u) * 190 + (byte - (byte < 0x7F ? 0x40u : 0x41u))];
-    }
-    if (codePoint != 0) {
-      *o++ = codePoint;
-      ++p;
-      continue;
-    }
-    *o++ = ReplacementCharacter;
-    if (byte >= 0x80) ++p;  // an ASCII byte is read again
-  }
-  return o;
-}
-
-char16_t* TextDecoder::decodeBig5(const Byte* p, const Byte* end, char16_t* o) {
+// One loop for every double-byte encoding; Kind says what its bytes mean.
+// Most of a page in one is mark-up and two-byte characters: both are taken
+// whole here, a lead byte and its trail in one go, without a trip through
+// the held state unless a piece ends between them.
+template <typename Kind>
+char16_t* TextDecoder::decodeDoubleByte(const Byte* p, const Byte* end, char16_t* o) {
   State& s = state_;
   while (p < end) {
     Byte lead = s.lead;
@@ -333,8 +405,8 @@ char16_t* TextDecoder::decodeBig5(const Byte* p, const Byte* end, char16_t* o) {
         continue;
       }
       ++p;
-      if (!inRange(byte, 0x81, 0xFE)) {
-        *o++ = ReplacementCharacter;
+      if (const char16_t unit = Kind::single(byte); unit != 0) {
+        *o++ = unit;
         continue;
       }
       if (p == end) {
@@ -342,96 +414,23 @@ char16_t* TextDecoder::decodeBig5(const Byte* p, const Byte* end, char16_t* o) {
         break;
       }
       lead = byte;
+    } else if (Kind::pending(s)) {
+      o = Kind::step(s, p, o);
+      continue;
     }
     s.lead = 0;
-    const Byte byte = *p;
-    char32_t codePoint = 0;
-    if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0xA1, 0xFE)) {
-      const unsigned pointer = (lead - 0x81u) * 157 + (byte - (byte < 0x7F ? 0x40u : 0x62u));
-      // Four pointers stand for a letter and a combining mark.
-      switch (pointer) {
-        case 1133:
-          *o++ = 0x00CA;
-          *o++ = 0x0304;
-          ++p;
-          continue;
-        case 1135:
-          *o++ = 0x00CA;
-          *o++ = 0x030C;
-          ++p;
-          continue;
-        case 1164:
-          *o++ = 0x00EA;
-          *o++ = 0x0304;
-          ++p;
-          continue;
-        case 1166:
-          *o++ = 0x00EA;
-          *o++ = 0x030C;
-          ++p;
-          continue;
-        default:
-          codePoint = encoding_data::Big5Index[pointer];
-      }
+    const Byte trail = *p;
+    if (char16_t* const next = Kind::pair(lead, trail, s, o)) {
+      o = next;
+      ++p;
+      continue;
     }
-    if (codePoint != 0) {
-      o = putCodePoint(o, codePoint);
+    if (Kind::startsLonger(s, lead, trail)) {
       ++p;
       continue;
     }
     *o++ = ReplacementCharacter;
-    if (byte >= 0x80) ++p;  // an ASCII byte is read again
-  }
-  return o;
-}
-
-char16_t* TextDecoder::decodeEucJp(const Byte* p, const Byte* end, char16_t* o) {
-  State& s = state_;
-  while (p < end) {
-    const Byte byte = *p;
-    if (s.lead == 0) {
-      if (byte < 0x80) {
-        const std::size_t run = widenAsciiRun(p, end, o);
-        p += run;
-        o += run;
-        continue;
-      }
-      ++p;
-      if (byte == 0x8E || byte == 0x8F || inRange(byte, 0xA1, 0xFE)) {
-        s.lead = byte;
-      } else {
-        *o++ = ReplacementCharacter;
-      }
-      continue;
-    }
-    if (s.lead == 0x8E && inRange(byte, 0xA1, 0xDF)) {
-      s.lead = 0;
-      *o++ = static_cast<char16_t>(0xFF61 - 0xA1 + byte);
-      ++p;
-      continue;
-    }
-    if (s.lead == 0x8F && inRange(byte, 0xA1, 0xFE)) {
-      s.jis0212 = true;
-      s.lead = byte;
-      ++p;
-      continue;
-    }
-    const Byte lead = s.lead;
-    s.lead = 0;
-    char16_t codePoint = 0;
-    if (inRange(lead, 0xA1, 0xFE) && inRange(byte, 0xA1, 0xFE)) {
-      const unsigned pointer = (lead - 0xA1u) * 94 + byte - 0xA1u;
-      codePoint =
-          s.jis0212 ? encoding_data::Jis0212Index[pointer] : encoding_data::Jis0208Index[pointer];
-    }
-    s.jis0212 = false;
-    if (codePoint != 0) {
-      *o++ = codePoint;
-      ++p;
-      continue;
-    }
-    *o++ = ReplacementCharacter;
-    if (byte >= 0x80) ++p;  // an ASCII byte is read again
+    if (trail >= 0x80) ++p;  // an ASCII byte is read again
   }
   return o;
 }
@@ -533,97 +532,6 @@ bool TextDecoder::iso2022JpStep(int byte, char16_t*& o, Again& again) {
   return true;
 }
 
-char16_t* TextDecoder::decodeShiftJis(const Byte* p, const Byte* end, char16_t* o) {
-  State& s = state_;
-  while (p < end) {
-    Byte lead = s.lead;
-    if (lead == 0) {
-      const Byte byte = *p;
-      if (byte < 0x80) {
-        const std::size_t run = widenAsciiRun(p, end, o);
-        p += run;
-        o += run;
-        continue;
-      }
-      ++p;
-      if (byte == 0x80) {
-        *o++ = 0x80;
-        continue;
-      }
-      if (inRange(byte, 0xA1, 0xDF)) {
-        *o++ = static_cast<char16_t>(0xFF61 - 0xA1 + byte);
-        continue;
-      }
-      if (!inRange(byte, 0x81, 0x9F) && !inRange(byte, 0xE0, 0xFC)) {
-        *o++ = ReplacementCharacter;
-        continue;
-      }
-      if (p == end) {
-        s.lead = byte;
-        break;
-      }
-      lead = byte;
-    }
-    s.lead = 0;
-    const Byte byte = *p;
-    char16_t codePoint = 0;
-    if (inRange(byte, 0x40, 0x7E) || inRange(byte, 0x80, 0xFC)) {
-      const unsigned pointer =
-          (lead - (lead < 0xA0 ? 0x81u : 0xC1u)) * 188 + byte - (byte < 0x7F ? 0x40u : 0x41u);
-      // The Standard's end-user-defined area, mapped to private use.
-      codePoint = inRange(pointer, 8836, 10715) ? static_cast<char16_t>(0xE000 - 8836 + pointer)
-                                                : encoding_data::Jis0208Index[pointer];
-    }
-    if (codePoint != 0) {
-      *o++ = codePoint;
-      ++p;
-      continue;
-    }
-    *o++ = ReplacementCharacter;
-    if (byte >= 0x80) ++p;  // an ASCII byte is read again
-  }
-  return o;
-}
-
-char16_t* TextDecoder::decodeEucKr(const Byte* p, const Byte* end, char16_t* o) {
-  State& s = state_;
-  while (p < end) {
-    Byte lead = s.lead;
-    if (lead == 0) {
-      const Byte byte = *p;
-      if (byte < 0x80) {
-        const std::size_t run = widenAsciiRun(p, end, o);
-        p += run;
-        o += run;
-        continue;
-      }
-      ++p;
-      if (!inRange(byte, 0x81, 0xFE)) {
-        *o++ = ReplacementCharacter;
-        continue;
-      }
-      if (p == end) {
-        s.lead = byte;
-        break;
-      }
-      lead = byte;
-    }
-    s.lead = 0;
-    const Byte byte = *p;
-    const char16_t codePoint = inRange(byte, 0x41, 0xFE)
-                                   ? encoding_data::EucKrIndex[(lead - 0x81u) * 190 + byte - 0x41u]
-                                   : 0;
-    if (codePoint != 0) {
-      *o++ = codePoint;
-      ++p;
-      continue;
-    }
-    *o++ = ReplacementCharacter;
-    if (byte >= 0x80) ++p;  // an ASCII byte is read again
-  }
-  return o;
-}
-
 char16_t* TextDecoder::decodeUtf16(const Byte* p, const Byte* end, char16_t* o) {
   State& s = state_;
   const bool bigEndian = encoding_ == Encoding::Utf16Be;
@@ -676,19 +584,6 @@ char16_t* TextDecoder::decodeSingleByte(const Byte* p, const Byte* end, char16_t
   return o;
 }
 
-char16_t* TextDecoder::decodeXUserDefined(const Byte* p, const Byte* end, char16_t* o) {
-  while (p < end) {
-    if (*p < 0x80) {
-      const std::size_t run = widenAsciiRun(p, end, o);
-      p += run;
-      o += run;
-      continue;
-    }
-    *o++ = static_cast<char16_t>(0xF780 + *p++ - 0x80);
-  }
-  return o;
-}
-
 char16_t* TextDecoder::finish(char16_t* o) {
   const State& s = state_;
   switch (encoding_) {
@@ -728,10 +623,6 @@ std::u16string decodeText(std::string_view bytes, Encoding encoding) {
   std::u16string text;
   TextDecoder(encoding).decode(bytes, true, text);
   return text;
-}
-
-std::u16string decodeText(std::string_view bytes, std::string_view charset) {
-  return decodeText(bytes, encodingOrDefault(charset));
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8) { return decodeText(utf8, Encoding::Utf8); }

@@ -6,7 +6,8 @@
 
 #include "BodyScanner.h"
 #include "ByteNeedleSearch.h"
-#include "marrowfen/check/NeedleSearch.h"
+#include "NeedleSearch.h"
+#include "marrowfen/check/Charset.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
@@ -24,19 +25,20 @@ struct Case {
 // where it is offered and through decoding where it is not.
 void expectSameAnswerAtEverySplit(const Case& c, std::size_t maxHeld = std::size_t{1} << 20) {
   // The reference: decode the whole page, then search its text.
+  const Encoding encoding = charsetForLabel(c.charset);
   NeedleSearch reference(std::vector<Needle>{c.needle});
-  std::u16string text = decodeText(c.bytes, c.charset);
+  std::u16string text = decodeText(c.bytes, encoding);
   reference.take(text);
   ASSERT_EQ(reference.found(0), c.found) << "the case itself is wrong";
   for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
     NeedleSearch search(std::vector<Needle>{c.needle});
-    BodyScanner scanner(c.charset, &search, maxHeld);
+    BodyScanner scanner(encoding, &search, maxHeld);
     scanner.take(std::string_view(c.bytes).substr(0, cut), false);
     scanner.take(std::string_view(c.bytes).substr(cut), true);
     EXPECT_EQ(search.found(0), c.found) << "cut at " << cut;
   }
   NeedleSearch search(std::vector<Needle>{c.needle});
-  BodyScanner scanner(c.charset, &search, maxHeld);
+  BodyScanner scanner(encoding, &search, maxHeld);
   for (char byte : c.bytes) scanner.take(std::string_view(&byte, 1), false);
   scanner.take({}, true);
   EXPECT_EQ(search.found(0), c.found) << "byte by byte";
@@ -150,7 +152,8 @@ TEST(ByteNeedleSearch, IsOfferedOnlyWhereItIsExact) {
   for (const Offer& offer : offers) {
     SCOPED_TRACE(std::string(offer.charset) + " " + utf16ToUtf8(offer.needle));
     NeedleSearch search(offer.needle);
-    EXPECT_EQ(ByteNeedleSearch::make(offer.charset, search) != nullptr, offer.offered);
+    EXPECT_EQ(ByteNeedleSearch::make(charsetForLabel(offer.charset), search) != nullptr,
+              offer.offered);
   }
 }
 
@@ -205,14 +208,15 @@ TEST(ByteNeedleSearch, HandsOverWhenConfirmingCostsMoreThanDecoding) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.name);
     NeedleSearch search(std::vector<Needle>{{u"旺店乙", false}});
-    BodyScanner scanner("gbk", &search, 4096);
+    BodyScanner scanner(Encoding::Gbk, &search, 4096);
     ASSERT_TRUE(scanner.searchingBytes());
     for (std::size_t at = 0; at < run.bytes.size(); at += 1024) {
       scanner.take(std::string_view(run.bytes).substr(at, 1024), at + 1024 >= run.bytes.size());
     }
     EXPECT_EQ(search.found(0), run.found);
     EXPECT_EQ(scanner.searchingBytes(), run.stillSearchingBytes);
-    EXPECT_EQ(search.found(0), decodeText(run.bytes, "gbk").find(u"旺店乙") != std::u16string::npos)
+    EXPECT_EQ(search.found(0),
+              decodeText(run.bytes, Encoding::Gbk).find(u"旺店乙") != std::u16string::npos)
         << "the reference disagrees";
   }
 }

@@ -29,15 +29,14 @@ TEST(EncodingLabels, EveryLabelOfTheStandardGivesItsEncoding) {
       SCOPED_TRACE(name);
       ASSERT_TRUE(encodingForName(name).has_value());
       EXPECT_EQ(encodingName(*encodingForName(name)), name);
-      EXPECT_EQ(TextDecoder(name).encoding(), *encodingForName(name));
       for (const auto& entry : encoding.at("labels")) {
         const std::string label = entry;
         SCOPED_TRACE(label);
         ++labels;
-        EXPECT_EQ(charsetForLabel(label), name);
+        EXPECT_EQ(encodingName(charsetForLabel(label)), name);
         std::string shouted = label;
         for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        EXPECT_EQ(charsetForLabel(" \t" + shouted + "\r\n\f"), name);
+        EXPECT_EQ(encodingName(charsetForLabel(" \t" + shouted + "\r\n\f")), name);
       }
     }
   }
@@ -67,7 +66,7 @@ void PrintTo(const LabelCase& c, std::ostream* out) {
 class CharsetForLabel : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(CharsetForLabel, MapsToTheEncodingBrowsersUse) {
-  EXPECT_EQ(charsetForLabel(GetParam().label), GetParam().expected);
+  EXPECT_EQ(encodingName(charsetForLabel(GetParam().label)), GetParam().expected);
 }
 
 // Near misses and names of other systems are no labels.
@@ -95,7 +94,7 @@ class SniffCharset : public testing::TestWithParam<SniffCase> {};
 
 TEST_P(SniffCharset, PicksTheDeclaredCharset) {
   const SniffedCharset sniffed = sniffCharset(GetParam().contentType, GetParam().body);
-  EXPECT_EQ(sniffed.name, GetParam().expectedName);
+  EXPECT_EQ(encodingName(sniffed.encoding), GetParam().expectedName);
   EXPECT_EQ(sniffed.bomLength, GetParam().expectedBomLength);
 }
 
@@ -217,18 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SniffCharsetPrescan, AMetaCutByThe1024ByteLimitDeclaresNothing) {
   const std::string meta = "<meta charset=\"utf-8\">";
   const std::string body = std::string(1024 - meta.size() + 1, ' ') + meta;
-  EXPECT_EQ(sniffCharset("", body).name, DefaultCodePage);
+  EXPECT_EQ(encodingName(sniffCharset("", body).encoding), DefaultCodePage);
 }
 
 TEST(SniffCharsetPrescan, ReadsAMetaWithinTheFirst1024Bytes) {
   const std::string meta = "<meta charset=\"utf-8\">";
   const std::string body = std::string(1024 - meta.size(), ' ') + meta + std::string(5000, 'x');
-  EXPECT_EQ(sniffCharset("", body).name, "UTF-8");
+  EXPECT_EQ(encodingName(sniffCharset("", body).encoding), "UTF-8");
 }
 
 TEST(SniffCharsetPrescan, IgnoresAMetaBeyondTheFirst1024Bytes) {
   const std::string body = std::string(1024, ' ') + "<meta charset=\"utf-8\">";
-  EXPECT_EQ(sniffCharset("", body).name, DefaultCodePage);
+  EXPECT_EQ(encodingName(sniffCharset("", body).encoding), DefaultCodePage);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@
 #include <vector>
 
 #include "CurlTransfer.h"
+#include "NeedleSearch.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/TextDecoder.h"
-#include "marrowfen/check/TextSink.h"
 #include "support/FixtureServer.h"
 #include "support/PageContains.h"
 #include "support/ProxyFreeEnvironment.h"
@@ -663,10 +663,12 @@ TEST_F(FetchTest, RefusedPortCannotConnect) {
 
 // A sink that fails as it takes the text: only a shortage of memory is told as one.
 TEST_F(FetchTest, AnExceptionInTheSinkIsToldAsWhatItIs) {
-  struct ThrowingSink : TextSink {
+  // U+FFFD cannot be looked for in the bytes, so the page is decoded and
+  // handed to take.
+  struct ThrowingSink : NeedleSearch {
+    ThrowingSink() : NeedleSearch(u"\uFFFD") {}
     std::function<void()> fail;
     void take(std::u16string&) override { fail(); }
-    bool settled() const override { return false; }
   };
   struct Case {
     const char* name;

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "marrowfen/check/AsciiCase.h"
+#include "AsciiCase.h"
 #include "FingerprintScan.h"
 
 namespace marrowfen {

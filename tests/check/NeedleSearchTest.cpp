@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "marrowfen/check/NeedleSearch.h"
+#include "NeedleSearch.h"
 
 namespace marrowfen {
 namespace {

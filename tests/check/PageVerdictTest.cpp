@@ -56,6 +56,30 @@ TEST(PageVerdict, MarkerCutAcrossTwoReadsIsStillSeen) {
   }
 }
 
+// A fetch stops searching a page once its search is settled, so the search
+// must settle on a block marker alone (nothing later can make the page an
+// answer), and on nothing short of that while a marker could still come.
+TEST(PageVerdict, SettlesOnABlockMarkerAndOnNothingElse) {
+  const std::u16string marker(taobao().blockMarkers.front());
+  const struct {
+    const char* what;
+    std::u16string text;
+    bool settled;
+  } cases[] = {
+      {"nothing yet", u"", false},
+      {"the words and the ID", Title + u"<a>shop_a</a>", false},
+      {"a marker alone", u"<p>" + marker, true},
+      {"a marker beside the ID", u"<a>shop_a</a>" + marker, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageVerdict verdict(u"连衣裙", u"shop_a", taobao());
+    std::u16string text = c.text;
+    verdict.take(text);
+    EXPECT_EQ(verdict.settled(), c.settled);
+  }
+}
+
 TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
   struct Case {
     const char* name;

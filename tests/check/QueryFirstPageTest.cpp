@@ -37,7 +37,8 @@ std::u16string searchedName(const Request& request) {
   int length = 0;
   std::unique_ptr<char, decltype(&curl_free)> bytes(
       curl_easy_unescape(nullptr, q->data(), static_cast<int>(q->size()), &length), &curl_free);
-  return decodeText(std::string_view(bytes.get(), static_cast<std::size_t>(length)), "gb18030");
+  return decodeText(std::string_view(bytes.get(), static_cast<std::size_t>(length)),
+                    Encoding::Gb18030);
 }
 
 class QueryTest : public ::testing::Test {

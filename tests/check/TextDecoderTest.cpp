@@ -20,9 +20,17 @@ const std::string Utf16BeTao = "\x6D\xD8";
 const std::string Utf8Grin = "\xF0\x9F\x98\x80";
 const std::string Gb18030Grin = "\x94\x39\xFC\x36";
 
+// An encoding, named in a case as the Standard names it.
+struct CaseEncoding {
+  Encoding encoding;
+  CaseEncoding(Encoding e) : encoding(e) {}
+  CaseEncoding(const char* name) : encoding(encodingForName(name).value()) {}
+  operator Encoding() const { return encoding; }
+};
+
 struct DecodeCase {
   std::string_view what;
-  std::string charset;
+  CaseEncoding charset;
   std::string bytes;
   std::u16string expected;
 };
@@ -81,9 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"replacement: one U+FFFD for the whole body", charsetForLabel("iso-2022-kr"),
                    "shop-id " + GbkTaobao, u"\uFFFD"},
         DecodeCase{"replacement: nothing for nothing", charsetForLabel("hz-gb-2312"), "", u""},
-        DecodeCase{"a name that is no encoding's decodes as the default", "no-such-encoding",
-                   GbkTaobao, u"淘宝"},
-        DecodeCase{"nothing", std::string(DefaultCodePage), "", u""}));
+        DecodeCase{"a name that is no encoding's decodes as the default",
+                   charsetForLabel("no-such-encoding"), GbkTaobao, u"淘宝"},
+        DecodeCase{"nothing", DefaultEncoding, "", u""}));
 
 // GBK-labelled and undeclared pages are read with the gb18030 decoder, as
 // browsers read them, not with Windows' table 936.
@@ -92,15 +100,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeCase{"an emoji in four bytes", charsetForLabel("gbk"), "\xB5\xEA" + Gb18030Grin,
                    u"店\U0001F600"},
-        DecodeCase{"an extension b character in four bytes, undeclared",
-                   std::string(DefaultCodePage), "\x95\x34\xB2\x35", u"\U00020BB7"},
+        DecodeCase{"an extension b character in four bytes, undeclared", DefaultEncoding,
+                   "\x95\x34\xB2\x35", u"\U00020BB7"},
         DecodeCase{"0x80 is the euro sign", charsetForLabel("x-gbk"), "\x80", u"\u20AC"},
         DecodeCase{"a2e3 is the euro sign, not private use", charsetForLabel("gb2312"), "\xA2\xE3",
                    u"\u20AC"},
         DecodeCase{"vertical forms, not private use", charsetForLabel("gbk"),
                    "\xA6\xD9\xA6\xDF\xA6\xEC\xA6\xF3", u"\uFE10\uFE16\uFE17\uFE19"},
-        DecodeCase{"cjk characters, not private use", std::string(DefaultCodePage),
-                   "\xFE\x59\xFE\x61\xFE\xA0", u"\u9FB4\u9FB5\u9FBB"},
+        DecodeCase{"cjk characters, not private use", DefaultEncoding, "\xFE\x59\xFE\x61\xFE\xA0",
+                   u"\u9FB4\u9FB5\u9FBB"},
         DecodeCase{"a8bc is the current index's character", charsetForLabel("gbk"), "\xA8\xBC",
                    u"\u1E3F"},
         DecodeCase{"the code that lost its private-use character keeps it in four bytes",
@@ -121,11 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     InvalidBytes, DecodeText,
     testing::Values(
-        DecodeCase{"gbk, a lead byte before ascii keeps the ascii", std::string(DefaultCodePage),
-                   "\x81<b>", u"\uFFFD<b>"},
-        DecodeCase{"gbk, a lead byte before a byte no trail may be", std::string(DefaultCodePage),
+        DecodeCase{"gbk, a lead byte before ascii keeps the ascii", DefaultEncoding, "\x81<b>",
+                   u"\uFFFD<b>"},
+        DecodeCase{"gbk, a lead byte before a byte no trail may be", DefaultEncoding,
                    "a\x81\x7F" + GbkTaobao, u"a\uFFFD\x7F淘宝"},
-        DecodeCase{"gbk, 0xFF", std::string(DefaultCodePage), "\xFF", u"\uFFFD"},
+        DecodeCase{"gbk, 0xFF", DefaultEncoding, "\xFF", u"\uFFFD"},
         DecodeCase{"gb18030, a digit then no third byte: the digit stands", "gb18030", "\x81\x30id",
                    u"\uFFFD0id"},
         DecodeCase{"gb18030, three bytes then no digit: the third byte leads again", "gb18030",
@@ -202,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     TruncatedAtTheEnd, DecodeText,
     testing::Values(
-        DecodeCase{"gbk, a lone lead byte", std::string(DefaultCodePage), "abc\xCC", u"abc\uFFFD"},
+        DecodeCase{"gbk, a lone lead byte", DefaultEncoding, "abc\xCC", u"abc\uFFFD"},
         DecodeCase{"utf-8, two of three bytes", "UTF-8", "abc\xE6\xB7", u"abc\uFFFD"},
         DecodeCase{"utf-8, three of four bytes", "UTF-8", "abc\xF0\x9F\x98", u"abc\uFFFD"},
         DecodeCase{"gb18030, two of four bytes", "gb18030", "abc\x94\x39", u"abc\uFFFD"},
@@ -216,8 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"utf-16le, a high surrogate and one byte", "UTF-16LE", "\x3D\xD8\x00"s,
                    u"\uFFFD"}));
 
-TEST(DecodeTextGarbling, Utf8TextReadAsTheDefaultCodePageIsNotTheText) {
-  const std::u16string text = decodeText("<p>" + Utf8Taobao + "</p>", DefaultCodePage);
+TEST(DecodeTextGarbling, Utf8TextReadAsTheDefaultEncodingIsNotTheText) {
+  const std::u16string text = decodeText("<p>" + Utf8Taobao + "</p>", DefaultEncoding);
   EXPECT_EQ(text.find(u"淘宝"), std::u16string::npos) << "text: " << utf16ToUtf8(text);
   EXPECT_TRUE(text.starts_with(u"<p>"));
   EXPECT_TRUE(text.ends_with(u"</p>"));
@@ -228,7 +236,7 @@ TEST(DecodeTextGarbling, Utf8TextReadAsTheDefaultCodePageIsNotTheText) {
 // invalid byte and a cut character at the end.
 struct StreamCase {
   std::string_view what;
-  std::string charset;
+  CaseEncoding charset;
   std::string body;
 };
 
@@ -259,7 +267,7 @@ TEST_P(DecodeInPieces, EverySplitGivesTheTextOfTheWholeBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     MixedBodies, DecodeInPieces,
-    testing::Values(StreamCase{"gbk page with utf-8 and bad bytes", std::string(DefaultCodePage),
+    testing::Values(StreamCase{"gbk page with utf-8 and bad bytes", DefaultEncoding,
                                "<title>" + GbkTaobao + "</title>" + Utf8Taobao + "\xFF" +
                                    GbkTaobao +
                                    "\x81"
@@ -303,22 +311,19 @@ const std::u16string LongRunText(40, u'@');
 
 INSTANTIATE_TEST_SUITE_P(
     LongAsciiRuns, DecodeText,
-    testing::Values(DecodeCase{"gbk, a lead byte completed by an ascii-range trail byte",
-                               std::string(DefaultCodePage), LongRun + "\x81" + LongRun,
-                               LongRunText + u"\u4E02" + LongRunText.substr(1)},
-                    DecodeCase{"gbk, chinese between long runs", std::string(DefaultCodePage),
-                               LongRun + GbkTaobao + LongRun, LongRunText + u"淘宝" + LongRunText},
-                    DecodeCase{"utf-8, a cut sequence before a long run", "UTF-8",
-                               LongRun + "\xE6\xB7" + LongRun,
-                               LongRunText + u"\uFFFD" + LongRunText},
-                    DecodeCase{"gb18030, a four-byte sequence broken by a run of digits", "gb18030",
-                               "\x95" + std::string(40, '3'),
-                               u"\uFFFD" + std::u16string(40, u'3')}));
+    testing::Values(
+        DecodeCase{"gbk, a lead byte completed by an ascii-range trail byte", DefaultEncoding,
+                   LongRun + "\x81" + LongRun, LongRunText + u"\u4E02" + LongRunText.substr(1)},
+        DecodeCase{"gbk, chinese between long runs", DefaultEncoding, LongRun + GbkTaobao + LongRun,
+                   LongRunText + u"淘宝" + LongRunText},
+        DecodeCase{"utf-8, a cut sequence before a long run", "UTF-8",
+                   LongRun + "\xE6\xB7" + LongRun, LongRunText + u"\uFFFD" + LongRunText},
+        DecodeCase{"gb18030, a four-byte sequence broken by a run of digits", "gb18030",
+                   "\x95" + std::string(40, '3'), u"\uFFFD" + std::u16string(40, u'3')}));
 
 INSTANTIATE_TEST_SUITE_P(
     LongAsciiRuns, DecodeInPieces,
-    testing::Values(StreamCase{"gbk, ascii-range trail bytes after long runs",
-                               std::string(DefaultCodePage),
+    testing::Values(StreamCase{"gbk, ascii-range trail bytes after long runs", DefaultEncoding,
                                LongRun + "\x81" + LongRun + GbkTaobao + LongRun + "\x81\x40" +
                                    LongRun + "\xCC"},
                     StreamCase{"utf-8, cut sequences between long runs", "UTF-8",
@@ -328,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\x95\x32" + std::string(40, '3')}));
 
 TEST(DecodeInPiecesHoldingBack, ACutCharacterWaitsForItsRestUntilTheLastPiece) {
-  TextDecoder decoder(DefaultCodePage);
+  TextDecoder decoder(DefaultEncoding);
   std::u16string text;
   decoder.decode("abc" + GbkTaobao.substr(0, 1), false, text);
   EXPECT_EQ(text, u"abc");
@@ -343,7 +348,7 @@ TEST(DecodeInPiecesHoldingBack, ACutCharacterWaitsForItsRestUntilTheLastPiece) {
 }
 
 TEST(DecodeInPiecesHoldingBack, AnEmptyLastPieceFlushesACutCharacter) {
-  TextDecoder decoder("UTF-8");
+  TextDecoder decoder(Encoding::Utf8);
   std::u16string text;
   decoder.decode("a" + Utf8Taobao.substr(0, 2), false, text);
   decoder.decode("", true, text);
@@ -366,10 +371,10 @@ TEST(ByteOrderMark, SkippingTheSniffedLengthLeavesOnlyTheText) {
     SCOPED_TRACE(what);
     const SniffedCharset sniffed = sniffCharset("text/html; charset=gbk", body);
     const std::u16string text =
-        decodeText(std::string_view(body).substr(sniffed.bomLength), sniffed.name);
+        decodeText(std::string_view(body).substr(sniffed.bomLength), sniffed.encoding);
     EXPECT_FALSE(text.starts_with(u"\uFEFF"));
     EXPECT_TRUE(text.starts_with(u"淘")) << utf16ToUtf8(text);
-    EXPECT_EQ(decodeText(body, sniffed.name).front(), u'\uFEFF') << "the decoder drops nothing";
+    EXPECT_EQ(decodeText(body, sniffed.encoding).front(), u'\uFEFF') << "the decoder drops nothing";
   }
 }
 
@@ -380,7 +385,7 @@ TEST(DecodeTextLargeBody, DecodesSeveralMebibytesWhole) {
     body += GbkTaobao + "abcd";
     expected += u"淘宝abcd";
   }
-  EXPECT_EQ(decodeText(body, DefaultCodePage), expected);
+  EXPECT_EQ(decodeText(body, DefaultEncoding), expected);
 }
 
 struct Utf8Case {

@@ -3,8 +3,8 @@
 
 #include <new>
 
+#include "NeedleSearch.h"
 #include "marrowfen/check/FetchSession.h"
-#include "marrowfen/check/NeedleSearch.h"
 
 namespace marrowfen::testing {
 

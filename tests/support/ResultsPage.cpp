@@ -46,8 +46,8 @@ std::string searchedWords(const Request& request) {
   const std::unique_ptr<char, decltype(&curl_free)> bytes(
       curl_easy_unescape(nullptr, q->data(), static_cast<int>(q->size()), &length), &curl_free);
   if (!bytes) return {};
-  return utf16ToUtf8(
-      decodeText(std::string_view(bytes.get(), static_cast<std::size_t>(length)), "gb18030"));
+  return utf16ToUtf8(decodeText(std::string_view(bytes.get(), static_cast<std::size_t>(length)),
+                                Encoding::Gb18030));
 }
 
 std::string resultsPage(const Request& request, std::string_view listings) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "marrowfen/check/Encoding.h"
@@ -15,22 +14,22 @@ namespace marrowfen {
 inline constexpr Encoding DefaultEncoding = Encoding::Gbk;
 inline constexpr std::string_view DefaultCodePage = encodingName(DefaultEncoding);
 
-// An encoding's name in the Encoding Standard, plus the length of the
-// byte-order mark the body starts with (0 when the encoding was not taken
-// from a mark).
+// How a body is to be decoded: its encoding, plus the length of the
+// byte-order mark it starts with (0 when the encoding was not taken from a
+// mark).
 struct SniffedCharset {
-  std::string name;
+  Encoding encoding = DefaultEncoding;
   std::size_t bomLength = 0;
 };
 
-// The name of the encoding a label stands for in the Encoding Standard
-// (trimmed, ASCII case ignored); an unknown label gives DefaultCodePage.
-std::string charsetForLabel(std::string_view label);
+// The encoding a label stands for in the Encoding Standard (trimmed, ASCII
+// case ignored); an unknown label gives DefaultEncoding.
+Encoding charsetForLabel(std::string_view label);
 
 // Decides how a body is decoded, as a browser does: a byte-order mark, else
 // the charset parameter of the Content-Type header if it names an encoding,
 // else what the HTML prescan finds in the first 1,024 bytes of the body
-// (a <meta> declaration), else DefaultCodePage.
+// (a <meta> declaration), else DefaultEncoding.
 SniffedCharset sniffCharset(std::string_view contentType, std::string_view bodyStart);
 
 }  // namespace marrowfen

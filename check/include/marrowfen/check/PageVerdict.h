@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +11,11 @@
 
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/Marketplace.h"
-#include "marrowfen/check/NeedleSearch.h"
 #include "marrowfen/check/Presence.h"
-#include "marrowfen/check/TextSink.h"
 
 namespace marrowfen {
+
+class NeedleSearch;
 
 // Text every results page carries whoever is listed: the tail of its title
 // ("<words>_淘宝搜索") and the site's name. An ID inside it is always "on the page".
@@ -62,16 +63,24 @@ struct Verdict {
 // The ID counts as typed, HTML- or JSON-escaped, and with its non-ASCII
 // characters written as character references (&#x5C0F; &#23567;) or \u
 // escapes, as pages write it in mark-up and inline JSON.
-class PageVerdict : public TextSink {
+class PageVerdict {
  public:
   // `marketplace` must outlive the verdict.
   PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
               const Marketplace& marketplace);
+  ~PageVerdict();
+  PageVerdict(PageVerdict&&) noexcept;
+  PageVerdict& operator=(PageVerdict&&) noexcept;
 
-  void take(std::u16string& text) override { search_.take(text); }
+  // Reads the next piece of the page's text. `text` holds what the verdict
+  // kept of earlier pieces followed by the newest one; it leaves in it only
+  // what a later piece may still need.
+  void take(std::u16string& text);
   // A block marker was seen: nothing later can make this page an answer.
-  bool settled() const override;
-  NeedleSearch* needleSearch() override { return &search_; }
+  bool settled() const;
+  // What the verdict looks for, for a fetch that reads the page for it
+  // (in its bytes where it can).
+  NeedleSearch& search() { return *search_; }
 
   bool idFound() const;
   // Why no page text can tell this ID from the seller's: the reason, or empty.
@@ -87,6 +96,9 @@ class PageVerdict : public TextSink {
 
  private:
   static constexpr std::size_t FirstMarker = 0;
+  // Whether any of the needles [first, last) was found.
+  bool anyFound(std::size_t first, std::size_t last) const;
+  std::size_t idStart() const { return FirstMarker + marketplace_->blockMarkers.size(); }
 
   const Marketplace* marketplace_;
   std::u16string_view ambiguity_;
@@ -94,7 +106,7 @@ class PageVerdict : public TextSink {
   std::size_t idEnd_ = 0;
   // For each word, the needles [first, last) of its forms.
   std::vector<std::pair<std::size_t, std::size_t>> words_;
-  NeedleSearch search_;
+  std::unique_ptr<NeedleSearch> search_;
 };
 
 // The blank-separated words of an item name, in order, without empty ones.

@@ -17,9 +17,6 @@ namespace marrowfen {
 class TextDecoder {
  public:
   explicit TextDecoder(Encoding encoding);
-  // By the encoding's name (as sniffCharset gives it, ASCII case ignored); a
-  // name that is no encoding's decodes as a page that declares none.
-  explicit TextDecoder(std::string_view charset);
 
   // Appends the text of `bytes` to `out`. Pass `last` with the final piece so
   // a dangling partial character becomes U+FFFD instead of being held back;
@@ -27,21 +24,21 @@ class TextDecoder {
   void decode(std::string_view bytes, bool last, std::u16string& out);
 
   Encoding encoding() const { return encoding_; }
+  // Drops whatever partial character is held, to decode another stream.
+  void reset() { state_ = State{}; }
 
  private:
   using Byte = unsigned char;
   // One loop per kind of decoder, chosen once per piece: each takes
   // bytes[p, end), writes at `out` and returns where it stopped writing.
   char16_t* decodeUtf8(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeGb18030(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeBig5(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeEucJp(const Byte* p, const Byte* end, char16_t* out);
+  // gbk and gb18030, Big5, EUC-JP, Shift_JIS and EUC-KR: one loop, told by
+  // `Kind` which bytes lead, which pairs are characters and what is longer.
+  template <typename Kind>
+  char16_t* decodeDoubleByte(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeIso2022Jp(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeShiftJis(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeEucKr(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeUtf16(const Byte* p, const Byte* end, char16_t* out);
   char16_t* decodeSingleByte(const Byte* p, const Byte* end, char16_t* out);
-  char16_t* decodeXUserDefined(const Byte* p, const Byte* end, char16_t* out);
   // The end of the stream: what is still held becomes U+FFFD.
   char16_t* finish(char16_t* out);
 
@@ -97,7 +94,6 @@ class TextDecoder {
 
 // Decodes a whole body in one piece.
 std::u16string decodeText(std::string_view bytes, Encoding encoding);
-std::u16string decodeText(std::string_view bytes, std::string_view charset);
 
 // UTF-8 <-> UTF-16 for the front ends; invalid input becomes U+FFFD.
 std::u16string utf8ToUtf16(std::string_view utf8);

@@ -6,32 +6,36 @@
 #include <string_view>
 #include <vector>
 
-#include "marrowfen/check/AsciiCase.h"
-#include "marrowfen/check/TextSink.h"
-
 namespace marrowfen {
 
 struct Needle {
   std::u16string text;
   bool ignoreAsciiCase = false;  // A-Z and a-z match each other; nothing else folds
+  // Once it is found nothing later in the text can change the answer (a page
+  // that turns out to be a block page), so the rest need not be searched.
+  bool settles = false;
 };
 
 // Looks for several needles at once in text that arrives in pieces, code unit
 // by code unit, holding on only to what a match cut between two pieces still
 // needs. A needle is found when it occurs anywhere in the whole text, however
 // the text was cut. An empty needle is never found.
-class NeedleSearch : public TextSink {
+//
+// The fetch hands a page to one of these: as decoded text through take(), or,
+// where the needles can be looked for in the page's bytes, by markFound().
+class NeedleSearch {
  public:
   explicit NeedleSearch(std::vector<Needle> needles);
   // One needle, matched exactly.
   explicit NeedleSearch(std::u16string_view needle);
+  virtual ~NeedleSearch() = default;
 
   // Searches `text` (what is left of earlier pieces followed by the newest
   // one), then trims it to the part a later piece could still complete.
-  void take(std::u16string& text) override;
-  // Every needle that can be found has been.
-  bool settled() const override { return pending_ == 0; }
-  NeedleSearch* needleSearch() override { return this; }
+  // Virtual so that a test can stand in a search that fails as it reads.
+  virtual void take(std::u16string& text);
+  // Every needle that can be found has been, or one that settles was.
+  bool settled() const { return pending_ == 0 || settledByNeedle_; }
 
   const std::vector<Needle>& needles() const { return needles_; }
   bool found(std::size_t needle) const { return found_[needle]; }
@@ -42,7 +46,7 @@ class NeedleSearch : public TextSink {
   std::vector<Needle> needles_;
   std::vector<bool> found_;
   std::size_t pending_ = 0;  // needles not found yet, empty ones not counted
-  bool anyFolded_ = false;
+  bool settledByNeedle_ = false;
   std::u16string folded_;  // scratch: the text with ASCII letters lowered
 };
 
