@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "AsciiCase.h"
 #include "BodyInflater.h"
 #include "BodyScanner.h"
 #include "CHandles.h"
@@ -167,8 +168,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   transfer.headBytes += bytes;
   constexpr std::string_view LocationName = "location:";
   if (line.size() > LocationName.size() &&
-      std::equal(LocationName.begin(), LocationName.end(), line.begin(),
-                 [](char a, char b) { return a == (b | 0x20); })) {
+      equalsIgnoringAsciiCase(line.substr(0, LocationName.size()), LocationName)) {
     std::string_view value = line.substr(LocationName.size());
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
       value.remove_prefix(1);
@@ -182,8 +182,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   }
   constexpr std::string_view EncodingName = "content-encoding:";
   if (line.size() > EncodingName.size() &&
-      std::equal(EncodingName.begin(), EncodingName.end(), line.begin(),
-                 [](char a, char b) { return a == (b | 0x20); })) {
+      equalsIgnoringAsciiCase(line.substr(0, EncodingName.size()), EncodingName)) {
     try {
       transfer.contentEncoding.assign(line.substr(EncodingName.size()));
     } catch (...) {
