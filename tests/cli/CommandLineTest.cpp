@@ -424,7 +424,7 @@ TEST_F(CommandLine, JsonOutputParsesBackWithEveryField) {
 // whatever the input's length, and the run ends in reasonable time.
 TEST_F(CommandLine, MillionLineBatchKeepsItsMemory) {
   constexpr long Lines = 1'000'000;
-  constexpr long PeakMemoryBoundKiB = 64 * 1024;
+  [[maybe_unused]] constexpr long PeakMemoryBoundKiB = 64 * 1024;  // not under ASan
   server.keepRequests(false);
   // Two kinds of lines, so the output shows they stayed in order.
   const std::string pair = "a\tshop-a\nempty\tshop-a\n";
