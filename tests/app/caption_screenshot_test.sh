@@ -17,7 +17,7 @@ done
 # fontconfig reads a relative FONTCONFIG_FILE from its own directory.
 fonts=$(cd "$(dirname "$fonts")" && pwd)/$(basename "$fonts")
 
-xvfb-run -a -n 160 -s "-screen 0 1280x800x24" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
+xvfb-run -a -n 160 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY \
   FONTCONFIG_FILE="$fonts" sh -c '
   program=$1 checker=$2 closer=$3 picture=$4
   "$program" &

@@ -13,7 +13,7 @@ for tool in xvfb-run xdotool; do
   command -v $tool >/dev/null 2>&1 || { echo "$tool not installed: skipped"; exit 77; }
 done
 
-xvfb-run -a -n 150 -s "-screen 0 1280x800x24" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY sh -c '
+xvfb-run -a -n 150 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY sh -c '
   program=$1 closer=$2 server=$3
   out=$(mktemp)
   "$server" >"$out" &

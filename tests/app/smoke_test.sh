@@ -9,7 +9,7 @@ closer=$2
 command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run not installed: skipped"; exit 77; }
 
 # Under xvfb-run: start, close, and report the program's own exit status.
-xvfb-run -a -n 140 -s "-screen 0 1280x800x24" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY sh -c '
+xvfb-run -a -n 140 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY sh -c '
   "$1" &
   pid=$!
   if ! "$2" "Marrowfen1.01.20140402" 525 328 20; then
