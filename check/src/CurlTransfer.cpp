@@ -305,6 +305,8 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
 
   const CURLcode code = curl_easy_perform(curl);
 
+  // Each value asked of libcurl below starts as "unknown" (0, none) and stays
+  // so where libcurl has nothing to give, so their results need no test.
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   page.httpStatus = status;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 #include "AsciiCase.h"
 
@@ -106,77 +107,50 @@ std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t f
 
 // Both kernels sift whole blocks only, and only where all three fingerprint
 // bytes of each position are in the haystack; the scalar kernel does the rest.
+// The sifting loop is written once, in FingerprintSift.inc, and compiled once
+// per instruction set below, each time with that set's vector operations.
+// GCC and clang inline an intrinsic only into a function of its own target,
+// so the loop cannot be one template over the two sets.
 
-__attribute__((target("ssse3"))) std::size_t FingerprintScan::scanSsse3(
-    std::string_view haystack, std::size_t from, const OnMatch& onMatch) const {
-  constexpr std::size_t Width = 16;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i zero = _mm_setzero_si128();
-  __m128i low[MaxFingerprintBytes];
-  __m128i high[MaxFingerprintBytes];
-  for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
-    low[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_[k].data()));
-    high[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_[k].data()));
-  }
-  std::size_t at = from;
-  for (; at + Width + MaxFingerprintBytes - 1 <= haystack.size(); at += Width) {
-    __m128i groups = _mm_set1_epi8(-1);
-    for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + k));
-      const __m128i lows = _mm_shuffle_epi8(low[k], _mm_and_si128(block, nibble));
-      const __m128i highs =
-          _mm_shuffle_epi8(high[k], _mm_and_si128(_mm_srli_epi16(block, 4), nibble));
-      groups = _mm_and_si128(groups, _mm_and_si128(lows, highs));
-    }
-    auto candidates =
-        static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(groups, zero))) & 0xFFFFu;
-    if (candidates == 0) continue;
-    alignas(Width) std::uint8_t perByte[Width];
-    _mm_store_si128(reinterpret_cast<__m128i*>(perByte), groups);
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const auto j = static_cast<std::size_t>(__builtin_ctz(candidates));
-      matchAt(haystack, at + j, perByte[j], onMatch);
-    }
-  }
-  return at;
+namespace ssse3 {
+#define MARROWFEN_SIFT_TARGET __attribute__((target("ssse3")))
+using Vector = __m128i;
+MARROWFEN_SIFT_TARGET inline Vector lookUp(Vector table, Vector nibbles) {
+  return _mm_shuffle_epi8(table, nibbles);
+}
+MARROWFEN_SIFT_TARGET inline unsigned nonZeroBytes(Vector v) {
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, Vector{}))) & 0xFFFFu;
+}
+#include "FingerprintSift.inc"
+#undef MARROWFEN_SIFT_TARGET
+}  // namespace ssse3
+
+namespace avx2 {
+#define MARROWFEN_SIFT_TARGET __attribute__((target("avx2")))
+using Vector = __m256i;
+// Looks up within each 16-byte lane.
+MARROWFEN_SIFT_TARGET inline Vector lookUp(Vector table, Vector nibbles) {
+  return _mm256_shuffle_epi8(table, nibbles);
+}
+MARROWFEN_SIFT_TARGET inline unsigned nonZeroBytes(Vector v) {
+  return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, Vector{})));
+}
+#include "FingerprintSift.inc"
+#undef MARROWFEN_SIFT_TARGET
+}  // namespace avx2
+
+std::size_t FingerprintScan::scanSsse3(std::string_view haystack, std::size_t from,
+                                       const OnMatch& onMatch) const {
+  return ssse3::sift(haystack, from, low_, high_, [&](std::size_t at, std::uint8_t groups) {
+    matchAt(haystack, at, groups, onMatch);
+  });
 }
 
-__attribute__((target("avx2"))) std::size_t FingerprintScan::scanAvx2(
-    std::string_view haystack, std::size_t from, const OnMatch& onMatch) const {
-  constexpr std::size_t Width = 32;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i zero = _mm256_setzero_si256();
-  // The shuffle looks up within each 16-byte lane, so both lanes hold the table.
-  __m256i low[MaxFingerprintBytes];
-  __m256i high[MaxFingerprintBytes];
-  for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
-    low[k] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(low_[k].data())));
-    high[k] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high_[k].data())));
-  }
-  std::size_t at = from;
-  for (; at + Width + MaxFingerprintBytes - 1 <= haystack.size(); at += Width) {
-    __m256i groups = _mm256_set1_epi8(-1);
-    for (std::size_t k = 0; k < MaxFingerprintBytes; ++k) {
-      const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + k));
-      const __m256i lows = _mm256_shuffle_epi8(low[k], _mm256_and_si256(block, nibble));
-      const __m256i highs =
-          _mm256_shuffle_epi8(high[k], _mm256_and_si256(_mm256_srli_epi16(block, 4), nibble));
-      groups = _mm256_and_si256(groups, _mm256_and_si256(lows, highs));
-    }
-    auto candidates = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(groups, zero)));
-    if (candidates == 0) continue;
-    alignas(Width) std::uint8_t perByte[Width];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(perByte), groups);
-    for (; candidates != 0; candidates &= candidates - 1) {
-      const auto j = static_cast<std::size_t>(__builtin_ctz(candidates));
-      matchAt(haystack, at + j, perByte[j], onMatch);
-    }
-  }
-  return at;
+std::size_t FingerprintScan::scanAvx2(std::string_view haystack, std::size_t from,
+                                      const OnMatch& onMatch) const {
+  return avx2::sift(haystack, from, low_, high_, [&](std::size_t at, std::uint8_t groups) {
+    matchAt(haystack, at, groups, onMatch);
+  });
 }
 
 #else
