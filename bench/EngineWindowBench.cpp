@@ -31,6 +31,7 @@
 
 #include "app/DoubleClickLineEdit.h"
 #include "app/Unit1.h"
+#include "BrowserTestEnvironment.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 
@@ -110,6 +111,14 @@ int main(int argc, char** argv) {
       {.listings = {{"shop-a"}, {"seller_one"}}, .listingsDelay = std::chrono::milliseconds(200)}));
   char pattern[] = "/tmp/marrowfen-bench-XXXXXX";
   const std::filesystem::path home = ::mkdtemp(pattern);
+  // Today's page is https: the engine's helper trusts the stand-in through
+  // the NSS database of the HOME it starts with.
+  marrowfen::testing::serveOverTls(server);
+  if (!marrowfen::testing::BrowserTestEnvironment::trustTestAuthority(home)) {
+    std::fputs("certutil could not trust the test authority\n", stderr);
+    return 1;
+  }
+  ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   ::setenv("http_proxy", server.address("").c_str(), 1);
   ::setenv("https_proxy", server.address("").c_str(), 1);
