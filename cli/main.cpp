@@ -78,10 +78,10 @@ int run(Console& console, const Options& options, Command command) {
   marrowfen::BrowserMode* engine = browser ? &*browser : nullptr;
   if (command == Command::Watch) return runWatch(console, options, engine);
   auto recorder = recorderFor(console, options);
-  marrowfen::AnswerSubscriber* answers = recorder ? &*recorder : nullptr;
+  marrowfen::history::HistoryRecorder* history = recorder ? &*recorder : nullptr;
   if (command == Command::Batch)
-    return runBatchFile(console, options, engine, answers, *options.batch);
-  return runSingleCheck(console, options, engine, answers);
+    return runBatchFile(console, options, engine, {.history = history}, *options.batch);
+  return runSingleCheck(console, options, engine, history);
 }
 
 // For what comes before the console, or is beyond it.

@@ -19,10 +19,13 @@ HistoryStore* HistoryRecorder::store() {
   return store_ ? &*store_ : nullptr;
 }
 
-void HistoryRecorder::answered(const Answer& answer) {
+void HistoryRecorder::answered(const Answer& answer) { answeredAll(std::span(&answer, 1)); }
+
+void HistoryRecorder::answeredAll(std::span<const Answer> answers) {
+  if (answers.empty()) return;
   HistoryStore* history = store();
   if (history == nullptr) return;
-  if (auto error = history->record(answer)) warnOnce(error->message);
+  if (auto error = history->recordAll(answers)) warnOnce(error->message);
 }
 
 void HistoryRecorder::warnOnce(const std::string& reason) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "marrowfen/check/AnswerSubscriber.h"
@@ -22,6 +23,8 @@ class HistoryRecorder : public AnswerSubscriber {
   HistoryRecorder(std::filesystem::path file, Warn warn);
 
   void answered(const Answer& answer) override;
+  // Several answers kept in one go, which costs about what one costs.
+  void answeredAll(std::span<const Answer> answers);
 
   // The store, opened now if it was not yet; null when it cannot be (warned).
   HistoryStore* store();

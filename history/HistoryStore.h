@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,6 +49,8 @@ class HistoryStore {
   ~HistoryStore();
 
   std::optional<HistoryError> record(const Answer& answer);
+  // Several answers in one transaction: all of them are kept, or none.
+  std::optional<HistoryError> recordAll(std::span<const Answer> answers);
 
   // Newest first; `visit` returns false to stop early.
   std::optional<HistoryError> forEach(const HistoryFilter& filter,

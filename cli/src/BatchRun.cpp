@@ -41,18 +41,23 @@ std::u16string problemText(BatchLine::Problem problem, const std::string& charse
 }
 
 int runBatch(Console& console, const Options& options, BrowserMode* browser,
-             AnswerSubscriber* answers, int fd, const std::string& name) {
+             AnswerSink answers, int fd, const std::string& name) {
   auto input = BatchInput::open(fd, options.inputCharset.value_or(""));
   if (!input) {
     console.err(u"marrowfen-check: 未知的字符集：", *options.inputCharset);
     return ExitOther;
   }
-  CheckRun checker(console, options, browser, answers);
+  // A file's next line is there at once; a pipe's may wait for someone who
+  // waits for this answer. A pace would hold grouped answers too.
+  struct stat info {};
+  const bool fromFile = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  CheckRun checker(console, options, browser, answers, fromFile && options.pace.count() <= 0);
   int status = ExitFound;
   bool anyLine = false;
   while (auto line = input->next()) {
     anyLine = true;
     if (line->problem != BatchLine::Problem::None) {
+      checker.finish();
       console.err(u"第 " + ascii(std::to_string(line->lineNumber)) + u" 行: " +
                   problemText(line->problem, input->charset()));
       status = ExitOther;
@@ -62,6 +67,8 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser,
     // An answer that could not be written ends the batch: the rest would be lost too.
     if (checker.engineMissing() || console.failed()) return ExitOther;
   }
+  checker.finish();
+  if (console.failed()) return ExitOther;
   if (const auto error = input->readError()) {
     console.err(u"marrowfen-check: 读取出错：", name + ": " + error.message());
     return ExitOther;
@@ -76,7 +83,7 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser,
 }  // namespace
 
 int runBatchFile(Console& console, const Options& options, BrowserMode* browser,
-                 AnswerSubscriber* answers, const std::string& path) {
+                 AnswerSink answers, const std::string& path) {
   if (path == "-") return runBatch(console, options, browser, answers, STDIN_FILENO, "标准输入");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "AnswerSink.h"
 #include "Forward.h"
 
 namespace marrowfen::cli {
@@ -11,6 +12,6 @@ namespace marrowfen::cli {
 // it is read, and returns the highest of the lines' exit statuses. A file that
 // cannot be a list of lines is refused before any query.
 int runBatchFile(Console& console, const Options& options, BrowserMode* browser,
-                 AnswerSubscriber* answers, const std::string& path);
+                 AnswerSink answers, const std::string& path);
 
 }  // namespace marrowfen::cli

@@ -33,24 +33,31 @@ int exitStatusFor(AnswerResult result) {
 }
 
 CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browser,
-                   AnswerSubscriber* answers)
+                   AnswerSink answers, bool groupAnswers)
     : console_(console),
       printer_(console, options.json),
+      kept_(printer_, answers.history, groupAnswers),
       checker_(checkerOptions(options, browser != nullptr), browser) {
-  if (answers != nullptr) checker_.subscribe(*answers);
-  if (!options.watch) checker_.subscribe(printer_);
+  checker_.subscribe(answers.watch ? *answers.watch : static_cast<AnswerSubscriber&>(kept_));
 }
 
 int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId,
                     std::optional<long> lineNumber) {
-  printer_.setLineNumber(lineNumber);
+  kept_.checkStarts(lineNumber);
   const CheckReport report = checker_.check(itemName, wangwangId);
   if (!report.answer) {
+    kept_.flush();
     engineMissing_ = true;
     console_.err(u"marrowfen-check: ", report.engineUnavailable);
     return ExitOther;
   }
-  if (report.answer->isNotice()) printer_.notice(*report.answer);
+  if (report.answer->isNotice()) {
+    kept_.flush();
+    printer_.setLineNumber(lineNumber);
+    printer_.notice(*report.answer);
+  } else {
+    kept_.settle();
+  }
   return exitStatusFor(report.answer->result);
 }
 

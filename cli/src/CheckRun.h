@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "AnswerPrinter.h"
+#include "AnswerSink.h"
 #include "Forward.h"
+#include "KeptPrinting.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/Checker.h"
 
@@ -16,12 +18,14 @@ int exitStatusFor(AnswerResult result);
 
 // The command line's queries, one at a time through the checker (one
 // session, the pace asked for, the engine as the only look with --browser),
-// each answer printed as it is decided; a watch prints what changed instead.
+// each answer printed once it is kept in the history (or as it is decided,
+// without one).
 class CheckRun {
  public:
-  // Each answer goes to `answers` (the history, a watch) before it is printed.
-  CheckRun(Console& console, const Options& options, BrowserMode* browser,
-           AnswerSubscriber* answers);
+  // `groupAnswers`: answers that come quickly may be kept and printed a few at
+  // a time (a batch from a file, without a pace).
+  CheckRun(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+           bool groupAnswers = false);
 
   // The engine could not be started: no further check can be made.
   bool engineMissing() const { return engineMissing_; }
@@ -30,10 +34,13 @@ class CheckRun {
   // reader can tell which line they belong to.
   int check(std::u16string_view itemName, std::u16string_view wangwangId,
             std::optional<long> lineNumber);
+  // Keeps and prints the answers still held, before anything else is said.
+  void finish() { kept_.flush(); }
 
  private:
   Console& console_;
   AnswerPrinter printer_;
+  KeptPrinting kept_;
   Checker checker_;
   bool engineMissing_ = false;
 };

@@ -8,6 +8,10 @@ class AnswerSubscriber;
 class BrowserMode;
 }  // namespace marrowfen
 
+namespace marrowfen::history {
+class HistoryRecorder;
+}  // namespace marrowfen::history
+
 namespace marrowfen::cli {
 class Console;
 struct Options;

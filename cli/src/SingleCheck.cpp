@@ -14,7 +14,7 @@
 namespace marrowfen::cli {
 
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
-                   AnswerSubscriber* answers) {
+                   history::HistoryRecorder* history) {
   const std::u16string_view labels[] = {u"宝贝名称", u"旺旺"};
   std::u16string fields[2];
   for (std::size_t i = 0; i < 2; ++i) {
@@ -25,8 +25,10 @@ int runSingleCheck(Console& console, const Options& options, BrowserMode* browse
     if (holdsLineBreakOrTab(fields[i]))
       return reportUsageError(console, {std::u16string(labels[i]) + u"不能含有制表符或换行符"});
   }
-  CheckRun checker(console, options, browser, answers);
-  return checker.check(fields[0], fields[1], std::nullopt);
+  CheckRun checker(console, options, browser, {.history = history});
+  const int status = checker.check(fields[0], fields[1], std::nullopt);
+  checker.finish();
+  return status;
 }
 
 }  // namespace marrowfen::cli

@@ -82,7 +82,7 @@ int runWatch(Console& console, const Options& options, BrowserMode* browser) {
   auto store = openHistory(console);
   if (!store) return ExitOther;
   WatchPrinter printer(console, options, *store);
-  const int status = runBatchFile(console, options, browser, &printer, *options.watch);
+  const int status = runBatchFile(console, options, browser, {.watch = &printer}, *options.watch);
   if (status == ExitOther || printer.failed()) return ExitOther;
   return printer.changed() ? ExitChanged : ExitFound;
 }

@@ -168,28 +168,41 @@ TEST_F(HistoryCommandLine, HistoryThatCannotBeWrittenWarnsOnceAndCostsNoAnswer) 
   EXPECT_EQ(lines(listed.err).size(), 1u) << listed.err;
 }
 
-// Killed in the middle of a batch: every answer it printed had been kept.
+// Killed in the middle of a batch: every answer it printed had been kept,
+// whether it came from a pipe (each answer kept as it comes) or from a file
+// (quick answers kept a group at a time).
 TEST_F(HistoryCommandLine, KilledBatchKeptEveryAnswerItPrinted) {
-  PipedTool tool(spawnOf({"--pace", "0", "--batch", "-"}), PipedTool::Input::Pipe);
-  ASSERT_TRUE(tool.started());
-  std::string input;
-  for (int i = 0; i < 40; ++i) input += "item" + std::to_string(i) + "\tshop-a\n";
-  ASSERT_TRUE(tool.write(input));
+  for (const auto input : {PipedTool::Input::Pipe, PipedTool::Input::File}) {
+    SCOPED_TRACE(input == PipedTool::Input::Pipe ? "pipe" : "file");
+    std::error_code ignored;
+    fs::remove_all(dataHome, ignored);
+    const bool piped = input == PipedTool::Input::Pipe;
+    // Enough that the run is still going when the test has read its first answers.
+    const int count = piped ? 40 : 5000;
+    std::string batch;
+    for (int i = 0; i < count; ++i) batch += "item" + std::to_string(i) + "\tshop-a\n";
+    const fs::path file = writeFile("batch.tsv", batch);
+    PipedTool tool(spawnOf({"--pace", "0", "--batch", piped ? "-" : file.string()}), input);
+    ASSERT_TRUE(tool.started());
+    if (piped) {
+      ASSERT_TRUE(tool.write(batch));
+    }
 
-  // Kill it once some answers are out, while it works on the rest.
-  std::string printed;
-  for (int i = 0; i < 10; ++i) printed += tool.readLine();
-  ::kill(tool.pid(), SIGKILL);
-  const ToolResult killed = tool.wait();
-  printed += tool.readRest();
-  EXPECT_EQ(killed.status, -1);  // it did not get to exit
+    // Kill it once some answers are out, while it works on the rest.
+    std::string printed;
+    for (int i = 0; i < 10; ++i) printed += tool.readLine();
+    ::kill(tool.pid(), SIGKILL);
+    const ToolResult killed = tool.wait();
+    printed += tool.readRest();
+    EXPECT_EQ(killed.status, -1);  // it did not get to exit
 
-  const auto printedLines = lines(printed);
-  ASSERT_GE(printedLines.size(), 10u);
-  std::vector<std::string> kept;
-  for (const auto& answer : stored()) kept.push_back(marrowfen::utf16ToUtf8(answer.line));
-  for (const auto& line : printedLines)
-    EXPECT_NE(std::find(kept.begin(), kept.end(), line), kept.end()) << line << " was not kept";
+    const auto printedLines = lines(printed);
+    ASSERT_GE(printedLines.size(), 10u);
+    std::vector<std::string> kept;
+    for (const auto& answer : stored()) kept.push_back(marrowfen::utf16ToUtf8(answer.line));
+    for (const auto& line : printedLines)
+      EXPECT_NE(std::find(kept.begin(), kept.end(), line), kept.end()) << line << " was not kept";
+  }
 }
 
 TEST_F(HistoryCommandLine, WatchTellsEachChangeOnceAndExitsByIt) {

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Forward.h"
+
+namespace marrowfen::cli {
+
+// Where a run's answers go: printed, once the history (if any) keeps them; or
+// to a watch, which keeps them and says what changed itself.
+struct AnswerSink {
+  history::HistoryRecorder* history = nullptr;
+  AnswerSubscriber* watch = nullptr;
+};
+
+}  // namespace marrowfen::cli

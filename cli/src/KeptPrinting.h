@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "AnswerPrinter.h"
+#include "history/HistoryRecorder.h"
+#include "marrowfen/check/Answer.h"
+#include "marrowfen/check/AnswerSubscriber.h"
+
+namespace marrowfen::cli {
+
+// Prints each answer only once the history holds it, so that a run killed at
+// any moment has kept every answer it showed. One commit costs what many rows
+// cost, so where answers come much faster than that (a batch from a file, no
+// pace, a near server) an answer whose check was quick is held for a moment
+// and kept with those after it. Against the marketplace no check is that
+// quick: each answer is kept and printed as it comes.
+class KeptPrinting : public AnswerSubscriber {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // A check quicker than this may have its answer held...
+  static constexpr std::chrono::milliseconds QuickCheck{10};
+  // ...for this long at the most, unless the next check keeps it waiting.
+  static constexpr std::chrono::milliseconds GroupSpan{50};
+
+  // Without a history each answer is printed as it comes. Answers are held
+  // only where `group`: a wait for a pace or for a line still to be typed would
+  // hold them too.
+  KeptPrinting(AnswerPrinter& printer, history::HistoryRecorder* history, bool group,
+               Clock clock = std::chrono::steady_clock::now);
+  ~KeptPrinting() override;
+  KeptPrinting(const KeptPrinting&) = delete;
+  KeptPrinting& operator=(const KeptPrinting&) = delete;
+
+  // A check starts; its answer belongs to the batch line given, if any.
+  void checkStarts(std::optional<long> lineNumber);
+
+  void answered(const Answer& answer) override;
+  // After a check: keeps and prints what is held, unless answers are grouped,
+  // this check was quick and the first answer held has waited less than
+  // GroupSpan.
+  void settle();
+  // Keeps and prints all that is held, before anything else is printed.
+  void flush();
+
+ private:
+  AnswerPrinter& printer_;
+  history::HistoryRecorder* history_;
+  bool group_;
+  Clock clock_;
+  std::optional<long> lineNumber_;
+  std::vector<Answer> held_;
+  std::vector<std::optional<long>> heldLines_;
+  std::chrono::steady_clock::time_point checkStart_;
+  std::chrono::steady_clock::time_point firstHeld_;
+};
+
+}  // namespace marrowfen::cli
