@@ -43,7 +43,7 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
 
 int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId,
                     std::optional<long> lineNumber) {
-  kept_.checkStarts(lineNumber);
+  kept_.setLineNumber(lineNumber);
   const CheckReport report = checker_.check(itemName, wangwangId);
   if (!report.answer) {
     kept_.flush();

@@ -18,19 +18,14 @@ void KeptPrinting::answered(const Answer& answer) {
     return;
   }
   if (held_.empty()) firstHeld_ = clock_();
+  lastQuick_ = answer.took < QuickCheck;
   held_.push_back(answer);
   heldLines_.push_back(lineNumber_);
 }
 
-void KeptPrinting::checkStarts(std::optional<long> lineNumber) {
-  lineNumber_ = lineNumber;
-  checkStart_ = clock_();
-}
-
 void KeptPrinting::settle() {
   if (held_.empty()) return;
-  const auto now = clock_();
-  if (!group_ || now - checkStart_ >= QuickCheck || now - firstHeld_ >= GroupSpan) flush();
+  if (!group_ || !lastQuick_ || clock_() - firstHeld_ >= GroupSpan) flush();
 }
 
 void KeptPrinting::flush() {

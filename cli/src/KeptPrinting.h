@@ -22,7 +22,7 @@ namespace marrowfen::cli {
 class KeptPrinting : public AnswerSubscriber {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  // A check quicker than this may have its answer held...
+  // An answer whose look took less than this may be held...
   static constexpr std::chrono::milliseconds QuickCheck{10};
   // ...for this long at the most, unless the next check keeps it waiting.
   static constexpr std::chrono::milliseconds GroupSpan{50};
@@ -36,12 +36,12 @@ class KeptPrinting : public AnswerSubscriber {
   KeptPrinting(const KeptPrinting&) = delete;
   KeptPrinting& operator=(const KeptPrinting&) = delete;
 
-  // A check starts; its answer belongs to the batch line given, if any.
-  void checkStarts(std::optional<long> lineNumber);
+  // The batch line the next answer belongs to, if any.
+  void setLineNumber(std::optional<long> lineNumber) { lineNumber_ = lineNumber; }
 
   void answered(const Answer& answer) override;
   // After a check: keeps and prints what is held, unless answers are grouped,
-  // this check was quick and the first answer held has waited less than
+  // the last one was quick and the first one held has waited less than
   // GroupSpan.
   void settle();
   // Keeps and prints all that is held, before anything else is printed.
@@ -55,7 +55,7 @@ class KeptPrinting : public AnswerSubscriber {
   std::optional<long> lineNumber_;
   std::vector<Answer> held_;
   std::vector<std::optional<long>> heldLines_;
-  std::chrono::steady_clock::time_point checkStart_;
+  bool lastQuick_ = false;
   std::chrono::steady_clock::time_point firstHeld_;
 };
 

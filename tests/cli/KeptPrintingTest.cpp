@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Answers are printed only once the history holds them; quick ones are kept
-// in groups. A fake clock stands for the checks' durations.
+// in groups. Each answer says how long its look took, and a fake clock stands
+// for the time that passes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,13 +71,14 @@ TEST_P(KeptPrintingTest, PrintsOnlyWhatIsKept) {
 
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < c.checks.size(); ++i) {
-      kept.checkStarts(static_cast<long>(i + 1));
+      kept.setLineNumber(static_cast<long>(i + 1));
       now += c.checks[i];
       Answer answer;
       answer.words = u"item" + std::u16string(1, static_cast<char16_t>(u'a' + i));
       answer.wangwangId = u"shop";
       answer.result = AnswerResult::Found;
       answer.line = answer.words + u"[存在]";
+      answer.took = c.checks[i];
       expected.push_back(utf16ToUtf8(answer.line));
       kept.answered(answer);
       kept.settle();
