@@ -91,25 +91,17 @@ void migrate(SqliteDatabase& database) {
   if (schemaVersion(database) == HistoryStore::SchemaVersion) return;
   // Two programs may open a new file at once: the second one waits here, then
   // finds the work done.
-  database.execute("BEGIN IMMEDIATE");
-  try {
-    const auto current = schemaVersion(database);
-    if (current > HistoryStore::SchemaVersion)
-      throw SqliteError{
-          0, "made by a newer version of the program (schema " + std::to_string(current) + ")"};
-    for (const Migration& step : Migrations) {
-      if (step.version <= current) continue;
-      database.executeScript(std::string(step.sql));
-      database.execute("PRAGMA user_version = " + std::to_string(step.version));
-    }
-    database.execute("COMMIT");
-  } catch (...) {
-    try {
-      database.execute("ROLLBACK");
-    } catch (const SqliteError&) {
-    }
-    throw;
+  SqliteTransaction transaction(database);
+  const auto current = schemaVersion(database);
+  if (current > HistoryStore::SchemaVersion)
+    throw SqliteError{
+        0, "made by a newer version of the program (schema " + std::to_string(current) + ")"};
+  for (const Migration& step : Migrations) {
+    if (step.version <= current) continue;
+    database.executeScript(std::string(step.sql));
+    database.execute("PRAGMA user_version = " + std::to_string(step.version));
   }
+  transaction.commit();
 }
 
 std::optional<std::int64_t> optionalNumber(const std::optional<int>& value) {
@@ -186,40 +178,31 @@ std::optional<HistoryError> HistoryStore::record(const Answer& answer) {
 std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answers) {
   if (answers.empty()) return std::nullopt;
   try {
-    // One transaction for them all: a commit costs far more than a row.
-    database_->execute("BEGIN IMMEDIATE");
-    try {
-      SqliteStatement insert(*database_,
-                             "INSERT INTO answers (time, words, wangwang, result, place, ad, line, "
-                             "reason, kind, way, http_status, address, final_address) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
-      for (const Answer& answer : answers) {
-        insert.reset();
-        insert.bind(1, isoUtc(answer.time))
-            .bind(2, utf16ToUtf8(answer.words))
-            .bind(3, utf16ToUtf8(answer.wangwangId))
-            .bind(4, answerResultName(answer.result))
-            .bind(5, optionalNumber(answer.place))
-            .bind(6, optionalFlag(answer.ad))
-            .bind(7, utf16ToUtf8(answer.line))
-            .bind(8, utf16ToUtf8(answer.reason))
-            .bind(9, failureKindName(answer.kind))
-            .bind(10, checkWayName(answer.way))
-            .bind(11, nonZero(answer.httpStatus))
-            .bind(12, answer.address)
-            .bind(13, answer.finalAddress);
-        insert.step();
-      }
-      database_->execute("COMMIT");
-    } catch (const SqliteError&) {
-      // All or none: the caller tells of the whole group.
-      try {
-        database_->execute("ROLLBACK");
-      } catch (const SqliteError&) {
-        // SQLite rolled back by itself (a full disk, say).
-      }
-      throw;
+    // One transaction for them all, kept whole or not at all: a commit costs
+    // far more than a row.
+    SqliteTransaction transaction(*database_);
+    SqliteStatement insert(*database_,
+                           "INSERT INTO answers (time, words, wangwang, result, place, ad, line, "
+                           "reason, kind, way, http_status, address, final_address) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    for (const Answer& answer : answers) {
+      insert.reset();
+      insert.bind(1, isoUtc(answer.time))
+          .bind(2, utf16ToUtf8(answer.words))
+          .bind(3, utf16ToUtf8(answer.wangwangId))
+          .bind(4, answerResultName(answer.result))
+          .bind(5, optionalNumber(answer.place))
+          .bind(6, optionalFlag(answer.ad))
+          .bind(7, utf16ToUtf8(answer.line))
+          .bind(8, utf16ToUtf8(answer.reason))
+          .bind(9, failureKindName(answer.kind))
+          .bind(10, checkWayName(answer.way))
+          .bind(11, nonZero(answer.httpStatus))
+          .bind(12, answer.address)
+          .bind(13, answer.finalAddress);
+      insert.step();
     }
+    transaction.commit();
     return std::nullopt;
   } catch (const SqliteError& error) {
     return errorOf(error);

@@ -50,6 +50,24 @@ void SqliteDatabase::setBusyTimeout(int milliseconds) {
   sqlite3_busy_timeout(database_.get(), milliseconds);
 }
 
+SqliteTransaction::SqliteTransaction(SqliteDatabase& database) : database_(database) {
+  database_.execute("BEGIN IMMEDIATE");
+}
+
+SqliteTransaction::~SqliteTransaction() {
+  if (!open_) return;
+  try {
+    database_.execute("ROLLBACK");
+  } catch (const SqliteError&) {
+    // SQLite rolled back by itself (a full disk, say).
+  }
+}
+
+void SqliteTransaction::commit() {
+  database_.execute("COMMIT");
+  open_ = false;
+}
+
 SqliteStatement::SqliteStatement(const SqliteDatabase& database, std::string_view sql)
     : database_(database.handle()) {
   sqlite3_stmt* prepared = nullptr;

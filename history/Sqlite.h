@@ -42,6 +42,22 @@ class SqliteDatabase {
   std::unique_ptr<sqlite3, SqliteClose> database_;
 };
 
+// A write transaction: BEGIN IMMEDIATE takes the write lock at once (waiting
+// up to the busy time-out), and what is not committed is rolled back.
+class SqliteTransaction {
+ public:
+  explicit SqliteTransaction(SqliteDatabase& database);
+  ~SqliteTransaction();
+  SqliteTransaction(const SqliteTransaction&) = delete;
+  SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+  void commit();
+
+ private:
+  SqliteDatabase& database_;
+  bool open_ = true;
+};
+
 class SqliteStatement {
  public:
   SqliteStatement(const SqliteDatabase& database, std::string_view sql);
