@@ -356,6 +356,9 @@ PageText fetch(FetchSession& session, std::string_view address, const FetchOptio
       return page;
     }
     fetchInto(curl, address, options, transfer, page);
+    // A transfer that failed leaves the next fetch a fresh handle; an error
+    // status is an answer, over a connection worth keeping.
+    if (page.error != FetchError::None && page.error != FetchError::HttpError) session.renew();
   } catch (const std::bad_alloc&) {
     page.text = std::u16string();
     page.error = FetchError::OutOfMemory;

@@ -23,4 +23,9 @@ FetchSession& FetchSession::operator=(FetchSession&&) noexcept = default;
 
 void* FetchSession::handle() const noexcept { return curl_.get(); }
 
+void FetchSession::renew() noexcept {
+  curl_.reset();
+  if (startCurl() == CURLE_OK) curl_.reset(curl_easy_init());
+}
+
 }  // namespace marrowfen

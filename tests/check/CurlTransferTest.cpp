@@ -350,6 +350,30 @@ TEST_F(FetchTest, ReusedSessionKeepsOneConnection) {
   EXPECT_EQ(server_.connectionCount(), 1u);
 }
 
+// After a failed name look-up libcurl refused CURLOPT_BUFFERSIZE on the reused
+// handle, so every later fetch of a batch, or of the window, failed at once.
+TEST_F(FetchTest, FailedNameLookUpLeavesTheNextFetchesAsFresh) {
+  // A label over 63 bytes is refused by the resolver itself, with no name server asked.
+  const std::string unresolvable = "http://" + std::string(70, 'a') + ".example/";
+  server_.setHandler([&](const Request& request) {
+    if (request.target == "/away") return Response::redirect(unresolvable);
+    return Response::html("page");
+  });
+  const struct {
+    const char* name;
+    std::string first;
+  } cases[] = {{"address", unresolvable}, {"redirect", server_.address("/away")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FetchSession session;
+    EXPECT_EQ(FetchPageText(session, c.first, quickOptions()).error, FetchError::CouldNotResolve);
+    for (int i = 0; i < 2; ++i) {
+      const PageText page = FetchPageText(session, server_.address("/page"), quickOptions());
+      EXPECT_EQ(page.error, FetchError::None) << page.detail;
+    }
+  }
+}
+
 // An option libcurl will not take stops the fetch before any request: a fetch
 // that ran without it would trust, or ask for, something else than was meant.
 TEST_F(FetchTest, AnOptionLibcurlRefusesFailsTheFetchBeforeAnyRequest) {

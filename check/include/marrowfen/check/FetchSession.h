@@ -16,6 +16,10 @@ class FetchSession {
   FetchSession& operator=(FetchSession&&) noexcept;
 
   void* handle() const noexcept;  // the CURL*, for the fetch code only
+  // A fresh handle in place of this one. After a failed transfer libcurl may
+  // refuse options on the old handle (a failed name look-up leaves it so),
+  // and the next fetch must behave as the first one would.
+  void renew() noexcept;
 
  private:
   struct Cleanup {
