@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include <QWebEngineProfile>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +23,7 @@
 #include "SearchLookup.h"
 #include "SearchPace.h"
 #include "marrowfen/browser/BrowserEngine.h"
+#include "marrowfen/check/PrivateFolder.h"
 #include "marrowfen/check/ProxyVariables.h"
 #include "marrowfen/check/TextDecoder.h"
 
@@ -94,10 +95,12 @@ class DefaultDataInside {
   std::optional<std::string> saved_;
 };
 
-// The profile holds the seller's login: only its owner may look inside.
+// The profile holds the seller's login: only its owner may look inside, and
+// the data folder above it, which the history shares, is made private too.
 void makePrivateFolder(const QString& folder) {
-  QDir().mkpath(folder);
-  ::chmod(folder.toLocal8Bit().constData(), S_IRWXU);
+  const std::filesystem::path path(folder.toLocal8Bit().constData());
+  makePrivateFolders(path);
+  ::chmod(path.c_str(), S_IRWXU);
 }
 
 class WebEngine final : public Engine {

@@ -339,6 +339,9 @@ TEST(BrowserCommandLine, TheProfileIsPrivateAndNothingIsWrittenOutsideIt) {
   ASSERT_TRUE(fs::is_directory(profile));
   // The cookie files hold the seller's login: the folder is the owner's alone.
   EXPECT_EQ(fs::status(profile).permissions() & fs::perms::all, fs::perms::owner_all);
+  // The engine made the data folder above it, which the history shares: it
+  // is as private as when the history makes it.
+  EXPECT_EQ(fs::status(profile.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
   // Everything the engine wrote lies inside the profile; beside it only the
   // tool's own history of answers.
   std::vector<fs::path> outside;
