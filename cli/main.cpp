@@ -14,6 +14,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <exception>
 #include <new>
 #include <optional>
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
     writeError("marrowfen-check: 标准输出已关闭\n");
     return ExitOther;
   }
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, which is met
+  // as a full disk is, instead of the signal ending the batch unheard.
+  std::signal(SIGXFSZ, SIG_IGN);
   ::setlocale(LC_ALL, "");
   try {
     Console console(marrowfen::localeCharset(), marrowfen::brokenPipeEndsProgram());

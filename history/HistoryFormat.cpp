@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "marrowfen/check/TextDecoder.h"
 #include "history/TimeText.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::history {
 
@@ -40,16 +40,47 @@ std::u16string resultText(const Answer& answer) {
   return text;
 }
 
+namespace {
+
+// C0 controls, DEL and the C1 controls, which some terminals obey too.
+bool isControl(char16_t c) { return c < 0x20 || (c >= 0x7f && c < 0xa0); }
+
+std::u16string controlsEscaped(std::u16string_view text) {
+  std::u16string shown;
+  shown.reserve(text.size());
+  for (const char16_t c : text) {
+    if (!isControl(c)) {
+      shown += c;
+      continue;
+    }
+    static constexpr char Hex[] = "0123456789abcdef";
+    shown += u"\\x";
+    shown += static_cast<char16_t>(Hex[(c >> 4) & 0xf]);
+    shown += static_cast<char16_t>(Hex[c & 0xf]);
+  }
+  return shown;
+}
+
+bool spreadsheetFormula(std::string_view field) {
+  return !field.empty() &&
+         std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
+constexpr std::string_view CsvLineEnd = "\r\n";
+
+}  // namespace
+
 std::u16string historyLine(const Answer& answer) {
-  return ascii(localMinute(answer.time)) + u"  " + answer.words + u"  " + answer.wangwangId +
-         u"  " + resultText(answer);
+  return ascii(localMinute(answer.time)) + u"  " + controlsEscaped(answer.words) + u"  " +
+         controlsEscaped(answer.wangwangId) + u"  " + controlsEscaped(resultText(answer));
 }
 
 std::string csvRecord(const std::vector<std::string>& fields) {
   std::string record;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) record += ',';
-    const std::string& field = fields[i];
+    std::string field = fields[i];
+    if (spreadsheetFormula(field)) field.insert(0, 1, '\'');
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
       record += field;
       continue;
@@ -64,19 +95,22 @@ std::string csvRecord(const std::vector<std::string>& fields) {
   return record;
 }
 
-std::string historyCsvHeader() {
-  return csvRecord({"time", "words", "id", "result", "place", "ad", "reason", "kind", "way",
-                    "http_status", "address"});
+std::string historyCsvStart() {
+  return "\xEF\xBB\xBF" +
+         csvRecord({"time", "words", "id", "result", "place", "ad", "reason", "kind", "way",
+                    "http_status", "address"}) +
+         std::string(CsvLineEnd);
 }
 
 std::string historyCsvRecord(const Answer& answer) {
   return csvRecord(
-      {isoUtc(answer.time), textOf(answer.words), textOf(answer.wangwangId),
-       std::string(answerResultName(answer.result)),
-       answer.place ? std::to_string(*answer.place) : "", answer.ad ? (*answer.ad ? "1" : "0") : "",
-       textOf(answer.reason), std::string(failureKindName(answer.kind)),
-       std::string(checkWayName(answer.way)),
-       answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address});
+             {isoUtc(answer.time), textOf(answer.words), textOf(answer.wangwangId),
+              std::string(answerResultName(answer.result)),
+              answer.place ? std::to_string(*answer.place) : "",
+              answer.ad ? (*answer.ad ? "1" : "0") : "", textOf(answer.reason),
+              std::string(failureKindName(answer.kind)), std::string(checkWayName(answer.way)),
+              answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address}) +
+         std::string(CsvLineEnd);
 }
 
 std::string historyJson(const Answer& answer) {

@@ -14,14 +14,21 @@ namespace marrowfen::history {
 std::u16string resultText(const Answer& answer);
 
 // "2026-12-15 09:30  连衣裙 夏  myshop  [存在] 第 7 位" (local time).
+// Control characters in the words and the ID are shown escaped (\x1b), so a
+// terminal never takes a stored text for a command.
 std::u16string historyLine(const Answer& answer);
 
 // One CSV record (RFC 4180: quoted where needed), UTF-8, without its line end.
+// A field a spreadsheet would take for a formula (it starts with =, +, -, @,
+// a tab or a carriage return) gets a leading apostrophe, so it shows as the
+// text it is: the words and the ID are whatever someone typed.
 std::string csvRecord(const std::vector<std::string>& fields);
 
-// Every stored field, for a spreadsheet or a script: the header, then a row
-// per answer. The time is UTC.
-std::string historyCsvHeader();
+// The history as CSV, the one form both front ends write: UTF-8 with a
+// byte-order mark and CRLF line ends, as spreadsheets expect, and every
+// stored field, the time in UTC. The start is the mark and the header row;
+// each answer is one record with its line end.
+std::string historyCsvStart();
 std::string historyCsvRecord(const Answer& answer);
 
 // One answer as one line of JSON (UTF-8); what does not apply is null.

@@ -19,6 +19,19 @@ HistoryStore* HistoryRecorder::store() {
   return store_ ? &*store_ : nullptr;
 }
 
+HistoryStore* HistoryRecorder::existingStore() {
+  if (opened_) return store_ ? &*store_ : nullptr;
+  auto opened = HistoryStore::openExisting(file_);
+  if (std::holds_alternative<NoHistory>(opened)) return nullptr;  // asked again later
+  opened_ = true;
+  if (auto* error = std::get_if<HistoryError>(&opened)) {
+    warnOnce(error->message);
+    return nullptr;
+  }
+  store_.emplace(std::move(std::get<HistoryStore>(opened)));
+  return &*store_;
+}
+
 void HistoryRecorder::answered(const Answer& answer) { answeredAll(std::span(&answer, 1)); }
 
 void HistoryRecorder::answeredAll(std::span<const Answer> answers) {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "marrowfen/check/AnswerSubscriber.h"
 #include "history/HistoryStore.h"
+#include "marrowfen/check/AnswerSubscriber.h"
 
 namespace marrowfen::history {
 
@@ -28,6 +28,10 @@ class HistoryRecorder : public AnswerSubscriber {
 
   // The store, opened now if it was not yet; null when it cannot be (warned).
   HistoryStore* store();
+  // The store for reading: opened now if the file is there; null while no
+  // answer was ever kept (nothing is made), or when it cannot be (warned).
+  HistoryStore* existingStore();
+  const std::filesystem::path& file() const { return file_; }
   // Whether an answer could not be kept (or the file not opened).
   bool failed() const { return warned_; }
 

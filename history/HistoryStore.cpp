@@ -10,9 +10,10 @@
 #include <span>
 #include <string_view>
 
-#include "marrowfen/check/TextDecoder.h"
 #include "history/Sqlite.h"
 #include "history/TimeText.h"
+#include "marrowfen/check/PrivateFolder.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::history {
 
@@ -57,28 +58,47 @@ HistoryError systemError(std::string_view what, const std::filesystem::path& pat
   return HistoryError{std::string(what) + " " + path.string() + ": " + std::strerror(errno)};
 }
 
-// Makes the folders a path needs, each one 0700 as the XDG rules ask.
 std::optional<HistoryError> makeFolder(const std::filesystem::path& folder) {
-  struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return std::nullopt;
-    errno = ENOTDIR;
-    return systemError("not a folder:", folder);
-  }
-  if (folder.has_parent_path() && folder.parent_path() != folder) {
-    if (auto error = makeFolder(folder.parent_path())) return error;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return systemError("cannot make the folder", folder);
-  return std::nullopt;
+  const std::error_code error = makePrivateFolders(folder);
+  if (!error) return std::nullopt;
+  return HistoryError{"cannot make the folder " + folder.string() + ": " + error.message()};
 }
 
-// Creates the file with its mode, or leaves the one there as it is.
+// What is at the history's path, looked at without opening it: opening and
+// closing a descriptor of the file would drop every POSIX lock this process
+// holds on it, among them those of a connection still writing.
+enum class PathState { Missing, RegularFile };
+
+std::variant<PathState, HistoryError> pathState(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return PathState::Missing;
+    return systemError("cannot open", file);
+  }
+  // A FIFO or a device would block or feed SQLite garbage; a link may point anywhere.
+  if (!S_ISREG(info.st_mode)) return HistoryError{"not a regular file"};
+  return PathState::RegularFile;
+}
+
+// Creates the file with its mode when it is missing. Only a file made here is
+// opened outside SQLite, and nobody can hold a lock on that one yet.
 std::optional<HistoryError> makeFile(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return systemError("cannot open", file);
-  ::close(fd);
-  return std::nullopt;
+  const auto state = pathState(file);
+  if (const auto* error = std::get_if<HistoryError>(&state)) return *error;
+  if (std::get<PathState>(state) == PathState::RegularFile) return std::nullopt;
+  const int fd =
+      ::open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  // Another program made it in between: it is looked at again as it now is.
+  if (errno == EEXIST) {
+    const auto made = pathState(file);
+    if (const auto* error = std::get_if<HistoryError>(&made)) return *error;
+    return std::nullopt;
+  }
+  return systemError("cannot open", file);
 }
 
 std::int64_t schemaVersion(const SqliteDatabase& database) {
@@ -146,6 +166,20 @@ HistoryError errorOf(const SqliteError& error) { return HistoryError{error.messa
 std::variant<HistoryStore, HistoryError> HistoryStore::open(const std::filesystem::path& file) {
   if (auto error = makeFolder(file.parent_path())) return *error;
   if (auto error = makeFile(file)) return *error;
+  return openFile(file);
+}
+
+std::variant<HistoryStore, NoHistory, HistoryError> HistoryStore::openExisting(
+    const std::filesystem::path& file) {
+  const auto state = pathState(file);
+  if (const auto* error = std::get_if<HistoryError>(&state)) return *error;
+  if (std::get<PathState>(state) == PathState::Missing) return NoHistory{};
+  auto opened = openFile(file);
+  if (auto* error = std::get_if<HistoryError>(&opened)) return std::move(*error);
+  return std::move(std::get<HistoryStore>(opened));
+}
+
+std::variant<HistoryStore, HistoryError> HistoryStore::openFile(const std::filesystem::path& file) {
   try {
     auto database = std::make_unique<SqliteDatabase>(file);
     database->setBusyTimeout(BusyTimeoutMs);

@@ -22,6 +22,9 @@ struct HistoryError {
   std::string message;
 };
 
+// There is no history file yet: nothing was ever kept.
+struct NoHistory {};
+
 struct StoredAnswer {
   std::int64_t row = 0;  // the order answers were stored in
   Answer answer;
@@ -42,7 +45,12 @@ class HistoryStore {
   // Makes the folder (0700) and the file (0600) when they are missing. A file
   // that is there is never truncated, replaced or deleted, even when it is no
   // database: that is an error.
+  // Anything but a regular file at the path (a FIFO, a link, a folder) is an
+  // error, found without opening it.
   static std::variant<HistoryStore, HistoryError> open(const std::filesystem::path& file);
+  // For reading: a missing file is NoHistory, and neither it nor its folder is made.
+  static std::variant<HistoryStore, NoHistory, HistoryError> openExisting(
+      const std::filesystem::path& file);
 
   HistoryStore(HistoryStore&&) noexcept;
   HistoryStore& operator=(HistoryStore&&) noexcept;
@@ -68,6 +76,7 @@ class HistoryStore {
 
  private:
   explicit HistoryStore(std::unique_ptr<SqliteDatabase> database);
+  static std::variant<HistoryStore, HistoryError> openFile(const std::filesystem::path& file);
   std::unique_ptr<SqliteDatabase> database_;
 };
 

@@ -34,6 +34,11 @@ std::error_code Console::outBytes(std::string_view line) {
   return writeOut(std::string(line) + '\n');
 }
 
+std::error_code Console::outRaw(std::string_view bytes) {
+  if (failed()) return outputError_;
+  return writeOut(std::string(bytes));
+}
+
 std::error_code Console::writeOut(std::string bytes) {
   outputError_ = writeAll(outFd_, bytes);
   // The engine sets SIGPIPE aside; the caller's choice still holds.

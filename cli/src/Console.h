@@ -28,6 +28,8 @@ class Console {
   std::error_code out(std::u16string_view line);
   // Bytes as they are (JSON is UTF-8 whatever the locale).
   std::error_code outBytes(std::string_view line);
+  // Bytes as they are, with no line end added (a CSV record brings its own).
+  std::error_code outRaw(std::string_view bytes);
   void err(std::u16string_view message, std::string_view raw = {});
 
   // The failed write to standard output, if there was one.

@@ -36,13 +36,29 @@ int runHistory(Console& console, const Options& options) {
       return reportUsageError(console, *error);
     (i == 0 ? filter.words : filter.wangwangId) = std::move(std::get<std::u16string>(text));
   }
-  auto store = openHistory(console);
-  if (!store) return ExitOther;
-  if (options.csv && console.outBytes(history::historyCsvHeader())) return ExitOther;
-  const auto error = store->forEach(filter, [&](const history::StoredAnswer& stored) {
+  const auto file = history::defaultHistoryFile();
+  if (!file) {
+    console.err(u"marrowfen-check: 无法打开历史记录：没有主目录");
+    return ExitOther;
+  }
+  // Reading makes nothing: no file is no history yet.
+  auto opened = history::HistoryStore::openExisting(*file);
+  if (const auto* error = std::get_if<history::HistoryError>(&opened)) {
+    console.err(u"marrowfen-check: 无法打开历史记录：", file->string() + ": " + error->message);
+    return ExitOther;
+  }
+  if (std::holds_alternative<history::NoHistory>(opened)) {
+    console.err(u"没有历史记录");
+    return ExitFound;
+  }
+  auto& store = std::get<history::HistoryStore>(opened);
+  if (options.csv && console.outRaw(history::historyCsvStart())) return ExitOther;
+  bool listed = false;
+  const auto error = store.forEach(filter, [&](const history::StoredAnswer& stored) {
+    listed = true;
     std::error_code written;
     if (options.csv) {
-      written = console.outBytes(history::historyCsvRecord(stored.answer));
+      written = console.outRaw(history::historyCsvRecord(stored.answer));
     } else if (options.json) {
       written = console.outBytes(history::historyJson(stored.answer));
     } else {
@@ -55,6 +71,7 @@ int runHistory(Console& console, const Options& options) {
     console.err(u"marrowfen-check: 无法读取历史记录：", error->message);
     return ExitOther;
   }
+  if (!listed) console.err(u"没有历史记录");
   return ExitFound;
 }
 

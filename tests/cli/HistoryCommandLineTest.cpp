@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,7 +115,9 @@ TEST_F(HistoryCommandLine, EveryAnswerIsKeptAndListedNewestFirst) {
 
   const auto csv = lines(run({"--history", "--csv"}).out);
   ASSERT_EQ(csv.size(), 4u);
-  EXPECT_EQ(csv[0], "time,words,id,result,place,ad,reason,kind,way,http_status,address");
+  // As the window exports it: a byte-order mark and CRLF line ends.
+  EXPECT_EQ(csv[0],
+            "\xEF\xBB\xBFtime,words,id,result,place,ad,reason,kind,way,http_status,address\r");
   EXPECT_NE(csv[1].find(",连衣裙 夏,shop-a,failed,,,服务器返回错误 500,http-status,plain,500,"),
             std::string::npos)
       << csv[1];
@@ -166,6 +169,71 @@ TEST_F(HistoryCommandLine, HistoryThatCannotBeWrittenWarnsOnceAndCostsNoAnswer) 
   const ToolResult listed = run({"--history"});
   EXPECT_EQ(listed.status, 2);
   EXPECT_EQ(lines(listed.err).size(), 1u) << listed.err;
+}
+
+TEST_F(HistoryCommandLine, ListingOnAMachineWithoutHistoryCreatesNothing) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--history"}, {"--history", "--csv"}, {"--history", "连衣裙"}}) {
+    SCOPED_TRACE(args.back());
+    const ToolResult r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "没有历史记录\n");
+  }
+  EXPECT_FALSE(fs::exists(dataHome));
+}
+
+TEST_F(HistoryCommandLine, FifoAtTheHistoryPathHangsNeitherACheckNorTheListing) {
+  fs::create_directories(historyFile.parent_path());
+  ASSERT_EQ(::mkfifo(historyFile.c_str(), 0600), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"连衣裙", "shop-a"}, {"--history"}}) {
+    SCOPED_TRACE(args[0]);
+    PipedTool tool(spawnOf(args), PipedTool::Input::File);
+    ASSERT_TRUE(tool.started());
+    const std::string printed = tool.readLine(std::chrono::seconds(20));
+    const bool listing = args[0] == "--history";
+    // A hanging tool prints nothing and is killed when the test ends.
+    if (!listing) {
+      ASSERT_EQ(printed, "淘宝搜索第一页:连衣裙[存在]\n");
+    }
+    const ToolResult r = tool.wait();
+    EXPECT_EQ(r.status, listing ? 2 : 0);
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::is_fifo(historyFile));
+}
+
+TEST_F(HistoryCommandLine, FileSizeLimitEndsNoBatch) {
+  std::string batch;
+  for (int i = 0; i < 300; ++i) batch += "item" + std::to_string(i) + "\tshop-a\n";
+  ToolSpawn spawn = spawnOf({"--pace", "0", "--batch", writeFile("batch.tsv", batch).string()});
+  // 40 KiB, as `ulimit -f 40` sets it: the history's log outgrows it, the answers do not.
+  spawn.launcher = {"/usr/bin/prlimit", "--fsize=40960", "--"};
+  const ToolResult r = run(spawn);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(lines(r.out).size(), 300u);
+  const auto warnings = lines(r.err);
+  ASSERT_EQ(warnings.size(), 1u) << r.err;
+  EXPECT_NE(warnings[0].find("无法写入历史记录"), std::string::npos);
+}
+
+TEST_F(HistoryCommandLine, WordsThatSpreadsheetsOrTerminalsWouldObeyStayText) {
+  // Neither a formula for a spreadsheet nor a colour change for a terminal.
+  for (const char* words : {"=1+1", "@SUM(A1)", "red\x1b[31m words"})
+    EXPECT_EQ(run({words, "shop-a"}).status, 0) << words;
+
+  const auto csv = lines(run({"--history", "--csv"}).out);
+  ASSERT_EQ(csv.size(), 4u);
+  EXPECT_NE(csv[1].find(",red\x1b[31m words,"), std::string::npos) << csv[1];
+  EXPECT_NE(csv[2].find(",'@SUM(A1),"), std::string::npos) << csv[2];
+  EXPECT_NE(csv[3].find(",'=1+1,"), std::string::npos) << csv[3];
+
+  const std::string listed = run({"--history"}).out;
+  EXPECT_EQ(listed.find('\x1b'), std::string::npos) << listed;
+  EXPECT_NE(listed.find("red\\x1b[31m words"), std::string::npos) << listed;
 }
 
 // Killed in the middle of a batch: every answer it printed had been kept,

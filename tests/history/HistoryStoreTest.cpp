@@ -6,9 +6,11 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +60,20 @@ class History : public marrowfen::testing::HistoryFolder {
     HistoryRecorder recorder(historyFile, [&](const std::string&) { ++warnings; });
     for (int i = 0; i < answers; ++i) recorder.answered(answerAt(i, AnswerResult::Found, i + 1));
     return warnings;
+  }
+
+  // SQLite's own verdict on the file's pages and indexes.
+  static std::string integrityCheck(const fs::path& path) {
+    sqlite3* database = nullptr;
+    sqlite3_open(path.c_str(), &database);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(database, sqlite3_close);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &statement, nullptr) !=
+        SQLITE_OK)
+      return sqlite3_errmsg(database);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stepped(statement, sqlite3_finalize);
+    if (sqlite3_step(statement) != SQLITE_ROW) return sqlite3_errmsg(database);
+    return reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
   }
 
   // Runs a statement with the SQLite library itself, not the code under test.
@@ -206,6 +222,96 @@ TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {
   HistoryStore store = open();
   EXPECT_EQ(all(store, {u"甲", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
   EXPECT_EQ(all(store, {u"乙", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
+}
+
+// The window keeps its answers through one connection while its 历史 page
+// opens the file again, and command lines write beside it. Opening the file
+// outside SQLite and closing it dropped the window's locks, so the next
+// program to leave took itself for the last one and removed the log the
+// window was still writing to.
+TEST_F(History, OpeningItAgainBesideAWriterLosesNoOtherProgramsAnswers) {
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const auto step = [](int fd) {
+    char byte = 0;
+    return ::read(fd, &byte, 1) == 1;
+  };
+  const auto signal = [](int fd) { return ::write(fd, "x", 1) == 1; };
+  const auto otherProgram = [this](int first) {
+    return inChildProcess([this, first] {
+      auto opened = HistoryStore::open(file);
+      if (std::holds_alternative<HistoryError>(opened)) return 1;
+      for (int i = first; i < first + 10; ++i)
+        if (std::get<HistoryStore>(opened).record(answerAt(i, AnswerResult::Found, 1, u"命令行")))
+          return 2;
+      return 0;
+    });
+  };
+  const pid_t window = startChildProcess([&] {
+    HistoryRecorder recorder(file, {});
+    for (int round = 0; round < 2; ++round) {
+      recorder.answered(answerAt(round, AnswerResult::Found, 1, u"窗口"));
+      {
+        // The 历史 page, opened and closed again.
+        auto page = HistoryStore::open(file);
+        if (std::holds_alternative<HistoryError>(page)) return 1;
+      }
+      if (!signal(ready[1]) || !step(go[0])) return 2;
+    }
+    recorder.answered(answerAt(2, AnswerResult::Found, 1, u"窗口"));
+    return recorder.failed() ? 3 : 0;
+  });
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(step(ready[0]));
+    EXPECT_EQ(otherProgram(100 * (round + 1)), 0);
+    ASSERT_TRUE(signal(go[1]));
+  }
+  EXPECT_EQ(waitChildProcess(window), 0);
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+
+  HistoryStore store = open();
+  EXPECT_EQ(all(store, {u"窗口", std::nullopt}).size(), 3u);
+  EXPECT_EQ(all(store, {u"命令行", std::nullopt}).size(), 20u);
+  EXPECT_EQ(integrityCheck(file), "ok");
+}
+
+TEST_F(History, FifoOrLinkAtItsPathIsRefusedWithoutOpeningIt) {
+  fs::create_directories(file.parent_path());
+  const fs::path target = dir / "elsewhere.sqlite3";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+      {"symbolic link", [&] { fs::create_symlink(target, file); }},
+      {"folder", [&] { fs::create_directory(file); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file);
+    c.make();
+    // A FIFO opened for reading would wait for a writer forever.
+    auto opened = HistoryStore::open(file);
+    ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
+    EXPECT_EQ(std::get<HistoryError>(opened).message, "not a regular file");
+    auto existing = HistoryStore::openExisting(file);
+    EXPECT_TRUE(std::holds_alternative<HistoryError>(existing));
+  }
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(History, ReadingAMissingFileMakesNeitherItNorItsFolder) {
+  EXPECT_TRUE(
+      std::holds_alternative<marrowfen::history::NoHistory>(HistoryStore::openExisting(file)));
+  EXPECT_FALSE(fs::exists(file.parent_path()));
+  HistoryRecorder recorder(file, {});
+  EXPECT_EQ(recorder.existingStore(), nullptr);
+  EXPECT_FALSE(fs::exists(file.parent_path()));
+  recorder.answered(answerAt(0, AnswerResult::Found, 1));
+  ASSERT_NE(recorder.existingStore(), nullptr);
+  EXPECT_EQ(all(*recorder.existingStore()).size(), 1u);
 }
 
 TEST_F(History, CorruptFileWarnsOnceAndIsLeftAsItWas) {

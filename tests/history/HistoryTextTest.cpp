@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "marrowfen/check/TextDecoder.h"
 #include "history/HistoryFormat.h"
 #include "history/PlaceSeries.h"
 #include "history/WatchChange.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "tests/history/HistoryFixture.h"
 
 namespace {
@@ -65,11 +65,45 @@ TEST(HistoryFormat, CsvQuotesOnlyWhatNeedsIt) {
   EXPECT_EQ(csvRecord({"a,b", "say \"hi\"", "two\nlines", "cr\r"}),
             "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\"");
   const Answer failed = answerAt(0, AnswerResult::Failed);
-  EXPECT_EQ(marrowfen::history::historyCsvHeader(),
-            "time,words,id,result,place,ad,reason,kind,way,http_status,address");
+  EXPECT_EQ(marrowfen::history::historyCsvStart(),
+            "\xEF\xBB\xBFtime,words,id,result,place,ad,reason,kind,way,http_status,address\r\n");
   EXPECT_EQ(marrowfen::history::historyCsvRecord(failed),
             "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,failed,,,连接超时,timeout,plain,,"
-            "http://s.taobao.com/search?q=x");
+            "http://s.taobao.com/search?q=x\r\n");
+}
+
+TEST(HistoryFormat, CsvCellsThatSpreadsheetsWouldEvaluateAreText) {
+  using marrowfen::history::csvRecord;
+  const struct {
+    const char* field;
+    const char* cell;
+  } cases[] = {
+      {"=1+1", "'=1+1"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\t=1", "'\t=1"},
+      {"\r=1", "\"'\r=1\""},
+      {"=HYPERLINK(\"x\",\"y\")", "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\""},
+      // Only the first character decides.
+      {"a=1", "a=1"},
+      {" =1", " =1"},
+      {"连衣裙-夏", "连衣裙-夏"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvRecord({c.field}), c.cell) << c.field;
+}
+
+TEST(HistoryFormat, LineShowsControlCharactersEscaped) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  Answer answer = answerAt(0, AnswerResult::Absent, std::nullopt, u"red\x1b[31m\x07 夏",
+                           u"shop\x7f\x9b"
+                           u"2J");
+  EXPECT_EQ(utf16ToUtf8(marrowfen::history::historyLine(answer)),
+            "2026-12-15 09:30  red\\x1b[31m\\x07 夏  shop\\x7f\\x9b2J  [不存在]");
+  ::unsetenv("TZ");
+  ::tzset();
 }
 
 TEST(HistoryFormat, JsonNullsWhatDoesNotApply) {

@@ -72,7 +72,8 @@ std::string toolPath() { return MARROWFEN_CHECK_PATH; }
 
 pid_t startTool(const ToolSpawn& tool) {
   Spawn spawn;
-  spawn.argv = {toolPath()};
+  spawn.argv = tool.launcher;
+  spawn.argv.push_back(toolPath());
   spawn.argv.insert(spawn.argv.end(), tool.args.begin(), tool.args.end());
   spawn.environment = {"LANG=" + tool.lang, "http_proxy=" + tool.proxy, "https_proxy=" + tool.proxy,
                        "no_proxy="};

@@ -66,6 +66,9 @@ struct ToolSpawn {
   // none, so no test writes to the tester's own.
   std::string dataHome;
   std::vector<std::string> environment;  // NAME=value, beside the usual ones
+  // A program that starts the tool, as `prlimit --fsize=N --` does: its path
+  // first, the tool's path and arguments follow.
+  std::vector<std::string> launcher;
 };
 
 std::string readWholeFile(const std::filesystem::path& path);
