@@ -31,9 +31,11 @@ std::optional<std::u16string> CharsetText::decode(std::string_view bytes) {
 std::string CharsetText::encode(std::u16string_view text) { return encoder_->encode(text); }
 
 bool holdsLineBreakOrTab(std::u16string_view text) {
+  // A NUL ends the text for every C string that carries it on: it is refused
+  // with the line breaks.
   return std::any_of(text.begin(), text.end(), [](char16_t c) {
-    return c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' || c == u'\u0085' ||
-           c == u'\u2028' || c == u'\u2029';
+    return c == u'\0' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r' ||
+           c == u'\u0085' || c == u'\u2028' || c == u'\u2029';
   });
 }
 

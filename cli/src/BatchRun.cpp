@@ -30,7 +30,7 @@ std::u16string problemText(BatchLine::Problem problem, const std::string& charse
     case Problem::Undecodable:
       return u"含有不能按 " + ascii(charset) + u" 解码的字节，未查询";
     case Problem::LineBreak:
-      return u"宝贝名称或旺旺中含有回车或换行符，未查询";
+      return u"宝贝名称或旺旺中含有回车、换行符或空字符，未查询";
     case Problem::TooLong:
       return u"行过长（超过 " + ascii(std::to_string(BatchInput::MaxLineUnits)) +
              u" 个字符），未查询";
@@ -40,8 +40,8 @@ std::u16string problemText(BatchLine::Problem problem, const std::string& charse
   return {};
 }
 
-int runBatch(Console& console, const Options& options, BrowserMode* browser,
-             AnswerSink answers, int fd, const std::string& name) {
+int runBatch(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+             int fd, const std::string& name) {
   auto input = BatchInput::open(fd, options.inputCharset.value_or(""));
   if (!input) {
     console.err(u"marrowfen-check: 未知的字符集：", *options.inputCharset);
@@ -82,8 +82,8 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser,
 
 }  // namespace
 
-int runBatchFile(Console& console, const Options& options, BrowserMode* browser,
-                 AnswerSink answers, const std::string& path) {
+int runBatchFile(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+                 const std::string& path) {
   if (path == "-") return runBatch(console, options, browser, answers, STDIN_FILENO, "标准输入");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
