@@ -1,22 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/HistoryPage.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/HistoryCsvExport.h"
 #include "app/HistoryTableModel.h"
 #include "app/PlaceChart.h"
-#include "history/HistoryFormat.h"
+#include "history/HistoryRecorder.h"
 #include "history/PlaceSeries.h"
 
 HistoryPage::HistoryPage(QWidget* parent)
     : QWidget(parent),
       model_(new HistoryTableModel(this)),
       table_(new QTableView(this)),
+      emptyNote_(new QLabel(
+          QStringLiteral("还没有查询记录：每次查询的结果会记在这里，选中一行可看名次变化"), this)),
       chart_(new PlaceChart(this)),
       exportButton_(new QPushButton(QStringLiteral("导出 CSV"), this)) {
   table_->setObjectName(QStringLiteral("HistoryTable"));
@@ -28,6 +31,10 @@ HistoryPage::HistoryPage(QWidget* parent)
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setAccessibleName(QStringLiteral("历史记录"));
+  emptyNote_->setObjectName(QStringLiteral("HistoryEmptyNote"));
+  emptyNote_->setWordWrap(true);
+  emptyNote_->setAlignment(Qt::AlignCenter);
+  emptyNote_->setAccessibleName(emptyNote_->text());
   chart_->setObjectName(QStringLiteral("PlaceChart"));
   chart_->setFocusPolicy(Qt::NoFocus);  // nothing in it to work with the keys
   chart_->setAccessibleName(QStringLiteral("位置走势"));
@@ -37,6 +44,7 @@ HistoryPage::HistoryPage(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
+  layout->addWidget(emptyNote_, 1);
   layout->addWidget(table_, 1);
   layout->addWidget(chart_, 2);
   layout->addWidget(exportButton_, 0, Qt::AlignRight);
@@ -52,16 +60,21 @@ HistoryPage::HistoryPage(QWidget* parent)
     emit message(QStringLiteral("无法读取历史记录：") + text);
   });
   connect(exportButton_, &QPushButton::clicked, this, &HistoryPage::exportClicked);
+  showRows();
 }
 
 HistoryPage::~HistoryPage() {
+  export_.reset();  // stopped and waited for, the target left as it was
   // The model reads from the store: it lets go first.
   model_->setStore(nullptr);
 }
 
-void HistoryPage::setHistoryFile(std::filesystem::path file) {
-  file_ = std::move(file);
+void HistoryPage::setHistory(marrowfen::history::HistoryRecorder* recorder) {
+  recorder_ = recorder;
+  store_ = nullptr;
+  model_->setStore(nullptr);
   if (isVisible()) open();
+  showRows();
 }
 
 void HistoryPage::setSaveFileChooser(std::function<QString()> chooser) {
@@ -74,28 +87,41 @@ void HistoryPage::showEvent(QShowEvent* event) {
 }
 
 void HistoryPage::open() {
-  if (opened_ || !file_) return;
-  opened_ = true;
-  auto opened = marrowfen::history::HistoryStore::open(*file_);
-  if (auto* error = std::get_if<marrowfen::history::HistoryError>(&opened)) {
-    emit message(QStringLiteral("无法读取历史记录：") + QString::fromStdString(error->message));
-    return;
-  }
-  store_.emplace(std::move(std::get<marrowfen::history::HistoryStore>(opened)));
-  model_->setStore(&*store_);
+  if (store_ || !recorder_) return;
+  // Null until the first answer is kept: reading makes no file.
+  store_ = recorder_->existingStore();
+  if (!store_) return;
+  model_->setStore(store_);
+  showRows();
   if (model_->rowCount() > 0) table_->selectRow(0);
 }
 
 void HistoryPage::answerStored() {
-  if (!store_) return;
+  if (!isVisible() && !store_) return;  // read when the page shows
+  if (!store_) {
+    open();
+    return;
+  }
   model_->reload();
+  showRows();
   if (model_->rowCount() > 0) table_->selectRow(0);
+}
+
+// With no answer yet a line says what will appear, the chart waits for a row
+// to be chosen, and there is nothing to export.
+void HistoryPage::showRows() {
+  const bool empty = model_->rowCount() == 0;
+  emptyNote_->setVisible(empty);
+  table_->setVisible(!empty);
+  exportButton_->setEnabled(!empty && !export_);
+  chart_->setVisible(!empty && table_->currentIndex().isValid());
 }
 
 void HistoryPage::showSelectedSearch() {
   const int row = table_->currentIndex().row();
   if (!store_ || row < 0 || row >= model_->rowCount()) {
     chart_->showSeries({});
+    showRows();
     return;
   }
   const marrowfen::Answer& selected = model_->answerAt(row);
@@ -108,51 +134,32 @@ void HistoryPage::showSelectedSearch() {
   if (error)
     emit message(QStringLiteral("无法读取历史记录：") + QString::fromStdString(error->message));
   chart_->showSeries(marrowfen::history::placeSeries(std::move(answers)));
+  showRows();
 }
 
-bool HistoryPage::exportCsv(const QString& path, QString* error) {
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = out.errorString();
-    return false;
-  }
-  const auto record = [](const QStringList& texts) {
-    std::vector<std::string> fields;
-    for (const QString& text : texts) fields.push_back(text.toStdString());
-    return marrowfen::history::csvRecord(fields) + "\r\n";
-  };
-  // The byte-order mark tells spreadsheets the text is UTF-8.
-  bool written = out.write("\xEF\xBB\xBF") == 3;
-  const auto write = [&](const QStringList& texts) {
-    const std::string text = record(texts);
-    written = written && out.write(text.data(), static_cast<qint64>(text.size())) ==
-                             static_cast<qint64>(text.size());
-    return written;
-  };
-  write(HistoryTableModel::headerTexts());
-  if (store_) {
-    const auto failed = store_->forEach({}, [&](const marrowfen::history::StoredAnswer& stored) {
-      return write(HistoryTableModel::rowTexts(stored.answer));
-    });
-    if (failed) {
-      if (error) *error = QString::fromStdString(failed->message);
-      return false;
-    }
-  }
-  if (!written || !out.flush()) {
-    if (error) *error = out.errorString();
-    return false;
-  }
-  return true;
+void HistoryPage::startExport(const QString& path) {
+  if (export_ || !recorder_) return;
+  export_ = std::make_unique<HistoryCsvExport>(recorder_->file(), path);
+  connect(export_.get(), &HistoryCsvExport::progress, this, [this](qint64 rows) {
+    emit message(QStringLiteral("正在导出 CSV：已写 %1 条…").arg(rows));
+  });
+  connect(
+      export_.get(), &HistoryCsvExport::exported, this,
+      [this, path](bool written, qint64 rows, const QString& error) {
+        // The thread has finished its work; it is reaped here, after its last signal.
+        export_.reset();
+        showRows();
+        emit message(written ? QStringLiteral("已导出 %1 条：").arg(rows) + path
+                             : QStringLiteral("无法导出：") + error);
+        emit exportFinished(written);
+      },
+      Qt::QueuedConnection);
+  showRows();
+  emit message(QStringLiteral("正在导出 CSV…"));
+  export_->start();
 }
 
 void HistoryPage::exportClicked() {
   const QString path = saveFileChooser_();
-  if (path.isEmpty()) return;
-  QString error;
-  if (exportCsv(path, &error)) {
-    emit message(QStringLiteral("已导出：") + path);
-  } else {
-    emit message(QStringLiteral("无法导出：") + error);
-  }
+  if (!path.isEmpty()) startExport(path);
 }

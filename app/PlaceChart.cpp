@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QScatterSeries>
 
@@ -19,7 +21,10 @@ qreal msecs(marrowfen::history::TimePoint time) {
 
 PlaceChart::PlaceChart(QWidget* parent) : QChartView(parent) {
   auto* chart = new QChart;
-  chart->legend()->hide();
+  chart->legend()->setAlignment(Qt::AlignRight);
+  QFont legendFont = chart->legend()->font();
+  legendFont.setPointSizeF(legendFont.pointSizeF() * 0.85);
+  chart->legend()->setFont(legendFont);
   chart->setMargins(QMargins(2, 2, 2, 2));
   chart->setBackgroundRoundness(0);
   setChart(chart);
@@ -39,10 +44,10 @@ PlaceChart::PlaceChart(QWidget* parent) : QChartView(parent) {
   place->setTruncateLabels(false);
   place->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   // Few labels: the chart is small, and neighbours would overlap.
-  place->append(QString(), UnplacedRow);
-  for (const int row : {1, 24}) place->append(QString::number(row), row);
-  place->append(QStringLiteral("[不存在]"), marrowfen::history::AbsentPlace);
-  place->setRange(UnplacedRow, marrowfen::history::AbsentPlace);
+  place->setStartValue(TopRow);
+  for (const int row : {1, 24, 48}) place->append(QString::number(row), row);
+  place->append(QStringLiteral("[不存在]"), AbsentRow);
+  place->setRange(TopRow, BottomRow);
   place->setReverse(true);  // place 1 at the top
   chart->addAxis(place, Qt::AlignLeft);
 }
@@ -64,20 +69,26 @@ void PlaceChart::showSeries(const marrowfen::history::PlaceSeries& series) {
     drawn->attachAxis(timeAxis);
     drawn->attachAxis(placeAxis);
   };
-  // Each unbroken run is a line of its own: a failure between two runs leaves a gap.
+  // Each unbroken run is a line of its own: a failure between two runs leaves
+  // a gap.
   for (const auto& line : series.lines) {
     auto* drawn = new QLineSeries;
+    drawn->setName(QStringLiteral("名次"));
     drawn->setColor(QColor(0x1f, 0x6f, 0xb4));
     drawn->setPointsVisible(true);
+    drawn->setMarkerSize(7);  // a run of one answer is a point of its own
     for (const auto& point : line) {
-      drawn->append(msecs(point.time), point.place);
+      const bool absent = point.place == marrowfen::history::AbsentPlace;
+      drawn->append(msecs(point.time), absent ? AbsentRow : point.place);
       widen(msecs(point.time));
     }
     attach(drawn);
   }
   if (!series.unplaced.empty()) {
     auto* drawn = new QScatterSeries;
-    drawn->setMarkerSize(6);
+    drawn->setName(QStringLiteral("[存在]，名次未知"));
+    drawn->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    drawn->setMarkerSize(9);
     drawn->setColor(QColor(0x2e, 0x8b, 0x57));
     for (const auto time : series.unplaced) {
       drawn->append(msecs(time), UnplacedRow);
@@ -85,11 +96,30 @@ void PlaceChart::showSeries(const marrowfen::history::PlaceSeries& series) {
     }
     attach(drawn);
   }
+  // The legend names each kind of mark once; the runs after the first are the same line.
+  QStringList named;
+  for (QLegendMarker* marker : chart->legend()->markers()) {
+    marker->setVisible(!named.contains(marker->label()));
+    named << marker->label();
+  }
   for (const auto time : series.failures) widen(msecs(time));
   if (any) {
-    // A single day still gets a span to stand in.
+    // At least a day, with the answers in its middle: a search checked only
+    // today stands in the chart, not on its left edge.
     const qreal day = 24.0 * 3600 * 1000;
-    if (last - first < day) last = first + day;
+    if (last - first < day) {
+      const qreal room = (day - (last - first)) / 2;
+      first -= room;
+      last += room;
+    }
+    // A margin at both ends, so the first and last marks are drawn whole.
+    const qreal margin = (last - first) / 25;
+    first -= margin;
+    last += margin;
+    // Under three days the ticks would repeat a date: they name the hour too.
+    if (auto* dates = qobject_cast<QDateTimeAxis*>(timeAxis))
+      dates->setFormat(last - first < 3 * day ? QStringLiteral("MM-dd hh:mm")
+                                              : QStringLiteral("MM-dd"));
     timeAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(first)),
                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
   }

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -72,6 +73,10 @@ int main(int argumentCount, char** arguments) {
     std::fputs("marrowfen needs a graphical desktop, but no display was found.\n", stderr);
     return 1;
   }
+
+  // Past a file-size limit (ulimit -f) the history's writes fail as on a full
+  // disk, which the window reports, instead of the signal closing it.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   // Qt sees no arguments: the window's own were answered above.
   static char programName[] = "marrowfen";

@@ -145,6 +145,8 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
 }
 
 TForm1::~TForm1() {
+  // The page reads through the recorder, which goes before the page does.
+  TabSheet3->setHistory(nullptr);
   if (queryCancel_) {
     queryCancel_->cancel();
   }
@@ -449,7 +451,7 @@ void TForm1::setHistoryFile(const std::filesystem::path& file) {
         StatusPanel2->setText(QStringLiteral("无法写入历史记录：") +
                               QString::fromStdString(message));
       });
-  TabSheet3->setHistoryFile(file);
+  TabSheet3->setHistory(history_.get());
 }
 
 void TForm1::showAnswer(const marrowfen::Answer& answer) {

@@ -11,6 +11,7 @@
 
 #include "app/HistoryPage.h"
 #include "app/HistoryTableModel.h"
+#include "history/HistoryRecorder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -20,10 +21,11 @@ int main(int argc, char** argv) {
   const std::filesystem::path file = argv[1];
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  marrowfen::history::HistoryRecorder recorder(file, {});
   HistoryPage page;
   page.resize(517, 239);
   const auto start = std::chrono::steady_clock::now();
-  page.setHistoryFile(file);
+  page.setHistory(&recorder);
   page.show();
   page.repaint();  // the first screen, drawn before the time is read
   QCoreApplication::processEvents();

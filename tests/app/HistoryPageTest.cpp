@@ -2,19 +2,27 @@
 // The window keeps every answer and shows them on the "历史" page: the table,
 // the chart of a search's place, and "导出 CSV".
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScatterSeries>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QValueAxis>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,9 +32,11 @@
 #include "app/HistoryPage.h"
 #include "app/HistoryTableModel.h"
 #include "app/PlaceChart.h"
+#include "history/HistoryFormat.h"
 #include "history/HistoryStore.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
+#include "support/ToolProcess.h"
 
 namespace {
 
@@ -120,16 +130,23 @@ TEST_F(HistoryPageInWindow, EveryAnswerIsKeptShownAndExported) {
   EXPECT_EQ(page()->model()->rowCount(), 3);
   EXPECT_EQ(rowTexts(0)[1], QStringLiteral("男鞋"));
 
+  // The one CSV form, the command line's too: every stored field, UTC, CRLF.
   const fs::path csv = dir / "export.csv";
   page()->setSaveFileChooser([&] { return QString::fromStdString(csv.string()); });
   form->PageControl1->setCurrentIndex(2);
+  QSignalSpy finished(page(), &HistoryPage::exportFinished);
   QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
-  std::string expected = "\xEF\xBB\xBF时间,宝贝名称,旺旺,结果,位置\r\n";
-  // Texts without commas or quotes, so the table's own texts joined are the CSV.
-  for (int row = 0; row < 3; ++row) expected += rowTexts(row).join(',').toStdString() + "\r\n";
+  ASSERT_TRUE(finished.wait(10'000));
+  EXPECT_TRUE(finished.at(0).at(0).toBool());
   const std::string written = fileBytes(csv);
-  EXPECT_EQ(written, expected);
-  EXPECT_TRUE(form->StatusPanel2->text().startsWith(QStringLiteral("已导出")));
+  ASSERT_TRUE(written.starts_with(marrowfen::history::historyCsvStart())) << written;
+  const auto records = QString::fromStdString(written).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(records.size(), 5) << written;  // the header, three answers, the end
+  EXPECT_TRUE(records[1].contains(QStringLiteral(",男鞋,seller_one,found,"))) << written;
+  EXPECT_TRUE(records[2].contains(QStringLiteral(",连衣裙,Seller_one,absent,"))) << written;
+  EXPECT_TRUE(records[3].contains(QStringLiteral(",连衣裙,seller_one,found,"))) << written;
+  EXPECT_TRUE(form->StatusPanel2->text().startsWith(QStringLiteral("已导出 3 条")))
+      << form->StatusPanel2->text().toStdString();
 }
 
 TEST_F(HistoryPageInWindow, HistoryThatCannotBeWrittenCostsNoAnswer) {
@@ -182,7 +199,7 @@ TEST_F(HistoryPageInWindow, ChartDrawsTheSelectedSearchsPlaces) {
       for (const QPointF& point : points->points()) scattered.push_back(point.y());
     }
   }
-  EXPECT_EQ(lines, (std::vector<std::vector<double>>{{7, 49}, {3}}));
+  EXPECT_EQ(lines, (std::vector<std::vector<double>>{{7, PlaceChart::AbsentRow}, {3}}));
   EXPECT_EQ(scattered, (std::vector<double>{PlaceChart::UnplacedRow}));
   EXPECT_TRUE(page()->chart()->chart()->axes(Qt::Vertical).value(0)->isReverse());
 
@@ -237,6 +254,187 @@ TEST_F(HistoryPageInWindow, ChartsTimeAxisShowsTheDaysOfTheAnswers) {
       << "fewer than two days named on the time axis";
   for (const QGraphicsTextItem* text : shownDays())
     EXPECT_TRUE(view.contains(text->sceneBoundingRect())) << text->toPlainText().toStdString();
+}
+
+// A search checked on one day only stood on the chart's left edge, an answer
+// on the page without a place was a tick on its top border, and place 48 sat
+// on the "[不存在]" line.
+TEST_F(HistoryPageInWindow, ChartGivesEveryMarkRoomAndNamesIt) {
+  Answer later = storedAnswer(0, AnswerResult::Found, 48);
+  later.time += std::chrono::hours(3);
+  store({storedAnswer(0, AnswerResult::Found, {}), later,
+         storedAnswer(0, AnswerResult::Absent, {}, u"男鞋")});
+  form->setHistoryFile(file);
+  form->PageControl1->setCurrentIndex(2);
+  page()->table()->selectRow(0);  // 连衣裙, its newest answer
+  QChart* chart = page()->chart()->chart();
+
+  auto* time = qobject_cast<QDateTimeAxis*>(chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(time, nullptr);
+  const qint64 from = time->min().toMSecsSinceEpoch(), to = time->max().toMSecsSinceEpoch();
+  const auto msecs = [](const Answer& answer) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(answer.time.time_since_epoch())
+        .count();
+  };
+  EXPECT_GE(to - from, 24 * 3600 * 1000);
+  // Both answers of the day in the middle third of its span.
+  EXPECT_GT(msecs(storedAnswer(0, AnswerResult::Found, {})), from + (to - from) / 3);
+  EXPECT_LT(msecs(later), to - (to - from) / 3);
+
+  auto* place = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  ASSERT_NE(place, nullptr);
+  const qreal top = place->min(), bottom = place->max();
+  const qreal span = bottom - top;
+  // Room to draw a mark between the border and the unplaced row, and
+  // between place 48 and the absent row (a twentieth of the height each).
+  EXPECT_GE(PlaceChart::UnplacedRow - top, span / 20);
+  EXPECT_GE(1 - PlaceChart::UnplacedRow, span / 20);
+  EXPECT_GE(PlaceChart::AbsentRow - 48, span / 20);
+  EXPECT_GE(bottom - PlaceChart::AbsentRow, span / 40);
+
+  // The legend as laid out: each kind of mark named once.
+  const auto named = [&] {
+    QStringList labels;
+    for (QLegendMarker* marker : chart->legend()->markers())
+      if (marker->isVisible()) labels << marker->label();
+    return labels;
+  };
+  const QStringList expected{QStringLiteral("名次"), QStringLiteral("[存在]，名次未知")};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return named() == expected; }, 2'000))
+      << named().join('|').toStdString();
+}
+
+// A seller's first look at the page: a line saying what will appear there,
+// no chart, and nothing to export, until the first answer is kept.
+TEST_F(HistoryPageInWindow, EmptyHistorySaysWhatWillAppearAndHasNothingToExport) {
+  form->setHistoryFile(file);
+  form->PageControl1->setCurrentIndex(2);
+  QLabel* note = page()->emptyNote();
+  EXPECT_TRUE(note->isVisible());
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(note);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name),
+            QStringLiteral("还没有查询记录：每次查询的结果会记在这里，选中一行可看名次变化"));
+  EXPECT_FALSE(page()->table()->isVisible());
+  EXPECT_FALSE(page()->chart()->isVisible());
+  EXPECT_FALSE(page()->exportButton()->isEnabled());
+  EXPECT_FALSE(fs::exists(file)) << "looking made the file";
+
+  form->PageControl1->setCurrentIndex(0);
+  ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
+  form->PageControl1->setCurrentIndex(2);
+  EXPECT_FALSE(note->isVisible());
+  EXPECT_TRUE(page()->table()->isVisible());
+  EXPECT_TRUE(page()->chart()->isVisible());
+  EXPECT_TRUE(page()->exportButton()->isEnabled());
+}
+
+// Exporting over a file on a full disk destroyed the file and said "未知错误".
+// A file-size limit fails the writes as a full disk does.
+TEST_F(HistoryPageInWindow, ExportOnAFullDiskKeepsTheOldFileAndSaysWhy) {
+  std::vector<Answer> answers;
+  for (int day = 0; day < 3000; ++day) answers.push_back(storedAnswer(day, AnswerResult::Found, 1));
+  store(answers);
+  form->setHistoryFile(file);
+  form->PageControl1->setCurrentIndex(2);
+  const fs::path csv = dir / "kept.csv";
+  std::ofstream(csv, std::ios::binary) << "the seller's old export";
+
+  rlimit previous{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+  const auto previousSignal = ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{64 * 1024, previous.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  QSignalSpy finished(page(), &HistoryPage::exportFinished);
+  page()->startExport(QString::fromStdString(csv.string()));
+  const bool ended = finished.wait(20'000);
+  ::setrlimit(RLIMIT_FSIZE, &previous);
+  ::signal(SIGXFSZ, previousSignal);
+
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(finished.at(0).at(0).toBool());
+  EXPECT_EQ(fileBytes(csv), "the seller's old export");
+  const QString said = form->StatusPanel2->text();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("无法导出："))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("未知错误"))) << said.toStdString();
+  EXPECT_GT(said.size(), QStringLiteral("无法导出：").size()) << "no reason given";
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("kept.csv.")) << entry.path();
+}
+
+// A million rows froze the window while they were written: the export runs
+// beside the window, which keeps answering and shows how far it has come.
+TEST_F(HistoryPageInWindow, LargeExportLeavesTheWindowFreeAndShowsProgress) {
+  std::vector<Answer> answers;
+  for (int day = 0; day < 12'000; ++day)
+    answers.push_back(storedAnswer(day, AnswerResult::Found, 1 + day % 48));
+  store(answers);
+  form->setHistoryFile(file);
+  form->PageControl1->setCurrentIndex(2);
+  QStringList said;
+  QObject::connect(page(), &HistoryPage::message, [&](const QString& text) { said << text; });
+  QSignalSpy finished(page(), &HistoryPage::exportFinished);
+  const fs::path csv = dir / "all.csv";
+  page()->startExport(QString::fromStdString(csv.string()));
+  // Back from the call at once, with the export under way and no second one.
+  EXPECT_TRUE(page()->exporting());
+  EXPECT_FALSE(page()->exportButton()->isEnabled());
+  ASSERT_TRUE(finished.wait(60'000));
+  EXPECT_TRUE(finished.at(0).at(0).toBool());
+  EXPECT_TRUE(page()->exportButton()->isEnabled());
+  EXPECT_TRUE(said.filter(QStringLiteral("正在导出 CSV：已写 10000 条")).size() == 1)
+      << said.join('|').toStdString();
+  const std::string written = fileBytes(csv);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 12'001);
+}
+
+// The command line writing beside the window while its 历史 page is open:
+// every answer either one gave is kept, and the file stays sound. Opening the
+// page once dropped the window's locks, and a batch then removed the log the
+// window was still writing.
+TEST_F(HistoryPageInWindow, PageOpenBesideABatchLosesNoAnswerOfEither) {
+  form->setHistoryFile(file);
+  std::string batch;
+  for (int i = 0; i < 200; ++i) batch += "批量" + std::to_string(i) + "\tseller_one\n";
+  std::ofstream(dir / "batch.tsv") << batch;
+  marrowfen::testing::ToolSpawn tool;
+  tool.args = {"--pace", "0", "--batch", (dir / "batch.tsv").string()};
+  tool.proxy = server.address("");
+  tool.dataHome = dir.string();
+  tool.stdoutPath = (dir / "batch.out").string();
+  tool.stderrPath = (dir / "batch.err").string();
+
+  int windowAnswers = 0;
+  for (int round = 0; round < 2; ++round) {
+    ask(QStringLiteral("窗口"), QStringLiteral("seller_one"));
+    ++windowAnswers;
+    form->PageControl1->setCurrentIndex(2);
+    form->PageControl1->setCurrentIndex(0);
+    const pid_t running = marrowfen::testing::startTool(tool);
+    ASSERT_GT(running, 0);
+    ask(QStringLiteral("窗口"), QStringLiteral("seller_one"));
+    ++windowAnswers;
+    marrowfen::testing::ToolResult result;
+    marrowfen::testing::waitTool(running, result);
+    ASSERT_EQ(result.status, 0) << fileBytes(dir / "batch.err");
+    const std::string printed = fileBytes(dir / "batch.out");
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 200);
+  }
+  ask(QStringLiteral("窗口"), QStringLiteral("seller_one"));
+  ++windowAnswers;
+  form.reset();  // as 退出 does
+
+  auto opened = marrowfen::history::HistoryStore::openExisting(file);
+  ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
+  int kept = 0, keptOfWindow = 0;
+  EXPECT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).forEach(
+      {}, [&](const marrowfen::history::StoredAnswer& stored) {
+        ++kept;
+        if (stored.answer.words == u"窗口") ++keptOfWindow;
+        return true;
+      }));
+  EXPECT_EQ(keptOfWindow, windowAnswers);
+  EXPECT_EQ(kept, windowAnswers + 2 * 200);
 }
 
 }  // namespace
