@@ -17,6 +17,7 @@ std::variant<Command, UsageError> chooseCommand(const Options& options) {
     return Command::History;
   }
   if (options.csv) return UsageError{u"--csv 只用于 --history"};
+  if (options.noNotify && !options.watch) return UsageError{u"--no-notify 只用于 --watch"};
   if (options.watch && (options.batch || options.login || options.noHistory))
     return UsageError{u"--watch 不能与 --batch、--login 或 --no-history 同用"};
   if (options.watch && !options.operands.empty())

@@ -40,6 +40,7 @@ constexpr std::u16string_view Help =
     u"      --csv                 with --history: CSV with a header row\n"
     u"      --watch FILE          check FILE's searches, print only what changed\n"
     u"      --no-history          keep no answer in the history\n"
+    u"      --no-notify           with --watch: send no desktop notification\n"
     u"  -h, --help                show this help and exit\n"
     u"      --version             show the version and exit\n"
     u"\n"

@@ -39,7 +39,8 @@ enum LongOnly {
   OptHistory,
   OptCsv,
   OptWatch,
-  OptNoHistory
+  OptNoHistory,
+  OptNoNotify
 };
 
 // The long options `given` ("--b", "--b=x") abbreviates, when it abbreviates
@@ -76,6 +77,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       {"csv", no_argument, nullptr, OptCsv},
       {"watch", required_argument, nullptr, OptWatch},
       {"no-history", no_argument, nullptr, OptNoHistory},
+      {"no-notify", no_argument, nullptr, OptNoNotify},
       // Short settle times for the engine's tests; not in the help, and the
       // pace between searches stays as it is.
       {"settle-for-tests", required_argument, nullptr, OptSettleForTests},
@@ -137,6 +139,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         break;
       case OptNoHistory:
         options.noHistory = true;
+        break;
+      case OptNoNotify:
+        options.noNotify = true;
         break;
       case ':':
         return UsageError{u"选项缺少参数：", argv[std::min(previous, argc - 1)]};

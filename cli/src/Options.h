@@ -18,6 +18,7 @@ struct Options {
   bool history = false;
   bool csv = false;
   bool noHistory = false;
+  bool noNotify = false;  // --watch sends no desktop notification
   std::optional<std::string> watch;
   std::optional<std::string> settleForTests;  // the engine's settle times, for the test suite
   std::chrono::duration<double> pace{1.0};

@@ -327,6 +327,10 @@ TEST_F(HistoryPageInWindow, EmptyHistorySaysWhatWillAppearAndHasNothingToExport)
   EXPECT_TRUE(page()->table()->isVisible());
   EXPECT_TRUE(page()->chart()->isVisible());
   EXPECT_TRUE(page()->exportButton()->isEnabled());
+  // The table comes into the tab order after the tabs.
+  form->PageControl1->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), page()->table());
 }
 
 // Exporting over a file on a full disk destroyed the file and said "未知错误".

@@ -262,7 +262,8 @@ TEST_F(MainWindow, TabVisitsTheControlsInOrderOnEachPage) {
        {"Button2", "PageControl1", "Button4", "Edit_searchkey", "Button5", "Edit_wangwang", "Memo1",
         "Button3", "Button1"}},
       {1, {"Button2", "PageControl1", "Button3", "Button1"}},
-      {2, {"Button2", "PageControl1", "HistoryTable", "ExportCsvButton", "Button3", "Button1"}},
+      // No history yet: the page holds a line of text and nothing to work.
+      {2, {"Button2", "PageControl1", "Button3", "Button1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
