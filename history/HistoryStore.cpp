@@ -287,7 +287,8 @@ std::variant<std::optional<Answer>, HistoryError> HistoryStore::last(std::u16str
     SqliteStatement select(*database_, "SELECT " + std::string(Columns) +
                                            " FROM answers WHERE words = ?1 AND wangwang = ?2" +
                                            (workedOnly ? " AND result != 'failed'" : "") +
-                                           " ORDER BY time DESC, rowid DESC LIMIT 1");
+                                           // The last kept: a clock set back must not hide it.
+                                           " ORDER BY rowid DESC LIMIT 1");
     select.bind(1, utf16ToUtf8(words)).bind(2, utf16ToUtf8(wangwangId));
     if (!select.step()) return std::optional<Answer>();
     return std::optional<Answer>(storedAnswer(select).answer);

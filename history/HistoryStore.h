@@ -69,7 +69,8 @@ class HistoryStore {
   std::variant<std::vector<StoredAnswer>, HistoryError> page(
       const std::optional<StoredAnswer>& after, std::size_t count);
 
-  // The newest answer for a search; with `workedOnly` the newest that was not a failure.
+  // The answer last kept for a search (in the order kept, not by its time);
+  // with `workedOnly` the last kept that was not a failure.
   std::variant<std::optional<Answer>, HistoryError> last(std::u16string_view words,
                                                          std::u16string_view wangwangId,
                                                          bool workedOnly);

@@ -138,12 +138,19 @@ TEST_F(History, ListsNewestFirstForASearchAndFindsItsLastAnswers) {
   EXPECT_EQ(all(store).size(), 5u);
   EXPECT_TRUE(all(store, {u"连衣", std::nullopt}).empty());
 
-  auto last = std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", false));
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->result, AnswerResult::Failed);
-  auto worked = std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", true));
-  ASSERT_TRUE(worked);
-  EXPECT_EQ(worked->result, AnswerResult::Absent);
+  // The last answer is the last one kept, whatever its clock said: a watch
+  // run after the clock was set back still compares with the run before it.
+  const auto lastOf = [&](bool workedOnly) {
+    return std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", workedOnly));
+  };
+  ASSERT_TRUE(lastOf(false));
+  EXPECT_EQ(lastOf(false)->result, AnswerResult::Absent);  // minute 2, kept after minute 4
+  ASSERT_FALSE(store.record(answerAt(-60, AnswerResult::Failed)));
+  EXPECT_EQ(lastOf(false)->time, answerAt(-60, AnswerResult::Failed).time);
+  ASSERT_TRUE(lastOf(true));
+  EXPECT_EQ(lastOf(true)->result, AnswerResult::Absent);
+  ASSERT_FALSE(store.record(answerAt(-59, AnswerResult::Found, 1)));
+  EXPECT_EQ(lastOf(true)->place, 1);
   EXPECT_FALSE(std::get<std::optional<Answer>>(store.last(u"无此词", u"myshop", false)));
 }
 
