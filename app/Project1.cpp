@@ -97,6 +97,7 @@ int main(int argumentCount, char** arguments) {
   if (!marrowfen::history::historyTurnedOff()) {
     if (auto file = marrowfen::history::defaultHistoryFile()) Form1.setHistoryFile(*file);
   }
+  if (auto list = marrowfen::history::defaultWatchList()) Form1.setWatchList(*list);
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
   new AfterFirstFrame(&Form1, [] { QApplication::setWindowIcon(applicationIcon()); });

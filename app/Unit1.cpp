@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtConcurrent/QtConcurrentRun>
@@ -30,6 +32,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SpreadCaption.h"
 #include "app/StatusPanel.h"
+#include "app/WatchPage.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
 #include "history/HistoryRecorder.h"
@@ -147,6 +150,7 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
 TForm1::~TForm1() {
   // The page reads through the recorder, which goes before the page does.
   TabSheet3->setHistory(nullptr);
+  TabSheet4->setHistory(nullptr);
   if (queryCancel_) {
     queryCancel_->cancel();
   }
@@ -200,6 +204,11 @@ void TForm1::createControls() {
   TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
   PageControl1->addTab(TabSheet3, QStringLiteral("历史"));
   connect(TabSheet3, &HistoryPage::message, this,
+          [this](const QString& text) { StatusPanel2->setText(text); });
+  TabSheet4 = new WatchPage;
+  TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+  PageControl1->addTab(TabSheet4, QStringLiteral("关注"));
+  connect(TabSheet4, &WatchPage::message, this,
           [this](const QString& text) { StatusPanel2->setText(text); });
 
   GroupBox1 = makeControl<QGroupBox>(TabSheet1, "GroupBox1", 0, 0, 517, 53);
@@ -257,6 +266,10 @@ void TForm1::setTabOrderOfControls() {
                             Memo1,
                             TabSheet3->table(),
                             TabSheet3->exportButton(),
+                            TabSheet4->table(),
+                            TabSheet4->dailySwitch(),
+                            TabSheet4->addButton(),
+                            TabSheet4->removeButton(),
                             Button3};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     setTabOrder(chain[i], chain[i + 1]);
@@ -452,6 +465,14 @@ void TForm1::setHistoryFile(const std::filesystem::path& file) {
                               QString::fromStdString(message));
       });
   TabSheet3->setHistory(history_.get());
+  TabSheet4->setHistory(history_.get());
+}
+
+void TForm1::setWatchList(const std::filesystem::path& file) {
+  TabSheet4->setSearchSource([this] {
+    return std::pair{Edit_searchkey->text(), Edit_wangwang->text()};
+  });
+  TabSheet4->setWatchList(file);
 }
 
 void TForm1::showAnswer(const marrowfen::Answer& answer) {

@@ -18,6 +18,7 @@
 class ClickableLabel;
 class DoubleClickLineEdit;
 class HistoryPage;
+class WatchPage;
 class EngineClient;
 class GuiHandoff;
 class InputMethodSwitch;
@@ -59,6 +60,7 @@ class TForm1 : public QWidget {
   QWidget* TabSheet1;
   QWidget* TabSheet2;
   HistoryPage* TabSheet3;
+  WatchPage* TabSheet4;
   QLabel* Label1;
   QGroupBox* GroupBox1;
   QPushButton* Button4;
@@ -90,6 +92,9 @@ class TForm1 : public QWidget {
   // Keeps every answer in `file` and shows them on the "历史" page; without
   // it the window keeps none.
   void setHistoryFile(const std::filesystem::path& file);
+  // The daily watch's list, which the "关注" page shows and edits; without
+  // it the page has nothing to show.
+  void setWatchList(const std::filesystem::path& file);
 
   bool queryRunning() const;
 

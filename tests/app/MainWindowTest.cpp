@@ -42,10 +42,11 @@ TEST_F(MainWindow, CaptionsAndTexts) {
   EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
   EXPECT_EQ(SoftCode, QStringLiteral("KELDORMAVINE"));
   EXPECT_EQ(SoftTitle, QStringLiteral("Marrowfen"));
-  ASSERT_EQ(form->PageControl1->count(), 3);
+  ASSERT_EQ(form->PageControl1->count(), 4);
   EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Marrowfen"));
   EXPECT_EQ(form->PageControl1->tabText(1), QStringLiteral("关于"));
   EXPECT_EQ(form->PageControl1->tabText(2), QStringLiteral("历史"));
+  EXPECT_EQ(form->PageControl1->tabText(3), QStringLiteral("关注"));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
 
   struct Case {
@@ -264,6 +265,8 @@ TEST_F(MainWindow, TabVisitsTheControlsInOrderOnEachPage) {
       {1, {"Button2", "PageControl1", "Button3", "Button1"}},
       // No history yet: the page holds a line of text and nothing to work.
       {2, {"Button2", "PageControl1", "Button3", "Button1"}},
+      // No watch list given: only the (empty) table takes the focus.
+      {3, {"Button2", "PageControl1", "WatchTable", "Button3", "Button1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The "关注" page: the daily watch's list as the window shows and edits it,
+// with each search's last answer, and the switch for the daily timer.
+
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FormFixture.h"
+#include "app/DoubleClickLineEdit.h"
+#include "app/WatchPage.h"
+#include "history/HistoryStore.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// systemctl as the page sees it: a user instance or none, the timer on or off.
+struct FakeSystemctl {
+  bool userInstance = true;
+  bool timerEnabled = false;
+  QList<QStringList> calls;
+
+  WatchPage::Systemctl function() {
+    return [this](const QStringList& args) -> std::optional<int> {
+      calls << args;
+      if (!userInstance) return 1;
+      if (args.value(0) == QStringLiteral("enable")) timerEnabled = true;
+      if (args.value(0) == QStringLiteral("disable")) timerEnabled = false;
+      if (args.value(0) == QStringLiteral("is-enabled")) return timerEnabled ? 0 : 1;
+      return 0;
+    };
+  }
+};
+
+class WatchPageInWindow : public FormFixture {
+ protected:
+  void SetUp() override {
+    FormFixture::SetUp();
+    fs::create_directories(dir);
+    std::ofstream(list, std::ios::binary)
+        << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
+    page()->setSystemctl(systemctl.function());
+  }
+  void TearDown() override {
+    FormFixture::TearDown();
+    fs::remove_all(dir);
+  }
+
+  WatchPage* page() const { return form->TabSheet4; }
+  QStringList rowTexts(int row) const {
+    QStringList texts;
+    for (int column = 0; column < page()->table()->columnCount(); ++column) {
+      const QTableWidgetItem* item = page()->table()->item(row, column);
+      texts << (item ? item->text() : QString());
+    }
+    return texts;
+  }
+  void show() {
+    form->setWatchList(list);
+    form->PageControl1->setCurrentIndex(3);
+  }
+
+  FakeSystemctl systemctl;
+  fs::path dir =
+      fs::temp_directory_path() / ("marrowfen-app-watch-" + std::to_string(::getpid()) + "-" +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path list = dir / "config" / "marrowfen" / "watch.tsv";
+  fs::path history = dir / "data" / "marrowfen" / "history.sqlite3";
+};
+
+TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCannotRead) {
+  fs::create_directories(list.parent_path());
+  std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
+  {
+    auto opened = marrowfen::history::HistoryStore::open(history);
+    ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
+    marrowfen::Answer answer;
+    answer.words = u"连衣裙 夏";
+    answer.wangwangId = u"seller_one";
+    answer.result = marrowfen::AnswerResult::Found;
+    answer.place = 7;
+    answer.time = std::chrono::system_clock::now();
+    ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
+  }
+  form->setHistoryFile(history);
+  show();
+  EXPECT_EQ(form->PageControl1->tabText(3), QStringLiteral("关注"));
+  ASSERT_EQ(page()->table()->rowCount(), 3);
+  EXPECT_EQ(rowTexts(0).mid(0, 3),
+            (QStringList{QStringLiteral("连衣裙 夏"), QStringLiteral("seller_one"),
+                         QStringLiteral("[存在] 第 7 位")}));
+  EXPECT_FALSE(rowTexts(0)[3].isEmpty()) << "no time of the check";
+  EXPECT_EQ(rowTexts(1),
+            (QStringList{QStringLiteral("no tab here"), QString(),
+                         QStringLiteral("无法读取：缺少制表符"), QStringLiteral("第 2 行")}));
+  EXPECT_EQ(rowTexts(2), (QStringList{QStringLiteral("男鞋"), QStringLiteral("seller_two"),
+                                      QStringLiteral("还没有检查"), QString()}));
+}
+
+TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
+  fs::create_directories(list.parent_path());
+  // Made by hand: a line the window cannot read, and no line feed at the end.
+  std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two";
+  show();
+  form->Edit_searchkey->setText(QStringLiteral("帽子"));
+  form->Edit_wangwang->setText(QStringLiteral("seller_three"));
+  QTest::mouseClick(page()->addButton(), Qt::LeftButton);
+  EXPECT_EQ(fileBytes(list),
+            "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n帽子\tseller_three\n");
+  ASSERT_EQ(page()->table()->rowCount(), 4);
+  // Once is enough.
+  QTest::mouseClick(page()->addButton(), Qt::LeftButton);
+  EXPECT_EQ(page()->table()->rowCount(), 4);
+  EXPECT_TRUE(form->StatusPanel2->text().contains(QStringLiteral("已在关注列表中")))
+      << form->StatusPanel2->text().toStdString();
+
+  page()->table()->selectRow(0);
+  QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
+  EXPECT_EQ(fileBytes(list), "no tab here\n男鞋\tseller_two\n帽子\tseller_three\n");
+  page()->table()->selectRow(0);  // the line it cannot read goes as well
+  QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
+  EXPECT_EQ(fileBytes(list), "男鞋\tseller_two\n帽子\tseller_three\n");
+  EXPECT_EQ(rowTexts(0)[0], QStringLiteral("男鞋"));
+}
+
+TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {
+  show();
+  QCheckBox* daily = page()->dailySwitch();
+  ASSERT_TRUE(daily->isEnabled());
+  EXPECT_FALSE(daily->isChecked());
+  systemctl.calls.clear();
+  QTest::mouseClick(daily, Qt::LeftButton);
+  EXPECT_TRUE(systemctl.calls.contains(QStringList{
+      QStringLiteral("enable"), QStringLiteral("--now"), QStringLiteral("marrowfen-watch.timer")}));
+  EXPECT_TRUE(systemctl.timerEnabled);
+  EXPECT_TRUE(daily->isChecked());
+  QTest::mouseClick(daily, Qt::LeftButton);
+  EXPECT_FALSE(systemctl.timerEnabled);
+  EXPECT_FALSE(daily->isChecked());
+
+  // No systemd user instance: nothing to switch, and the reason said.
+  systemctl.userInstance = false;
+  page()->reload();
+  EXPECT_FALSE(daily->isEnabled());
+  EXPECT_TRUE(daily->toolTip().contains(QStringLiteral("没有 systemd 用户实例")));
+}
+
+}  // namespace
