@@ -22,7 +22,7 @@ PageFacts onTheSearchPage() {
 Verdict judge(std::u16string_view itemName, std::u16string_view id,
               const std::vector<std::u16string>& pieces,
               const PageFacts& facts = onTheSearchPage()) {
-  PageVerdict verdict(itemName, id, taobao());
+  PageVerdict verdict(itemName, SellerKey::read(id), taobao());
   std::u16string text;
   for (const std::u16string& piece : pieces) {
     text += piece;
@@ -73,7 +73,7 @@ TEST(PageVerdict, SettlesOnABlockMarkerAndOnNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PageVerdict verdict(u"连衣裙", u"shop_a", taobao());
+    PageVerdict verdict(u"连衣裙", SellerKey::read(u"shop_a"), taobao());
     std::u16string text = c.text;
     verdict.take(text);
     EXPECT_EQ(verdict.settled(), c.settled);
@@ -103,7 +103,7 @@ TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PageVerdict verdict(c.itemName, u"nobody", taobao());
+    PageVerdict verdict(c.itemName, SellerKey::read(u"nobody"), taobao());
     std::u16string text = c.page;
     verdict.take(text);
     EXPECT_EQ(verdict.wordsNamed(), c.named);
