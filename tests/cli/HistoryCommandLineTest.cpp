@@ -114,7 +114,9 @@ TEST_F(HistoryCommandLine, EveryAnswerIsKeptAndListedNewestFirst) {
 
   const auto csv = lines(run({"--history", "--csv"}).out);
   ASSERT_EQ(csv.size(), 4u);
-  EXPECT_EQ(csv[0], "time,words,id,result,place,ad,reason,kind,way,http_status,address");
+  EXPECT_EQ(csv[0],
+            "time,words,id,result,place,ad,reason,kind,way,http_status,address,organic_position,"
+            "places");
   EXPECT_NE(csv[1].find(",连衣裙 夏,shop-a,failed,,,服务器返回错误 500,http-status,plain,500,"),
             std::string::npos)
       << csv[1];
