@@ -173,6 +173,36 @@ TEST(PageVerdict, AnIdThePageWritesEscapedIsFound) {
   }
 }
 
+// A server-drawn page names an item by its link or in its inline listing
+// data; what ends the ID keeps a longer one from matching.
+TEST(PageVerdict, AnItemIsFoundWhereThePageLinksIt) {
+  struct Case {
+    const char* name;
+    std::u16string page;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a link, more parameters after", u"<a href=\"//item.taobao.com/item.htm?id=123&ns=1\">",
+       true},
+      {"a link, the ID last", u"<a href='//item.taobao.com/item.htm?id=123'>", true},
+      {"a link with a fragment", u"<a href=\"https://detail.tmall.com/item.htm?id=123#d\">", true},
+      {"inline JSON, escaped",
+       u"\"detail_url\":\"//item.taobao.com/item.htm?id\\u003d123\\u0026ns\\u003d1\"", true},
+      {"inline JSON's nid", u"\"nid\":\"123\",\"raw_title\":\"x\"", true},
+      {"a phone link", u"<a href=\"//a.m.taobao.com/i123.htm\">", true},
+      {"a longer ID", u"<a href=\"//item.taobao.com/item.htm?id=1234&ns=1\">", false},
+      {"the digits as text", u"<p>123</p>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Verdict verdict = judge(u"连衣裙", u"item:123", {Title + c.page});
+    EXPECT_EQ(verdict.presence, c.found ? Presence::Found : Presence::NotFound);
+  }
+  // An item key is no text of the page's own, whatever its digits.
+  EXPECT_EQ(judge(u"连衣裙 123", u"item:123", {Title + u"<input value=\"连衣裙 123\">"}).failure,
+            FailureKind::None);
+}
+
 TEST(PageVerdict, IdIsMatchedExactly) {
   EXPECT_EQ(judge(u"连衣裙", u"Shop_A", {Title + u"shop_a"}).presence, Presence::NotFound);
   EXPECT_EQ(judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}).presence, Presence::Found);
