@@ -38,7 +38,7 @@ class SettleWatch : public QObject {
     // Listing answers new since the last look: the address each was asked at
     // and the answer, as JSON text.
     std::vector<std::pair<std::string, std::string>> answers;
-    std::optional<QString> document;   // the mark-up, when it changed since the last look
+    std::optional<QString> document;  // the mark-up, when it changed since the last look
   };
 
   SettleWatch(QWebEngineProfile* profile, const RequestClock* requests,
