@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/HistoryTableModel.h"
 
-#include "marrowfen/check/QueryFirstPage.h"
+#include "history/HistoryFormat.h"
 #include "history/TimeText.h"
+#include "marrowfen/check/QueryFirstPage.h"
 
 namespace {
 
@@ -43,11 +44,7 @@ QStringList HistoryTableModel::rowTexts(const marrowfen::Answer& answer) {
   const std::u16string_view mark = answer.result == AnswerResult::Found    ? marrowfen::FoundMark
                                    : answer.result == AnswerResult::Absent ? marrowfen::NotFoundMark
                                                                            : marrowfen::FailedMark;
-  QString place;
-  if (answer.result == AnswerResult::Found && answer.place) {
-    place = QStringLiteral("第 %1 位").arg(*answer.place);
-    if (answer.ad.value_or(false)) place += QStringLiteral("（广告）");
-  }
+  const QString place = QString::fromStdU16String(marrowfen::history::placesText(answer));
   return {QString::fromStdString(marrowfen::history::localMinute(answer.time)),
           fromUtf16(answer.words), fromUtf16(answer.wangwangId),
           QString::fromStdU16String(std::u16string(mark)), place};

@@ -35,6 +35,7 @@
 #include "app/WatchPage.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
+#include "history/HistoryFormat.h"
 #include "history/HistoryRecorder.h"
 
 QString SoftCode;
@@ -71,13 +72,11 @@ QString withWaiting(const QString& status, std::size_t waiting) {
   return waiting == 0 ? status : status + QStringLiteral("（还有 %1 个）").arg(waiting);
 }
 
-// The reason of a failure; the listing's place when the engine read it.
+// The reason of a failure; the listings' places when the engine read them.
 QString statusText(const marrowfen::Answer& answer) {
   using marrowfen::AnswerResult;
   if (answer.result == AnswerResult::Failed) return QString::fromStdU16String(answer.reason);
-  if (answer.result != AnswerResult::Found || !answer.place) return {};
-  const QString place = QStringLiteral("第 %1 位").arg(*answer.place);
-  return answer.ad.value_or(false) ? place + QStringLiteral("（广告）") : place;
+  return QString::fromStdU16String(marrowfen::history::placesText(answer));
 }
 
 template <typename Widget>

@@ -5,6 +5,7 @@
 // listing sits at its position and carries the ID, an absence means no
 // listing does.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,18 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace marrowfen;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string id = u"店主乙";
-  ListingVerdict verdict(id, taobao());
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(id), taobao());
+  // Asked for the words, as the page asks: data={"params":"{\"q\":\"连衣裙\"}"}.
+  const std::string request =
+      "https://h5api.m.taobao.com/h5/x/2.0/?data=%7B%22params%22%3A%22%7B%5C%22q%5C%22%3A%5C%22"
+      "%E8%BF%9E%E8%A1%A3%E8%A3%99%5C%22%7D%22%7D";
   // Two answers in one input, split at the first NUL: a failure, then listings.
   const auto split = bytes.find('\0');
-  verdict.take(bytes.substr(0, split));
-  if (split != std::string_view::npos) verdict.take(bytes.substr(split + 1));
+  require(!verdict.hasListings(), "no listings before an answer");
+  verdict.take(request, bytes.substr(0, split));
+  if (split != std::string_view::npos) verdict.take(request, bytes.substr(split + 1));
 
   PageFacts facts;
   facts.finalAddress = "https://s.taobao.com/search?q=x";
   facts.finalHost = "s.taobao.com";
   facts.finalPath = "/search";
   facts.finalQuery = "q=x";
-  PageVerdict page(u"连衣裙", id, taobao());
+  PageVerdict page(u"连衣裙", SellerKey::read(id), taobao());
   std::u16string text = u"<title>连衣裙_淘宝搜索</title>";
   page.take(text);
   const ListingAnswer answer = verdict.decide(page, facts, true, true);
@@ -63,11 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       require(answer.ad == found.ad, "the ad flag is the listing's");
       for (int i = 0; i + 1 < position; ++i)
         require(!matches(listings[static_cast<std::size_t>(i)]), "it is the first match");
+      require(static_cast<std::size_t>(std::count_if(listings.begin(), listings.end(), matches)) ==
+                  answer.places.size(),
+              "every matching listing has its place");
       break;
     }
     case Presence::NotFound:
       require(verdict.hasListings(), "absence only from listing data");
-      for (const Listing& listing : listings) require(!matches(listing), "no listing matches");
+      for (const Listing& listing : listings) {
+        require(!matches(listing), "no listing matches");
+        require(!listing.nick.empty(), "a name is absent only where every listing has a nick");
+      }
       break;
     case Presence::Failed:
       require(!answer.position.has_value(), "a failure has no place");

@@ -18,14 +18,69 @@ std::string textOf(std::u16string_view text) { return utf16ToUtf8(text); }
 
 Json textOrNull(std::string text) { return text.empty() ? Json() : Json(std::move(text)); }
 
+std::u16string placeText(int position, std::optional<int> organicPosition, bool ad) {
+  std::u16string text = u"第 " + ascii(std::to_string(position)) + u" 位";
+  if (ad) {
+    text += u"（广告）";
+  } else if (organicPosition) {
+    text += u"（自然第 " + ascii(std::to_string(*organicPosition)) + u" 位）";
+  }
+  return text;
+}
+
 }  // namespace
+
+std::u16string placesText(const Answer& answer) {
+  if (answer.result != AnswerResult::Found) return {};
+  if (answer.listings.empty()) {
+    if (!answer.place) return {};
+    return placeText(*answer.place, answer.organicPosition, answer.ad.value_or(false));
+  }
+  std::u16string text;
+  for (const ListingPlace& listing : answer.listings) {
+    if (!text.empty()) text += u"、";
+    text += placeText(listing.position, listing.organicPosition, listing.ad);
+  }
+  return text;
+}
+
+std::string listingsJson(const std::vector<ListingPlace>& listings) {
+  Json array = Json::array();
+  for (const ListingPlace& listing : listings) {
+    Json entry;
+    entry["position"] = listing.position;
+    entry["organic_position"] = listing.organicPosition ? Json(*listing.organicPosition) : Json();
+    entry["ad"] = listing.ad;
+    entry["item_id"] = textOf(listing.itemId);
+    entry["title"] = textOf(listing.title);
+    array.push_back(std::move(entry));
+  }
+  return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::vector<ListingPlace> listingsOfJson(std::string_view json) {
+  std::vector<ListingPlace> listings;
+  const Json array = Json::parse(json, nullptr, false);
+  if (!array.is_array()) return listings;
+  for (const Json& entry : array) {
+    if (!entry.is_object() || !entry.value("position", Json()).is_number_integer()) continue;
+    ListingPlace listing;
+    listing.position = entry["position"].get<int>();
+    if (const auto organic = entry.value("organic_position", Json()); organic.is_number_integer())
+      listing.organicPosition = organic.get<int>();
+    listing.ad = entry.value("ad", false);
+    listing.itemId = utf8ToUtf16(entry.value("item_id", std::string()));
+    listing.title = utf8ToUtf16(entry.value("title", std::string()));
+    listings.push_back(std::move(listing));
+  }
+  return listings;
+}
 
 std::u16string resultText(const Answer& answer) {
   switch (answer.result) {
     case AnswerResult::Found: {
       std::u16string text(FoundMark);
-      if (answer.place) text += u" 第 " + ascii(std::to_string(*answer.place)) + u" 位";
-      if (answer.ad.value_or(false)) text += u"（广告）";
+      if (const std::u16string places = placesText(answer); !places.empty()) text += u" " + places;
       return text;
     }
     case AnswerResult::Absent:
@@ -98,18 +153,20 @@ std::string csvRecord(const std::vector<std::string>& fields) {
 std::string historyCsvStart() {
   return "\xEF\xBB\xBF" +
          csvRecord({"time", "words", "id", "result", "place", "ad", "reason", "kind", "way",
-                    "http_status", "address"}) +
+                    "http_status", "address", "organic_position", "places"}) +
          std::string(CsvLineEnd);
 }
 
 std::string historyCsvRecord(const Answer& answer) {
-  return csvRecord(
-             {isoUtc(answer.time), textOf(answer.words), textOf(answer.wangwangId),
-              std::string(answerResultName(answer.result)),
-              answer.place ? std::to_string(*answer.place) : "",
-              answer.ad ? (*answer.ad ? "1" : "0") : "", textOf(answer.reason),
-              std::string(failureKindName(answer.kind)), std::string(checkWayName(answer.way)),
-              answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address}) +
+  return csvRecord({isoUtc(answer.time), textOf(answer.words), textOf(answer.wangwangId),
+                    std::string(answerResultName(answer.result)),
+                    answer.place ? std::to_string(*answer.place) : "",
+                    answer.ad ? (*answer.ad ? "1" : "0") : "", textOf(answer.reason),
+                    std::string(failureKindName(answer.kind)),
+                    std::string(checkWayName(answer.way)),
+                    answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address,
+                    answer.organicPosition ? std::to_string(*answer.organicPosition) : "",
+                    textOf(placesText(answer))}) +
          std::string(CsvLineEnd);
 }
 
@@ -121,7 +178,9 @@ std::string historyJson(const Answer& answer) {
   json["result"] = answerResultName(answer.result);
   json["line"] = textOrNull(textOf(answer.line));
   json["place"] = answer.place ? Json(*answer.place) : Json();
+  json["organic_position"] = answer.organicPosition ? Json(*answer.organicPosition) : Json();
   json["ad"] = answer.ad ? Json(*answer.ad) : Json();
+  json["listings"] = answer.listings.empty() ? Json() : Json::parse(listingsJson(answer.listings));
   json["reason"] = textOrNull(textOf(answer.reason));
   json["kind"] = textOrNull(std::string(failureKindName(answer.kind)));
   json["way"] = checkWayName(answer.way);

@@ -9,9 +9,18 @@
 
 namespace marrowfen::history {
 
+// Every place of the seller's listings: "第 6 位（自然第 4 位）、第 32 位（广告）";
+// "第 7 位" when only the first place is known; empty when none is.
+std::u16string placesText(const Answer& answer);
+
 // "[存在] 第 7 位", "[存在]" when the place is not known, "[不存在]",
 // "[查询失败] reason".
 std::u16string resultText(const Answer& answer);
+
+// The seller's listings as JSON text, an array of objects with position,
+// organic_position, ad, item_id and title; and back (nothing it cannot read).
+std::string listingsJson(const std::vector<ListingPlace>& listings);
+std::vector<ListingPlace> listingsOfJson(std::string_view json);
 
 // "2026-12-15 09:30  连衣裙 夏  myshop  [存在] 第 7 位" (local time).
 // Control characters in the words and the ID are shown escaped (\x1b), so a

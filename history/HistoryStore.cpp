@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "history/HistoryFormat.h"
 #include "history/Sqlite.h"
 #include "history/TimeText.h"
 #include "marrowfen/check/PrivateFolder.h"
@@ -44,11 +45,16 @@ constexpr Migration Migrations[] = {
      "  final_address TEXT);"
      "CREATE INDEX answers_by_search ON answers (words, wangwang, time);"
      "CREATE INDEX answers_by_time ON answers (time);"},
+    // Every place of the seller's listings, and the first one's among those
+    // that are no ads; older answers know neither.
+    {2,
+     "ALTER TABLE answers ADD COLUMN organic_position INTEGER;"
+     "ALTER TABLE answers ADD COLUMN listings TEXT;"},  // listingsJson's text
 };
 
 constexpr std::string_view Columns =
     "rowid, time, words, wangwang, result, place, ad, line, reason, kind, way, http_status, "
-    "address, final_address";
+    "address, final_address, organic_position, listings";
 
 // Long enough for the window and a batch to take turns writing; a writer holds
 // the lock for one row only.
@@ -156,6 +162,9 @@ StoredAnswer storedAnswer(const SqliteStatement& row) {
   answer.httpStatus = static_cast<long>(row.number(11).value_or(0));
   answer.address = row.text(12);
   answer.finalAddress = row.text(13);
+  if (const auto organic = row.number(14)) answer.organicPosition = static_cast<int>(*organic);
+  if (const std::string listings = row.text(15); !listings.empty())
+    answer.listings = listingsOfJson(listings);
   return stored;
 }
 
@@ -217,8 +226,10 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
     SqliteTransaction transaction(*database_);
     SqliteStatement insert(*database_,
                            "INSERT INTO answers (time, words, wangwang, result, place, ad, line, "
-                           "reason, kind, way, http_status, address, final_address) "
-                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+                           "reason, kind, way, http_status, address, final_address, "
+                           "organic_position, listings) "
+                           "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
+                           "?15)");
     for (const Answer& answer : answers) {
       insert.reset();
       insert.bind(1, isoUtc(answer.time))
@@ -233,7 +244,9 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
           .bind(10, checkWayName(answer.way))
           .bind(11, nonZero(answer.httpStatus))
           .bind(12, answer.address)
-          .bind(13, answer.finalAddress);
+          .bind(13, answer.finalAddress)
+          .bind(14, optionalNumber(answer.organicPosition))
+          .bind(15, answer.listings.empty() ? std::string() : listingsJson(answer.listings));
       insert.step();
     }
     transaction.commit();

@@ -40,7 +40,7 @@ struct HistoryFilter {
 // window and a scheduled marrowfen-check write at the same time.
 class HistoryStore {
  public:
-  static constexpr int SchemaVersion = 1;
+  static constexpr int SchemaVersion = 2;
 
   // Makes the folder (0700) and the file (0600) when they are missing. A file
   // that is there is never truncated, replaced or deleted, even when it is no

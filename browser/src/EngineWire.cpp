@@ -51,7 +51,20 @@ json outcomeObject(const QueryOutcome& o) {
               {"finalAddress", o.finalAddress},
               {"httpStatus", o.httpStatus}};
   if (o.position) object["position"] = *o.position;
+  if (o.organicPosition) object["organicPosition"] = *o.organicPosition;
   if (o.ad) object["ad"] = *o.ad;
+  if (!o.listings.empty()) {
+    json listings = json::array();
+    for (const ListingPlace& place : o.listings) {
+      json entry{{"position", place.position},
+                 {"ad", place.ad},
+                 {"itemId", utf8(place.itemId)},
+                 {"title", utf8(place.title)}};
+      if (place.organicPosition) entry["organicPosition"] = *place.organicPosition;
+      listings.push_back(std::move(entry));
+    }
+    object["listings"] = std::move(listings);
+  }
   return object;
 }
 
@@ -66,7 +79,20 @@ QueryOutcome outcomeOf(const json& object) {
   o.finalAddress = object.at("finalAddress").get<std::string>();
   o.httpStatus = object.at("httpStatus").get<long>();
   if (object.contains("position")) o.position = object["position"].get<int>();
+  if (object.contains("organicPosition")) o.organicPosition = object["organicPosition"].get<int>();
   if (object.contains("ad")) o.ad = object["ad"].get<bool>();
+  if (const auto listings = object.find("listings"); listings != object.end()) {
+    for (const json& entry : listings->get_ref<const json::array_t&>()) {
+      ListingPlace place;
+      place.position = entry.at("position").get<int>();
+      place.ad = entry.at("ad").get<bool>();
+      place.itemId = utf16(entry.at("itemId"));
+      place.title = utf16(entry.at("title"));
+      if (entry.contains("organicPosition"))
+        place.organicPosition = entry["organicPosition"].get<int>();
+      o.listings.push_back(std::move(place));
+    }
+  }
   return o;
 }
 

@@ -7,13 +7,15 @@ namespace marrowfen::browser {
 
 // Injected beside the settle watch, into the page's own world before its
 // scripts run, and given the listing interface's name as `%1` (a JSON
-// string). It keeps, as JSON text and in order, every answer of that
-// interface the page receives, and any other answer that holds listings
-// (`data.itemsArray`):
+// string). It keeps in order every answer of that interface the page
+// receives, and any other answer that holds listings (`data.itemsArray`),
+// each as the pair [the address it was asked at, the answer as JSON text]:
+// the address says which search, if any, the answer is for.
 //
 // - JSONP: a script element whose address carries `callback=NAME` has the
 //   page's function NAME wrapped, whether the page defines it before or after
-//   it sets the address; the wrapper keeps the answer before the page sees it;
+//   it sets the address; the wrapper keeps the answer, with the address last
+//   set for NAME, before the page sees it;
 // - fetch and XMLHttpRequest bodies. While a fetch's body is still being read
 //   for this, `reading` counts it, so that nothing the page draws from it
 //   is judged before its listings are.
@@ -33,26 +35,28 @@ inline constexpr std::u16string_view ListingWatchScript =
   function holdsListings(value) {
     return !!(value && typeof value === 'object' && value.data && value.data.itemsArray);
   }
-  function keep(value, fromApi) {
+  function keep(value, fromApi, address) {
     try {
       if (typeof value === 'string') {
         var body = value.replace(/^[\s;]*[\w$.]+\s*\(/, '').replace(/\)[\s;]*$/, '');
         if (!fromApi && body.indexOf('itemsArray') < 0) return;
         value = JSON.parse(body);
       }
-      if (fromApi || holdsListings(value)) state.answers.push(JSON.stringify(value));
+      if (fromApi || holdsListings(value))
+        state.answers.push([String(address || ''), JSON.stringify(value)]);
     } catch (e) {}
   }
 
   // JSONP.
   var ours = new WeakSet();
+  var asked = Object.create(null);  // callback name → the address that named it
   function wrap(name, fromApi) {
     var own = Object.getOwnPropertyDescriptor(window, name);
     if (own && (ours.has(own.get) || !own.configurable)) return;
     function wrapped(f) {
       if (typeof f !== 'function') return f;
       return function (answer) {
-        keep(answer, fromApi);
+        keep(answer, fromApi, asked[name]);
         return f.apply(this, arguments);
       };
     }
@@ -66,7 +70,9 @@ inline constexpr std::u16string_view ListingWatchScript =
   }
   function addressed(address) {
     var found = /[?&]callback=([A-Za-z_$][\w$]*)/.exec(String(address || ''));
-    if (found) wrap(found[1], namesApi(address));
+    if (!found) return;
+    asked[found[1]] = String(address);
+    wrap(found[1], namesApi(address));
   }
   var source = Object.getOwnPropertyDescriptor(HTMLScriptElement.prototype, 'src');
   Object.defineProperty(HTMLScriptElement.prototype, 'src', {
@@ -95,7 +101,9 @@ inline constexpr std::u16string_view ListingWatchScript =
       answer.then(function (response) {
         var type = response.headers.get('Content-Type') || '';
         if (!namesApi(response.url) && !/json|javascript|text\/plain/i.test(type)) return;
-        return response.clone().text().then(function (text) { keep(text, namesApi(response.url)); });
+        return response.clone().text().then(function (text) {
+          keep(text, namesApi(response.url), response.url);
+        });
       }).then(function () { state.reading = Math.max(0, state.reading - 1); },
               function () { state.reading = Math.max(0, state.reading - 1); });
       return answer;
@@ -110,11 +118,12 @@ inline constexpr std::u16string_view ListingWatchScript =
   XMLHttpRequest.prototype.send = function () {
     var request = this;
     request.addEventListener('load', function () {
-      var fromApi = namesApi(request.responseURL || request.__marrowfenAddress);
+      var address = request.responseURL || request.__marrowfenAddress;
+      var fromApi = namesApi(address);
       if (request.responseType === '' || request.responseType === 'text') {
-        keep(request.responseText, fromApi);
+        keep(request.responseText, fromApi, address);
       } else if (request.responseType === 'json') {
-        keep(request.response, fromApi);
+        keep(request.response, fromApi, address);
       }
     });
     return send.apply(this, arguments);

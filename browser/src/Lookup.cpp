@@ -16,6 +16,7 @@ Lookup::Lookup(const Context& context, std::u16string itemName, std::u16string w
     : context_(context),
       itemName_(std::move(itemName)),
       wangwangId_(std::move(wangwangId)),
+      seller_(SellerKey::read(wangwangId_)),
       done_(std::move(done)) {}
 
 Lookup::~Lookup() {
@@ -24,9 +25,7 @@ Lookup::~Lookup() {
   delete watch_;
 }
 
-std::optional<QueryOutcome> Lookup::fieldProblem() const {
-  return fieldNotice(itemName_, wangwangId_);
-}
+std::optional<QueryOutcome> Lookup::fieldProblem() const { return fieldNotice(itemName_, seller_); }
 
 void Lookup::start() {
   if (std::optional<QueryOutcome> notice = fieldProblem()) {

@@ -8,6 +8,7 @@
 
 #include "SettleWatch.h"
 #include "marrowfen/browser/BrowserEngine.h"
+#include "marrowfen/check/SellerKey.h"
 
 class QWebEngineProfile;
 
@@ -71,6 +72,7 @@ class Lookup : public QObject {
   const Context& context() const { return context_; }
   const std::u16string& itemName() const { return itemName_; }
   const std::u16string& wangwangId() const { return wangwangId_; }
+  const SellerKey& seller() const { return seller_; }
   SettleWatch& watch() { return *watch_; }
   const SettleWatch& watch() const { return *watch_; }
 
@@ -81,6 +83,7 @@ class Lookup : public QObject {
   Context context_;
   std::u16string itemName_;
   std::u16string wangwangId_;
+  SellerKey seller_;  // the ID field, read once
   std::function<void(QueryOutcome)> done_;
   std::string address_;
 

@@ -16,7 +16,7 @@ SearchLookup::SearchLookup(const Context& context, Seller seller, std::u16string
                            std::u16string wangwangId, std::function<void(QueryOutcome)> done)
     : Lookup(context, std::move(itemName), std::move(wangwangId), std::move(done)),
       seller_(seller),
-      listings_(this->wangwangId(), this->context().options.marketplace) {}
+      listings_(this->itemName(), this->seller(), this->context().options.marketplace) {}
 
 void SearchLookup::pageMade() {
   // Scripts run as in a shown page, though no one sees this one yet.
@@ -24,11 +24,10 @@ void SearchLookup::pageMade() {
 }
 
 void SearchLookup::read(const SettleWatch::Look& look) {
-  for (const std::string& answer : look.answers) listings_.take(answer);
+  for (const auto& [request, answer] : look.answers) listings_.take(request, answer);
   if (look.document) {
     // Each reading is a page of its own: a fresh verdict, given a copy.
-    verdict_ =
-        std::make_unique<PageVerdict>(itemName(), wangwangId(), context().options.marketplace);
+    verdict_ = std::make_unique<PageVerdict>(itemName(), seller(), context().options.marketplace);
     std::u16string text = look.document->toStdU16String();
     verdict_->take(text);
   }
@@ -62,7 +61,9 @@ void SearchLookup::conclude(bool settled) {
     return;
   QueryOutcome outcome = outcomeOf(itemName(), *answer.verdict);
   outcome.position = answer.position;
+  outcome.organicPosition = answer.organicPosition;
   outcome.ad = answer.ad;
+  outcome.listings = answer.places;
   finish(std::move(outcome));
 }
 

@@ -154,7 +154,10 @@ void SettleWatch::probed(const QVariant& result) {
   Look look;
   for (const QVariant& answer : state[5].toList()) {
     ++seenAnswers_;
-    look.answers.push_back(answer.toString().toStdString());
+    const QVariantList exchange = answer.toList();
+    if (exchange.size() != 2) continue;
+    look.answers.emplace_back(exchange[0].toString().toStdString(),
+                              exchange[1].toString().toStdString());
   }
   reading_ = state[6].toLongLong();
   if (!state[4].isNull()) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "marrowfen/browser/BrowserEngine.h"
@@ -34,8 +35,10 @@ class SettleWatch : public QObject {
 
   // One look at the page.
   struct Look {
-    std::vector<std::string> answers;  // listing answers new since the last look
-    std::optional<QString> document;   // the mark-up, when it changed since the last look
+    // Listing answers new since the last look: the address each was asked at
+    // and the answer, as JSON text.
+    std::vector<std::pair<std::string, std::string>> answers;
+    std::optional<QString> document;  // the mark-up, when it changed since the last look
   };
 
   SettleWatch(QWebEngineProfile* profile, const RequestClock* requests,

@@ -18,7 +18,9 @@ Answer answerOf(std::u16string_view words, std::u16string_view wangwangId,
   answer.reason = outcome.reason;
   answer.kind = outcome.failure;
   answer.place = outcome.position;
+  answer.organicPosition = outcome.organicPosition;
   answer.ad = outcome.ad;
+  answer.listings = outcome.listings;
   answer.way = way;
   answer.httpStatus = outcome.httpStatus;
   answer.address = outcome.address;

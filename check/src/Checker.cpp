@@ -52,16 +52,17 @@ void Checker::subscribe(AnswerSubscriber& subscriber) { subscribers_.push_back(&
 CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wangwangId,
                            CancelToken cancel) {
   CheckReport report;
+  const SellerKey seller = SellerKey::read(wangwangId);
   // A field with nothing to check yields its notice without a request, and
   // without waiting for the pace, whichever way would have looked.
-  if (auto notice = fieldNotice(itemName, wangwangId)) {
+  if (auto notice = fieldNotice(itemName, seller)) {
     report.answer =
         answerOf(itemName, wangwangId, *notice, CheckWay::Plain, std::chrono::system_clock::now());
     return report;
   }
   if (lastRequestEnd_) clock_->sleepUntil(*lastRequestEnd_ + options_.pace);
   const auto start = clock_->now();
-  Looked looked = look(itemName, wangwangId, cancel);
+  Looked looked = look(itemName, seller, cancel);
   const auto end = clock_->now();
   lastRequestEnd_ = end;
   report.engineUnavailable = std::move(looked.engineUnavailable);
@@ -74,9 +75,10 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
   return report;
 }
 
-Checker::Looked Checker::look(std::u16string_view itemName, std::u16string_view wangwangId,
+Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& seller,
                               CancelToken cancel) {
-  const std::u16string_view trimmedId = trimmedWangwangId(wangwangId);
+  // The engine reads the field again in its own process, from the same text.
+  const std::u16string_view trimmedId = seller.text();
   Looked looked;
   if (engine_ != nullptr && options_.engineUse == EngineUse::Only) {
     looked.way = CheckWay::Engine;
@@ -89,7 +91,7 @@ Checker::Looked Checker::look(std::u16string_view itemName, std::u16string_view 
   QueryOptions query = options_.query;
   query.session = &session_;
   query.fetch.cancel = cancel;
-  QueryOutcome plain = QueryFirstPage(itemName, wangwangId, query);
+  QueryOutcome plain = QueryFirstPage(itemName, seller, query);
   if (engine_ != nullptr && needsSecondLook(plain) && !cancel.cancelled()) {
     EngineLook seen = engine_->look(itemName, trimmedId, cancel);
     if (seen.outcome) {

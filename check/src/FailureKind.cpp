@@ -37,6 +37,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "not-a-page";
     case FailureKind::NoListings:
       return "no-listings";
+    case FailureKind::NoNicks:
+      return "no-nicks";
     case FailureKind::AmbiguousId:
       return "ambiguous-id";
     case FailureKind::Cancelled:

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
 
 #include "FetchError.h"
 #include "marrowfen/check/TextDecoder.h"
@@ -36,15 +38,78 @@ std::vector<Listing> listingsOf(const Json& items) {
     if (!item.is_object()) continue;
     Listing listing;
     listing.itemId = textOf(item, "item_id");
+    // Newer entries carry the item as `nidlong` too, some only so.
+    if (listing.itemId.empty()) listing.itemId = textOf(item, "nidlong");
     // Entries without an item are banners and the like, not listings.
     if (listing.itemId.empty()) continue;
     listing.nick = textOf(item, "nick");
     if (const auto shop = item.find("shopInfo"); shop != item.end() && shop->is_object())
       listing.shopTitle = textOf(*shop, "title");
+    listing.title = plainTitle(textOf(item, "title"));
     listing.ad = isTrue(item, "isP4p");
     listings.push_back(std::move(listing));
   }
   return listings;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
+
+// The value of the query parameter `name` of an address, decoded.
+std::optional<std::string> parameterOf(std::string_view address, std::string_view name) {
+  const auto mark = address.find('?');
+  if (mark == std::string_view::npos) return std::nullopt;
+  std::string_view query = address.substr(mark + 1);
+  query = query.substr(0, query.find('#'));
+  while (!query.empty()) {
+    const auto amp = query.find('&');
+    const std::string_view pair = query.substr(0, amp);
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=')
+      return percentDecoded(pair.substr(name.size() + 1));
+    if (amp == std::string_view::npos) break;
+    query.remove_prefix(amp + 1);
+  }
+  return std::nullopt;
+}
+
+// An object given as itself or as JSON text inside a string, as `data` and
+// its `params` are.
+Json objectOf(const Json& value) {
+  if (value.is_object()) return value;
+  if (value.is_string()) {
+    Json parsed = Json::parse(value.get<std::string>(), nullptr, false);
+    if (parsed.is_object()) return parsed;
+  }
+  return Json();
+}
+
+bool isFirstPage(const Json& params, const char* key) {
+  const auto found = params.find(key);
+  if (found == params.end()) return true;
+  if (found->is_number_integer()) return found->get<long long>() <= 1;
+  if (found->is_string()) {
+    const std::string page = found->get<std::string>();
+    return page.empty() || page == "1" || page == "0";
+  }
+  return false;
 }
 
 bool containsAny(std::u16string_view text, const std::vector<std::u16string>& needles) {
@@ -57,17 +122,64 @@ Verdict failed(FailureKind kind, std::u16string reason) {
   return {Presence::Failed, kind, std::move(reason)};
 }
 
+ListingAnswer verdictOnly(std::optional<Verdict> verdict) {
+  ListingAnswer answer;
+  answer.verdict = std::move(verdict);
+  return answer;
+}
+
 }  // namespace
 
-ListingVerdict::ListingVerdict(std::u16string_view wangwangId, const Marketplace& marketplace)
-    : id_(trimmedWangwangId(wangwangId)), marketplace_(&marketplace) {}
+std::u16string plainTitle(std::u16string_view marked) {
+  std::u16string plain;
+  for (std::size_t i = 0; i < marked.size(); ++i) {
+    if (marked[i] == u'<') {
+      const auto close = marked.find(u'>', i);
+      if (close == std::u16string_view::npos) break;
+      i = close;
+      continue;
+    }
+    plain += marked[i];
+  }
+  for (const auto& [reference, character] : {std::pair{std::u16string_view(u"&lt;"), u'<'},
+                                             std::pair{std::u16string_view(u"&gt;"), u'>'},
+                                             std::pair{std::u16string_view(u"&quot;"), u'"'},
+                                             std::pair{std::u16string_view(u"&#39;"), u'\''},
+                                             std::pair{std::u16string_view(u"&amp;"), u'&'}}) {
+    for (auto at = plain.find(reference); at != std::u16string::npos;
+         at = plain.find(reference, at + 1))
+      plain.replace(at, reference.size(), 1, character);
+  }
+  return plain;
+}
+
+ListingVerdict::ListingVerdict(std::u16string_view itemName, SellerKey seller,
+                               const Marketplace& marketplace)
+    : words_(searchWords(itemName)), seller_(std::move(seller)), marketplace_(&marketplace) {}
+
+bool ListingVerdict::asksForTheseWords(std::string_view requestAddress) const {
+  const auto data = parameterOf(requestAddress, marketplace_->listingRequestData);
+  if (!data) return false;
+  const Json request = objectOf(Json::parse(*data, nullptr, false));
+  if (!request.is_object()) return false;
+  const auto params = request.find(marketplace_->listingRequestParams);
+  if (params == request.end()) return false;
+  const Json asked = objectOf(*params);
+  if (!asked.is_object()) return false;
+  if (!isFirstPage(asked, marketplace_->listingRequestPage.c_str())) return false;
+  const auto words = asked.find(marketplace_->listingRequestWords);
+  if (words == asked.end() || !words->is_string()) return false;
+  // The page may join the words with other blanks than typed.
+  return searchWords(utf8ToUtf16(words->get<std::string>())) == words_;
+}
 
 const std::vector<Listing>& ListingVerdict::listings() const {
   static const std::vector<Listing> none;
   return listings_ ? *listings_ : none;
 }
 
-bool ListingVerdict::take(std::string_view json) {
+bool ListingVerdict::take(std::string_view requestAddress, std::string_view json) {
+  if (!asksForTheseWords(requestAddress)) return false;
   const Json answer = Json::parse(json, nullptr, false);
   if (!answer.is_object()) return false;
   const auto ret = answer.find("ret");
@@ -76,6 +188,12 @@ bool ListingVerdict::take(std::string_view json) {
   if (data != answer.end() && data->is_object()) {
     if (const auto found = data->find("itemsArray"); found != data->end() && found->is_array())
       items = &*found;
+    // Some answers nest their listings one level deeper.
+    if (const auto inner = data->find("data");
+        items == nullptr && inner != data->end() && inner->is_object()) {
+      if (const auto found = inner->find("itemsArray"); found != inner->end() && found->is_array())
+        items = &*found;
+    }
   }
   std::vector<std::string> codes;
   if (ret != answer.end() && ret->is_array()) {
@@ -90,9 +208,14 @@ bool ListingVerdict::take(std::string_view json) {
     // Past the wall: the seller verified or logged in, and the page asked again.
     wall_.reset();
     retrying_ = false;
-    // The first page of listings is the one shown; a later answer of the
-    // same interface is another list.
-    if (!listings_) listings_ = items ? listingsOf(*items) : std::vector<Listing>{};
+    // The first answer asked for these words is the page's: the page draws
+    // its cards from it, and a later one (scrolling, a second ask) is not
+    // what the seller's buyers see first.
+    if (!listings_) {
+      listings_ = items ? listingsOf(*items) : std::vector<Listing>{};
+      listingAnswer_ = taken_;
+    }
+    ++taken_;
     return true;
   }
 
@@ -112,7 +235,47 @@ bool ListingVerdict::take(std::string_view json) {
   } else {
     retrying_ = startsAny(marketplace_->retTokenExpired);
   }
+  ++taken_;
   return true;
+}
+
+ListingAnswer ListingVerdict::fromListings() const {
+  ListingAnswer answer;
+  int organic = 0;
+  int position = 0;
+  bool everyNick = true;
+  for (const Listing& listing : *listings_) {
+    ++position;
+    if (!listing.ad) ++organic;
+    everyNick = everyNick && !listing.nick.empty();
+    const bool matches =
+        seller_.isItem() ? listing.itemId == seller_.itemId()
+                         : (!listing.nick.empty() && listing.nick == seller_.text()) ||
+                               (!listing.shopTitle.empty() && listing.shopTitle == seller_.text());
+    if (!matches) continue;
+    answer.places.push_back({position, listing.ad ? std::nullopt : std::optional<int>(organic),
+                             listing.ad, listing.itemId, listing.title});
+  }
+  if (!answer.places.empty()) {
+    const ListingPlace& first = answer.places.front();
+    answer.verdict = Verdict{Presence::Found, FailureKind::None, {}};
+    answer.position = first.position;
+    answer.organicPosition = first.organicPosition;
+    answer.ad = first.ad;
+    return answer;
+  }
+  // Every listing carries its item; a name is told apart only where every
+  // listing names its seller, since a shop title may be the one the seller
+  // did not type.
+  if (seller_.isItem() || everyNick) {
+    answer.verdict = Verdict{Presence::NotFound, FailureKind::None, {}};
+    return answer;
+  }
+  const bool someNick = std::any_of(listings_->begin(), listings_->end(),
+                                    [](const Listing& listing) { return !listing.nick.empty(); });
+  answer.verdict =
+      failed(FailureKind::NoNicks, std::u16string(someNick ? SomeNicksReason : NoNicksReason));
+  return answer;
 }
 
 ListingAnswer ListingVerdict::decide(const PageVerdict& page, const PageFacts& facts,
@@ -121,35 +284,25 @@ ListingAnswer ListingVerdict::decide(const PageVerdict& page, const PageFacts& f
     // A wall answers at once; any other place may be a page still on its way.
     const bool wall =
         misplaced->failure == FailureKind::Login || misplaced->failure == FailureKind::Blocked;
-    if (wall || settled) return {std::move(misplaced), {}, {}};
+    if (wall || settled) return verdictOnly(std::move(misplaced));
     return {};
   }
-  if (wall_) return {wall_, {}, {}};
+  if (wall_) return verdictOnly(wall_);
   if (!statusKnown) return {};
   if (facts.httpStatus >= 400) {
-    return {failed(FailureKind::HttpStatus,
-                   describeFetchError(FetchError::HttpError, facts.httpStatus)),
-            {},
-            {}};
+    return verdictOnly(failed(FailureKind::HttpStatus,
+                              describeFetchError(FetchError::HttpError, facts.httpStatus)));
   }
-  if (facts.httpStatus != 200) return {page.decide(facts), {}, {}};
+  if (facts.httpStatus != 200) return verdictOnly(page.decide(facts));
 
-  if (listings_) {
-    const auto& all = *listings_;
-    const auto match = std::find_if(all.begin(), all.end(), [&](const Listing& listing) {
-      return listing.nick == id_ || (!listing.shopTitle.empty() && listing.shopTitle == id_);
-    });
-    if (match == all.end()) return {Verdict{Presence::NotFound, FailureKind::None, {}}, {}, {}};
-    return {Verdict{Presence::Found, FailureKind::None, {}},
-            static_cast<int>(match - all.begin()) + 1, match->ad};
-  }
+  if (listings_) return fromListings();
   // The page's text, as the plain check reads it: an ID that any results
   // page holds (part of the words) proves nothing, and waits for listings.
   const Verdict onPage = page.decide(facts);
-  if (onPage.presence == Presence::Found) return {onPage, {}, {}};
+  if (onPage.presence == Presence::Found) return verdictOnly(onPage);
   if (retrying_ || !settled) return {};
-  if (onPage.failure == FailureKind::AmbiguousId) return {onPage, {}, {}};
-  return {failed(FailureKind::NoListings, std::u16string(NoListingsReason)), {}, {}};
+  if (onPage.failure == FailureKind::AmbiguousId) return verdictOnly(onPage);
+  return verdictOnly(failed(FailureKind::NoListings, std::u16string(NoListingsReason)));
 }
 
 }  // namespace marrowfen

@@ -29,6 +29,10 @@ Marketplace makeTaobao() {
       u"sec.taobao.com/query.htm",
   };
   m.listingInterface = "mtop.relationrecommend.wirelessrecommend.recommend";
+  m.listingRequestData = "data";
+  m.listingRequestParams = "params";
+  m.listingRequestWords = "q";
+  m.listingRequestPage = "page";
   m.retSuccess = "SUCCESS";
   // "EXOIRED" is how the interface spells it.
   m.retTokenExpired = {"FAIL_SYS_TOKEN_EXOIRED", "FAIL_SYS_TOKEN_EMPTY"};

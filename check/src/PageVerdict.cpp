@@ -54,9 +54,6 @@ std::u16string escaped(std::u16string_view word, const std::array<Escape, N>& es
 
 bool isBlank(char16_t c) { return c == u' ' || c == u'\u3000'; }
 
-// What a spreadsheet or a copy from a web page leaves around an ID.
-bool isEdgeBlank(char16_t c) { return isBlank(c) || c == u'\t' || c == u'\u00a0'; }
-
 std::u16string hex(char32_t value, bool upper, int minDigits) {
   const char16_t* digits = upper ? u"0123456789ABCDEF" : u"0123456789abcdef";
   std::u16string out;
@@ -133,13 +130,30 @@ void addUnique(std::vector<Needle>& needles, std::size_t first, std::u16string f
   if (!seen) needles.push_back({std::move(form), ignoreAsciiCase, false});
 }
 
-Plan plan(std::u16string_view itemName, std::u16string_view wangwangId,
-          const Marketplace& marketplace) {
+// How a server-drawn page writes a link to the item, or the item in its
+// inline listing data. What ends each form keeps item 12 from matching 123.
+std::vector<std::u16string> itemForms(std::u16string_view digits) {
+  const std::u16string d(digits);
+  std::vector<std::u16string> forms;
+  for (std::u16string_view lead : {u"id=", u"id\\u003d", u"id\\u003D"}) {
+    for (std::u16string_view end : {u"&", u"\"", u"'", u"#", u"\\u0026", u"\\\""})
+      forms.push_back(std::u16string(lead) + d + std::u16string(end));
+  }
+  forms.push_back(u"\"nid\":\"" + d + u"\"");
+  forms.push_back(u"/i" + d + u".htm");
+  return forms;
+}
+
+Plan plan(std::u16string_view itemName, const SellerKey& seller, const Marketplace& marketplace) {
   Plan plan;
   for (std::u16string_view marker : marketplace.blockMarkers)
     plan.needles.push_back({std::u16string(marker), false, true});
   const std::size_t firstIdForm = plan.needles.size();
-  if (!wangwangId.empty()) {
+  const std::u16string_view wangwangId = seller.text();
+  if (seller.isItem()) {
+    for (std::u16string form : itemForms(seller.itemId()))
+      addUnique(plan.needles, firstIdForm, std::move(form), false);
+  } else if (!wangwangId.empty()) {
     for (std::u16string form :
          {std::u16string(wangwangId), escaped(wangwangId, HtmlEscapes),
           escaped(wangwangId, JsonEscapes), referenced(wangwangId, Reference::HexUpper),
@@ -185,18 +199,12 @@ std::vector<std::u16string> searchWords(std::u16string_view itemName) {
   return words;
 }
 
-std::u16string_view trimmedWangwangId(std::u16string_view wangwangId) {
-  while (!wangwangId.empty() && isEdgeBlank(wangwangId.front())) wangwangId.remove_prefix(1);
-  while (!wangwangId.empty() && isEdgeBlank(wangwangId.back())) wangwangId.remove_suffix(1);
-  return wangwangId;
-}
-
-PageVerdict::PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
+PageVerdict::PageVerdict(std::u16string_view itemName, const SellerKey& seller,
                          const Marketplace& marketplace)
     : marketplace_(&marketplace) {
-  const std::u16string_view id = trimmedWangwangId(wangwangId);
-  ambiguity_ = ambiguityOf(itemName, id);
-  Plan p = plan(itemName, id, marketplace);
+  // An item's link is no text a results page holds whoever is listed.
+  if (!seller.isItem()) ambiguity_ = ambiguityOf(itemName, seller.text());
+  Plan p = plan(itemName, seller, marketplace);
   idEnd_ = p.idEnd;
   words_ = std::move(p.words);
   search_ = std::make_unique<NeedleSearch>(std::move(p.needles));

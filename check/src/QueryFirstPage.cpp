@@ -34,7 +34,7 @@ QueryOutcome failed(std::u16string_view itemName, FailureKind kind, std::u16stri
   return outcome;
 }
 
-QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwangId,
+QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
                       const QueryOptions& options) {
   const std::string address = options.marketplace.plainSearchAddress(itemName);
   const std::optional<ProxyVariable> proxy = proxyVariableFor(address);
@@ -44,7 +44,7 @@ QueryOutcome runQuery(std::u16string_view itemName, std::u16string_view wangwang
     outcome.address = address;
     return outcome;
   }
-  PageVerdict verdict(itemName, wangwangId, options.marketplace);
+  PageVerdict verdict(itemName, seller, options.marketplace);
   std::optional<FetchSession> ownSession;
   FetchSession& session = options.session ? *options.session : ownSession.emplace();
   const PageText page = FetchPageInto(session, address, verdict.search(), options.fetch);
@@ -108,8 +108,7 @@ QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
   return outcome;
 }
 
-std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
-                                        std::u16string_view wangwangId) {
+std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName, const SellerKey& seller) {
   QueryOutcome outcome;
   // Blanks alone name no word, so every page would "name every word".
   if (searchWords(itemName).empty()) {
@@ -117,7 +116,7 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
     outcome.notice = EmptyItemNameNotice;
     return outcome;
   }
-  if (trimmedWangwangId(wangwangId).empty()) {
+  if (seller.empty()) {
     outcome.kind = QueryOutcome::Kind::EmptyWangwang;
     outcome.notice = EmptyWangwangNotice;
     return outcome;
@@ -127,10 +126,23 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
 
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
                             const QueryOptions& options) {
+  try {
+    return QueryFirstPage(itemName, SellerKey::read(wangwangId), options);
+  } catch (...) {
+    // Reading the field ran out of memory: told as the query below tells it.
+  }
+  QueryOutcome outcome;
+  outcome.failure = failureKindOf(FetchError::OutOfMemory);
+  outcome.reason = fetchErrorReason(FetchError::OutOfMemory);
+  return outcome;
+}
+
+QueryOutcome QueryFirstPage(std::u16string_view itemName, const SellerKey& seller,
+                            const QueryOptions& options) {
   FetchError error = FetchError::Other;
   try {
-    if (auto notice = fieldNotice(itemName, wangwangId)) return std::move(*notice);
-    return runQuery(itemName, trimmedWangwangId(wangwangId), options);
+    if (auto notice = fieldNotice(itemName, seller)) return std::move(*notice);
+    return runQuery(itemName, seller, options);
   } catch (const std::bad_alloc&) {
     error = FetchError::OutOfMemory;
   } catch (...) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "history/HistoryFormat.h"
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/TextDecoder.h"
 
@@ -32,7 +33,10 @@ std::string outcomeJson(const Answer& answer, std::optional<long> lineNumber) {
   json["final_address"] = answer.httpStatus > 0 ? textOrNull(answer.finalAddress) : Json();
   // Where the listing stands, known only from a browser's listing data.
   json["position"] = answer.place ? Json(*answer.place) : Json();
+  json["organic_position"] = answer.organicPosition ? Json(*answer.organicPosition) : Json();
   json["ad"] = answer.ad ? Json(*answer.ad) : Json();
+  json["listings"] =
+      answer.listings.empty() ? Json() : Json::parse(history::listingsJson(answer.listings));
   json["seconds"] = std::chrono::duration<double>(answer.took).count();
   if (lineNumber) json["line_number"] = *lineNumber;
   // Every string is valid UTF-8 here; replace rather than throw all the same.

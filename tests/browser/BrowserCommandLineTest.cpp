@@ -197,6 +197,119 @@ TEST(BrowserCommandLine, AnswersFromTheListingData) {
   }
 }
 
+// Today's listing data mostly carries no nick: a name is found by the shop's
+// title, an item by its link, and an absence is told only where it is proven.
+TEST(BrowserCommandLine, KnowsTheSellerAsTodaysListingDataDoes) {
+  using marrowfen::testing::standInItemId;
+  using marrowfen::testing::StandInListing;
+  const StandInListing a{"shop-a", "A店", false, "新款", false};
+  const StandInListing ad{"shop-ad", "广告店", true, "新款", false};
+  const StandInListing seller{"店主乙", "乙的店", false, "夏 新款", false};
+  const StandInListing sellerAd{"店主乙", "乙的店", true, "秋 新款", false};
+  struct Case {
+    const char* name;
+    MarketplaceScript script;
+    std::string id;
+    std::string result;
+    Json position = nullptr;
+    Json organic = nullptr;
+    Json ad = nullptr;
+    Json kind = nullptr;
+    Json listings = nullptr;  // [[position, organic_position, ad], …]
+    int listingRequests = 1;
+  };
+  const Case cases[] = {
+      {.name = "no nick anywhere: a nick proves nothing",
+       .script = {.listings = {a, seller}},
+       .id = "店主乙",
+       .result = "failed",
+       .kind = "no-nicks"},
+      {.name = "no nick anywhere: the shop's title",
+       .script = {.listings = {ad, a, seller}},
+       .id = "乙的店",
+       .result = "found",
+       .position = 3,
+       .organic = 2,
+       .ad = false,
+       .listings = {{3, 2, false}}},
+      {.name = "no nick anywhere: the item's link",
+       .script = {.listings = {ad, a, seller}},
+       .id = "https://item.taobao.com/item.htm?id=" + standInItemId(3),
+       .result = "found",
+       .position = 3,
+       .organic = 2,
+       .ad = false,
+       .listings = {{3, 2, false}}},
+      {.name = "item IDs as numbers, a Tmall link with more parameters",
+       .script = {.listings = {a, seller}, .numericItemIds = true},
+       .id = "https://detail.tmall.com/item.htm?spm=a230r.1.14.8&id=" + standInItemId(2) +
+             "&ns=1&abbucket=3",
+       .result = "found",
+       .position = 2,
+       .organic = 2,
+       .ad = false,
+       .listings = {{2, 2, false}}},
+      {.name = "an unlisted item",
+       .script = {.listings = {a, seller}},
+       .id = "item:" + standInItemId(7),
+       .result = "absent"},
+      {.name = "some listings without a nick",
+       .script = {.listings = {{"shop-b"}, a}},
+       .id = "店主乙",
+       .result = "failed",
+       .kind = "no-nicks"},
+      {.name = "an organic listing and an ad of the seller's",
+       .script = {.listings = {ad, a, seller, a, sellerAd}},
+       .id = "乙的店",
+       .result = "found",
+       .position = 3,
+       .organic = 2,
+       .ad = false,
+       .listings = {{3, 2, false}, {5, nullptr, true}}},
+      {.name = "a feed asked first names the seller, the search does not",
+       .script = {.listings = {{"shop-a"}, {"shop-b"}}, .feedFirst = {{{"店主乙"}}}},
+       .id = "店主乙",
+       .result = "absent",
+       .listingRequests = 2},
+      {.name = "a feed asked first does not name the seller, the search does",
+       .script = {.listings = {{"shop-a"}, {"店主乙"}}, .feedFirst = {{{"shop-c"}}}},
+       .id = "店主乙",
+       .result = "found",
+       .position = 2,
+       .organic = 2,
+       .ad = false,
+       .listings = {{2, 2, false}},
+       .listingRequests = 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
+    const BrowserTestEnvironment environment(server);
+    ASSERT_TRUE(environment.trusted()) << "certutil could not trust the test authority";
+    const ChildResult r = environment.runCheck({"--browser", "--json", "连衣裙", c.id});
+    EXPECT_EQ(r.status, c.result == "found" ? 0 : c.result == "absent" ? 1 : 2) << r.err;
+    const Json json = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << r.out << r.err;
+    EXPECT_EQ(json["result"], c.result) << r.out;
+    EXPECT_EQ(json["position"], c.position) << r.out;
+    EXPECT_EQ(json["organic_position"], c.organic) << r.out;
+    EXPECT_EQ(json["ad"], c.ad) << r.out;
+    EXPECT_EQ(json["kind"], c.kind) << r.out;
+    Json places = nullptr;
+    if (json["listings"].is_array()) {
+      places = Json::array();
+      for (const Json& listing : json["listings"]) {
+        places.push_back({listing["position"], listing["organic_position"], listing["ad"]});
+        EXPECT_TRUE(listing["item_id"].is_string()) << r.out;
+        // The title as the card reads it, the page's marks removed.
+        EXPECT_TRUE(listing["title"].get<std::string>().starts_with("连衣裙 ")) << r.out;
+      }
+    }
+    EXPECT_EQ(places, c.listings) << r.out;
+    EXPECT_EQ(countRequests(server.requests(), ListingInterface), c.listingRequests);
+  }
+}
+
 TEST(BrowserCommandLine, AsksTodaysAddressAndFollowsItsHosts) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace(
       {.listings = {{"shop-a"}, {"店主乙"}}, .redirectToNewSearch = true}));

@@ -28,12 +28,12 @@
 
 #include "BrowserTestEnvironment.h"
 #include "InMemoryInputMethods.h"
-#include "support/X11Windows.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/StatusPanel.h"
 #include "app/Unit1.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
+#include "support/X11Windows.h"
 
 namespace {
 
@@ -324,6 +324,23 @@ TEST_F(BrowserWindow, APageWithoutListingDataLeavesThePlainAbsenceStanding) {
   EXPECT_TRUE(form->StatusPanel1->text().isEmpty()) << transcript();
 }
 
+// Listing data without nicks, the seller named by the shop's title: the
+// status bar tells every listing of the seller's, the organic place and the ad.
+TEST_F(BrowserWindow, TheStatusBarShowsEveryPlaceOfTheSellersListings) {
+  const marrowfen::testing::StandInListing other{"shop-a", "A店", false, "新款", false};
+  const marrowfen::testing::StandInListing paid{"shop-b", "B店", true, "新款", false};
+  open({.listings = {paid,
+                     other,
+                     {"店主乙", "乙的店", false, "夏", false},
+                     other,
+                     {"店主乙", "乙的店", true, "秋", false}}});
+  ask(QStringLiteral("连衣裙"), QStringLiteral("乙的店"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 3 位（自然第 2 位）、第 5 位（广告）"))
+      << transcript();
+}
+
 TEST_F(BrowserWindow, TheSellerLogsInThroughTheViewAndTheLineSaysPresent) {
   open({.listings = {{"shop-a"}, {"seller_one"}}, .loginRequired = true});
   ask(QStringLiteral("连衣裙"));
@@ -344,7 +361,7 @@ TEST_F(BrowserWindow, TheSellerLogsInThroughTheViewAndTheLineSaysPresent) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
   // The line as ever; the listing's place, from the listing data, in the status bar.
   EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 2 位"));
+  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 2 位（自然第 2 位）"));
   EXPECT_EQ(marrowfen::testing::findTopLevel(LoginTitle).id, 0u);  // closed once the results showed
 }
 

@@ -48,7 +48,10 @@ TEST(EngineWire, MessagesArriveAsSent) {
   found.kind = QueryOutcome::Kind::Found;
   found.line = u"淘宝搜索第一页:连衣裙[存在]";
   found.position = 7;
-  found.ad = true;
+  found.organicPosition = 5;
+  found.ad = false;
+  found.listings = {{7, 5, false, u"600000000007", u"连衣裙 \"夏\""},
+                    {9, std::nullopt, true, u"600000000009", u"连衣裙"}};
   for (const QueryOutcome& sent : {failed, found}) {
     const auto got = wire::decodeMessage(wire::encode(sent));
     ASSERT_TRUE(got && std::holds_alternative<QueryOutcome>(*got));
@@ -62,7 +65,9 @@ TEST(EngineWire, MessagesArriveAsSent) {
     EXPECT_EQ(outcome.finalAddress, sent.finalAddress);
     EXPECT_EQ(outcome.httpStatus, sent.httpStatus);
     EXPECT_EQ(outcome.position, sent.position);
+    EXPECT_EQ(outcome.organicPosition, sent.organicPosition);
     EXPECT_EQ(outcome.ad, sent.ad);
+    EXPECT_EQ(outcome.listings, sent.listings);
   }
 
   const auto unavailable = wire::decodeMessage(wire::encode(wire::Unavailable{"无法加载"}));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "marrowfen/check/ListingVerdict.h"
+#include "marrowfen/check/SearchAddress.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
@@ -15,21 +16,22 @@ namespace {
 using Json = nlohmann::json;
 
 struct Item {
-  Json id;  // null: an entry that is no listing
-  std::string nick;
+  Json id;                          // null: an entry that is no listing
+  std::optional<std::string> nick;  // nothing: the entry has none, as today's mostly do
   std::string shop;
   Json p4p = "false";
   std::string title = "<span class=H>连衣裙</span> 新款";
+  const char* idField = "item_id";
 };
 
 std::string success(const std::vector<Item>& items) {
   Json array = Json::array();
   for (const Item& item : items) {
     Json entry{{"title", item.title},
-               {"nick", item.nick},
                {"shopInfo", {{"title", item.shop}, {"url", "//store.taobao.com/x"}}},
                {"isP4p", item.p4p}};
-    if (!item.id.is_null()) entry["item_id"] = item.id;
+    if (item.nick) entry["nick"] = *item.nick;
+    if (!item.id.is_null()) entry[item.idField] = item.id;
     array.push_back(entry);
   }
   return Json{{"api", "mtop.relationrecommend.wirelessrecommend.recommend"},
@@ -52,6 +54,19 @@ const std::string TokenExpired = failure({"FAIL_SYS_TOKEN_EXOIRED::令牌过期"
 
 const std::u16string Page = u"<title>连衣裙_淘宝搜索</title><input value=\"连衣裙\">";
 
+// A request of the listing interface, its `data` as the page sends it.
+std::string asking(const Json& params, const std::string& appId = "34385") {
+  const Json data{{"appId", appId}, {"params", params.dump()}};
+  return "https://h5api.m.taobao.com/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/"
+         "?jsv=2.7.2&appKey=12574478&api=mtop.relationrecommend.WirelessRecommend.recommend"
+         "&v=2.0&type=jsonp&dataType=jsonp&callback=mtopjsonp1&data=" +
+         percentEncodeUtf8(utf8ToUtf16(data.dump()));
+}
+
+const std::string Search = asking({{"m", "pc"}, {"n", 48}, {"q", "连衣裙"}});
+// The same interface's recommendation feed: another appId, no words.
+const std::string Feed = asking({{"m", "pc"}, {"n", 12}, {"scene", "guess"}}, "29859");
+
 PageFacts at(std::string address, long status = 200) {
   PageFacts facts;
   facts.httpStatus = status;
@@ -71,7 +86,7 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
   enum Expect { Wait, Found, Absent, Failed };
   struct Case {
     const char* name;
-    std::vector<std::string> answers;
+    std::vector<std::string> answers;  // asked for the words
     std::u16string id = u"店主乙";
     std::u16string page = Page;
     PageFacts facts = Results;
@@ -81,8 +96,13 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
     std::optional<int> position{};
     std::optional<bool> ad{};
     FailureKind kind = FailureKind::None;
+    std::optional<int> organic{};
+    std::vector<std::pair<std::string, std::string>> before{};  // other requests' answers first
   };
   const Item banner{nullptr, "", ""};
+  const Item noNick1{"1", std::nullopt, "A店"};
+  const Item noNick2{"2", std::nullopt, "乙的店"};
+  const Item noNick3{"3", std::nullopt, "C店", "true"};
   const Case cases[] = {
       {.name = "by nick, after an entry that is no listing and an ad",
        .answers = {success({banner,
@@ -112,6 +132,124 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
        .expect = Found,
        .position = 2,
        .ad = false},
+      {.name = "no nick anywhere: a nick cannot be shown absent",
+       .answers = {success({noNick1, noNick2})},
+       .expect = Failed,
+       .kind = FailureKind::NoNicks},
+      {.name = "no nick anywhere: the shop's title finds the listing",
+       .answers = {success({noNick1, noNick3, noNick2})},
+       .id = u"乙的店",
+       .expect = Found,
+       .position = 3,
+       .ad = false,
+       .organic = 2},
+      {.name = "no nick anywhere: an item link finds the listing",
+       .answers = {success({noNick1, noNick3, noNick2})},
+       .id = u"https://item.taobao.com/item.htm?id=3",
+       .expect = Found,
+       .position = 2,
+       .ad = true},
+      {.name = "no nick anywhere: a Tmall link with more parameters",
+       .answers = {success({noNick1, noNick2})},
+       .id = u"https://detail.tmall.com/item.htm?spm=a1z10.3&id=2&skuId=77&ns=1",
+       .expect = Found,
+       .position = 2,
+       .ad = false,
+       .organic = 2},
+      {.name = "an unlisted item is absent, nicks or not",
+       .answers = {success({noNick1, noNick2})},
+       .id = u"item:4",
+       .expect = Absent},
+      {.name = "an item key does not match an item whose ID only starts so",
+       .answers = {success({{"12", std::nullopt, "A"}})},
+       .id = u"item:1",
+       .expect = Absent},
+      {.name = "item IDs as numbers",
+       .answers = {success({{7, std::nullopt, "A"}, {600000000008, std::nullopt, "B"}})},
+       .id = u"item:600000000008",
+       .expect = Found,
+       .position = 2,
+       .ad = false,
+       .organic = 2},
+      {.name = "nidlong where item_id is missing",
+       .answers = {success({{"5", std::nullopt, "A", "false", "x", "nidlong"}})},
+       .id = u"item:5",
+       .expect = Found,
+       .position = 1,
+       .ad = false,
+       .organic = 1},
+      {.name = "some listings without a nick: a nick cannot be shown absent",
+       .answers = {success({{"1", "shop-a", "A"}, noNick2})},
+       .expect = Failed,
+       .kind = FailureKind::NoNicks},
+      {.name = "some listings without a nick: a nick that is there is found",
+       .answers = {success({noNick1, {"2", "店主乙", "B"}})},
+       .expect = Found,
+       .position = 2,
+       .ad = false,
+       .organic = 2},
+      {.name = "an empty nick is no nick",
+       .answers = {success({{"1", "", "A"}})},
+       .expect = Failed,
+       .kind = FailureKind::NoNicks},
+      {.name = "a feed asked before the search, naming the seller, is no answer",
+       .answers = {success({{"1", "shop-a", "A"}})},
+       .expect = Absent,
+       .before = {{Feed, success({{"9", "店主乙", "B"}})}}},
+      {.name = "a feed asked before the search, not naming the seller, is no answer",
+       .answers = {success({{"1", "shop-a", "A"}, {"2", "店主乙", "B"}})},
+       .expect = Found,
+       .position = 2,
+       .ad = false,
+       .organic = 2,
+       .before = {{Feed, success({{"9", "shop-c", "C"}})}}},
+      {.name = "a feed alone is no listing data",
+       .answers = {},
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::NoListings,
+       .before = {{Feed, success({{"9", "店主乙", "B"}})}}},
+      {.name = "a feed's wall is not the search's",
+       .answers = {success({{"1", "店主乙", "B"}})},
+       .expect = Found,
+       .position = 1,
+       .ad = false,
+       .organic = 1,
+       .before = {{Feed, Verify}}},
+      {.name = "another search's words are no answer",
+       .answers = {success({{"1", "shop-a", "A"}})},
+       .expect = Absent,
+       .before = {{asking({{"q", "连衣裙 夏"}}), success({{"9", "店主乙", "B"}})}}},
+      {.name = "the second page of the search is no answer",
+       .answers = {success({{"1", "shop-a", "A"}})},
+       .expect = Absent,
+       .before = {{asking({{"q", "连衣裙"}, {"page", 2}}), success({{"9", "店主乙", "B"}})}}},
+      {.name = "a request without data is no answer",
+       .answers = {},
+       .settled = true,
+       .expect = Failed,
+       .kind = FailureKind::NoListings,
+       .before = {{"https://h5api.m.taobao.com/h5/x/2.0/?q=连衣裙",
+                   success({{"9", "店主乙", "B"}})}}},
+      {.name = "the first page asked as a number, params as an object",
+       .answers = {},
+       .expect = Found,
+       .position = 1,
+       .ad = false,
+       .organic = 1,
+       .before = {{"https://h5api.m.taobao.com/h5/x/2.0/?data=" +
+                       percentEncodeUtf8(
+                           utf8ToUtf16(Json{{"params", {{"q", "连衣裙"}, {"page", 1}}}}.dump())),
+                   success({{"9", "店主乙", "B"}})}}},
+      {.name = "listings nested one level deeper",
+       .answers = {Json{
+           {"data", {{"data", {{"itemsArray", {{{"item_id", "4"}, {"nick", "店主乙"}}}}}}}},
+           {"ret", {"SUCCESS::调用成功"}}}
+                       .dump()},
+       .expect = Found,
+       .position = 1,
+       .ad = false,
+       .organic = 1},
       {.name = "absent", .answers = {success({{"1", "shop-a", "A店"}})}, .expect = Absent},
       {.name = "an empty page of listings", .answers = {success({})}, .expect = Absent},
       {.name = "a longer nick, a title and the page name the ID: no match",
@@ -221,10 +359,7 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
        .statusKnown = false,
        .expect = Failed,
        .kind = FailureKind::Login},
-      {.name = "no page yet",
-       .answers = {},
-       .facts = PageFacts{},
-       .statusKnown = false},
+      {.name = "no page yet", .answers = {}, .facts = PageFacts{}, .statusKnown = false},
       {.name = "on another host, not settled",
        .answers = {},
        .facts = at("https://www.example.com/search?q=x"),
@@ -245,9 +380,10 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListingVerdict verdict(c.id, taobao());
-    for (const std::string& answer : c.answers) verdict.take(answer);
-    PageVerdict page(u"连衣裙", c.id, taobao());
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(c.id), taobao());
+    for (const auto& [request, answer] : c.before) verdict.take(request, answer);
+    for (const std::string& answer : c.answers) verdict.take(Search, answer);
+    PageVerdict page(u"连衣裙", SellerKey::read(c.id), taobao());
     std::u16string text = c.page;
     page.take(text);
     const ListingAnswer answer = verdict.decide(page, c.facts, c.statusKnown, c.settled);
@@ -263,6 +399,10 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
     EXPECT_EQ(answer.verdict->failure, c.kind);
     EXPECT_EQ(answer.position, c.position);
     EXPECT_EQ(answer.ad, c.ad);
+    if (c.organic) {
+      EXPECT_EQ(answer.organicPosition, c.organic);
+    }
+    EXPECT_EQ(answer.places.empty(), !answer.position.has_value());
   }
 }
 
@@ -277,22 +417,88 @@ TEST(ListingVerdict, FailuresSayWhy) {
   const Case cases[] = {
       {"verify", Verify, false, Results, u"淘宝要求验证（验证码或拒绝访问）"},
       {"no listings", "", true, Results, u"没有读到宝贝列表"},
+      {"no nicks", success({{"1", std::nullopt, "A"}}), false, Results,
+       u"宝贝列表里没有旺旺 ID，无法确认：请改填店铺名或宝贝链接"},
       {"500", success({}), false, at("https://s.taobao.com/search?q=x", 500),
        u"服务器返回错误 500"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListingVerdict verdict(u"店主乙", taobao());
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
     if (!c.answer.empty()) {
-      EXPECT_TRUE(verdict.take(c.answer));
+      EXPECT_TRUE(verdict.take(Search, c.answer));
     }
-    PageVerdict page(u"连衣裙", u"店主乙", taobao());
+    PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
     std::u16string text = Page;
     page.take(text);
     const ListingAnswer answer = verdict.decide(page, c.facts, true, c.settled);
     ASSERT_TRUE(answer.verdict.has_value());
     EXPECT_EQ(answer.verdict->reason, c.reason);
   }
+}
+
+// An organic listing and an ad of the seller's, with others' between: every
+// place is told, each with its own organic place and ad flag.
+TEST(ListingVerdict, TellsEveryListingOfTheSellers) {
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"乙的店"), taobao());
+  ASSERT_TRUE(verdict.take(
+      Search,
+      success({{"1", std::nullopt, "A", "true"},
+               {"2", std::nullopt, "B"},
+               {"3", std::nullopt, "乙的店", "false", "<span class=H>连衣裙</span> 夏 &amp; 秋"},
+               {"4", std::nullopt, "C", true},
+               {"5", std::nullopt, "乙的店", "true", "广告 <b>款</b>"}})));
+  PageVerdict page(u"连衣裙", SellerKey::read(u"乙的店"), taobao());
+  std::u16string text = Page;
+  page.take(text);
+  const ListingAnswer answer = verdict.decide(page, Results, true, false);
+  ASSERT_TRUE(answer.verdict.has_value());
+  EXPECT_EQ(answer.verdict->presence, Presence::Found);
+  const std::vector<ListingPlace> expected{
+      {3, 2, false, u"3", u"连衣裙 夏 & 秋"},
+      {5, std::nullopt, true, u"5", u"广告 款"},
+  };
+  EXPECT_EQ(answer.places, expected);
+  EXPECT_EQ(answer.position, 3);
+  EXPECT_EQ(answer.organicPosition, 2);
+  EXPECT_EQ(answer.ad, false);
+}
+
+// Of several answers asked for the words, the first is the page's, however
+// many feeds came before it; the verdict says which it was.
+TEST(ListingVerdict, TheFirstAnswerForTheWordsIsThePages) {
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+  EXPECT_FALSE(verdict.take(Feed, success({{"9", "店主乙", "B"}})));
+  EXPECT_FALSE(verdict.listingAnswer().has_value());
+  EXPECT_TRUE(verdict.take(Search, TokenExpired));
+  EXPECT_TRUE(verdict.take(Search, success({{"1", "shop-a", "A"}})));
+  EXPECT_TRUE(verdict.take(Search, success({{"1", "店主乙", "B"}})));
+  EXPECT_EQ(verdict.listingAnswer(), 1u);
+  ASSERT_EQ(verdict.listings().size(), 1u);
+  EXPECT_EQ(verdict.listings()[0].nick, u"shop-a");
+}
+
+TEST(ListingVerdict, TakesTheWordsAsThePageJoinsThem) {
+  struct Case {
+    const char* asked;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"连衣裙 夏", true}, {"连衣裙\u3000夏", true}, {" 连衣裙  夏 ", true},
+      {"连衣裙夏", false}, {"夏 连衣裙", false},     {"连衣裙", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    ListingVerdict verdict(u"连衣裙 夏", SellerKey::read(u"店主乙"), taobao());
+    EXPECT_EQ(verdict.take(asking({{"q", c.asked}}), success({{"1", "店主乙", "B"}})), c.taken);
+  }
+}
+
+TEST(ListingVerdict, PlainTitleRemovesThePagesMarks) {
+  EXPECT_EQ(plainTitle(u"<span class=H>连衣裙</span> 新款"), u"连衣裙 新款");
+  EXPECT_EQ(plainTitle(u"A &lt;b&gt; &amp;amp; &quot;x&quot; &#39;y&#39;"),
+            u"A <b> &amp; \"x\" 'y'");
+  EXPECT_EQ(plainTitle(u"cut <span"), u"cut ");
 }
 
 }  // namespace

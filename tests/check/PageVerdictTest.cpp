@@ -22,7 +22,7 @@ PageFacts onTheSearchPage() {
 Verdict judge(std::u16string_view itemName, std::u16string_view id,
               const std::vector<std::u16string>& pieces,
               const PageFacts& facts = onTheSearchPage()) {
-  PageVerdict verdict(itemName, id, taobao());
+  PageVerdict verdict(itemName, SellerKey::read(id), taobao());
   std::u16string text;
   for (const std::u16string& piece : pieces) {
     text += piece;
@@ -73,7 +73,7 @@ TEST(PageVerdict, SettlesOnABlockMarkerAndOnNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PageVerdict verdict(u"连衣裙", u"shop_a", taobao());
+    PageVerdict verdict(u"连衣裙", SellerKey::read(u"shop_a"), taobao());
     std::u16string text = c.text;
     verdict.take(text);
     EXPECT_EQ(verdict.settled(), c.settled);
@@ -103,7 +103,7 @@ TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PageVerdict verdict(c.itemName, u"nobody", taobao());
+    PageVerdict verdict(c.itemName, SellerKey::read(u"nobody"), taobao());
     std::u16string text = c.page;
     verdict.take(text);
     EXPECT_EQ(verdict.wordsNamed(), c.named);
@@ -171,6 +171,36 @@ TEST(PageVerdict, AnIdThePageWritesEscapedIsFound) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(judge(u"连衣裙", c.id, {Title + c.listing}).presence, c.presence);
   }
+}
+
+// A server-drawn page names an item by its link or in its inline listing
+// data; what ends the ID keeps a longer one from matching.
+TEST(PageVerdict, AnItemIsFoundWhereThePageLinksIt) {
+  struct Case {
+    const char* name;
+    std::u16string page;
+    bool found;
+  };
+  const Case cases[] = {
+      {"a link, more parameters after", u"<a href=\"//item.taobao.com/item.htm?id=123&ns=1\">",
+       true},
+      {"a link, the ID last", u"<a href='//item.taobao.com/item.htm?id=123'>", true},
+      {"a link with a fragment", u"<a href=\"https://detail.tmall.com/item.htm?id=123#d\">", true},
+      {"inline JSON, escaped",
+       u"\"detail_url\":\"//item.taobao.com/item.htm?id\\u003d123\\u0026ns\\u003d1\"", true},
+      {"inline JSON's nid", u"\"nid\":\"123\",\"raw_title\":\"x\"", true},
+      {"a phone link", u"<a href=\"//a.m.taobao.com/i123.htm\">", true},
+      {"a longer ID", u"<a href=\"//item.taobao.com/item.htm?id=1234&ns=1\">", false},
+      {"the digits as text", u"<p>123</p>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Verdict verdict = judge(u"连衣裙", u"item:123", {Title + c.page});
+    EXPECT_EQ(verdict.presence, c.found ? Presence::Found : Presence::NotFound);
+  }
+  // An item key is no text of the page's own, whatever its digits.
+  EXPECT_EQ(judge(u"连衣裙 123", u"item:123", {Title + u"<input value=\"连衣裙 123\">"}).failure,
+            FailureKind::None);
 }
 
 TEST(PageVerdict, IdIsMatchedExactly) {

@@ -21,8 +21,11 @@ using namespace std::chrono_literals;
 using testing::Request;
 using testing::Response;
 
-// The listings of a result page, as the marketplace serves it: two sellers.
-const std::string Listings = "<a>shop_alice</a> <a>旺旺小店</a>";
+// The listings of a result page, as the marketplace serves it: two sellers,
+// each with an item linked.
+const std::string Listings =
+    "<a href=\"//item.taobao.com/item.htm?id=600000000001&amp;ns=1\">裙</a><a>shop_alice</a> "
+    "<a href='//item.taobao.com/item.htm?id=600000000002'>裙</a><a>旺旺小店</a>";
 
 Response resultPage(const Request& request) { return testing::resultsResponse(request, Listings); }
 
@@ -100,6 +103,12 @@ TEST_F(QueryTest, ResultLineSaysWhetherTheIdIsOnThePage) {
       // Blanks at the ends of an ID, as a spreadsheet leaves them, are no part of it.
       {u"连衣裙", u"shop_alice ", QueryOutcome::Kind::Found, FoundMark},
       {u"连衣裙", u"\u3000旺旺小店\t", QueryOutcome::Kind::Found, FoundMark},
+      // An item, by its link or its ID: found where the page links it.
+      {u"连衣裙", u"item:600000000002", QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"https://detail.tmall.com/item.htm?spm=a.b&id=600000000001&skuId=3",
+       QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"item:60000000000", QueryOutcome::Kind::NotFound, NotFoundMark},
+      {u"连衣裙", u"item:6000000000011", QueryOutcome::Kind::NotFound, NotFoundMark},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));

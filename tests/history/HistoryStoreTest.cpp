@@ -89,7 +89,10 @@ class History : public marrowfen::testing::HistoryFolder {
 TEST_F(History, KeepsEveryFieldOfAnAnswer) {
   HistoryStore store = open();
   Answer found = answerAt(0, AnswerResult::Found, 7);
-  found.ad = true;
+  found.ad = false;
+  found.organicPosition = 5;
+  found.listings = {{7, 5, false, u"600000000007", u"连衣裙 夏"},
+                    {9, std::nullopt, true, u"600000000009", u"连衣裙 \"广告\""}};
   found.way = marrowfen::CheckWay::Engine;
   found.finalAddress = "http://s.taobao.com/search?q=y";
   const Answer failed = answerAt(1, AnswerResult::Failed);
@@ -109,6 +112,8 @@ TEST_F(History, KeepsEveryFieldOfAnAnswer) {
     EXPECT_EQ(stored.kind, expected.kind);
     EXPECT_EQ(stored.place, expected.place);
     EXPECT_EQ(stored.ad, expected.ad);
+    EXPECT_EQ(stored.organicPosition, expected.organicPosition);
+    EXPECT_EQ(stored.listings, expected.listings);
     EXPECT_EQ(stored.way, expected.way);
     EXPECT_EQ(stored.httpStatus, expected.httpStatus);
     EXPECT_EQ(stored.address, expected.address);
@@ -207,6 +212,34 @@ TEST_F(History, OlderFileIsBroughtUpToDateAndANewerOneLeftAlone) {
   ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
   EXPECT_NE(std::get<HistoryError>(opened).message.find("newer"), std::string::npos);
   EXPECT_TRUE(readWholeFile(newer) == before) << "the file changed";
+}
+
+// A file of the first schema, with an answer in it: the answer is read as it
+// was (no organic place, no listings) and new answers keep every place.
+TEST_F(History, AFileOfTheFirstSchemaKeepsItsAnswersAndGainsEveryPlace) {
+  fs::create_directories(file.parent_path());
+  rawExecute(file,
+             "CREATE TABLE answers (time TEXT NOT NULL, words TEXT NOT NULL, wangwang TEXT NOT "
+             "NULL, result TEXT NOT NULL, place INTEGER, ad INTEGER, line TEXT NOT NULL, reason "
+             "TEXT, kind TEXT, way TEXT NOT NULL, http_status INTEGER, address TEXT, "
+             "final_address TEXT);"
+             "CREATE INDEX answers_by_search ON answers (words, wangwang, time);"
+             "CREATE INDEX answers_by_time ON answers (time);"
+             "INSERT INTO answers VALUES ('2026-12-14T09:30:00.000Z', '连衣裙 夏', 'myshop', "
+             "'found', 3, 0, 'x', '', '', 'engine', 200, 'a', 'b');"
+             "PRAGMA user_version = 1;");
+  HistoryStore store = open();
+  Answer two = answerAt(0, AnswerResult::Found, 2);
+  two.organicPosition = 1;
+  two.listings = {{2, 1, false, u"1", u"a"}, {4, std::nullopt, true, u"2", u"b"}};
+  ASSERT_FALSE(store.record(two));
+  const auto answers = all(store);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].answer.place, 3);
+  EXPECT_FALSE(answers[1].answer.organicPosition);
+  EXPECT_TRUE(answers[1].answer.listings.empty());
+  EXPECT_EQ(answers[0].answer.organicPosition, 1);
+  EXPECT_EQ(answers[0].answer.listings, two.listings);
 }
 
 TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {

@@ -22,6 +22,16 @@ using marrowfen::history::WatchChange;
 using marrowfen::testing::answerAt;
 using Kind = WatchChange::Kind;
 
+// Found at 6 (organic 4) and again as an ad at 32.
+Answer twoListings() {
+  Answer answer = answerAt(0, AnswerResult::Found, 6);
+  answer.organicPosition = 4;
+  answer.ad = false;
+  answer.listings = {{6, 4, false, u"600000000006", u"连衣裙 夏 新款"},
+                     {32, std::nullopt, true, u"600000000032", u"连衣裙 广告"}};
+  return answer;
+}
+
 TEST(TimeText, RoundTripsAndRefusesWhatIsNotItsOwnText) {
   using marrowfen::history::isoUtc;
   using marrowfen::history::parseIsoUtc;
@@ -66,10 +76,14 @@ TEST(HistoryFormat, CsvQuotesOnlyWhatNeedsIt) {
             "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\"");
   const Answer failed = answerAt(0, AnswerResult::Failed);
   EXPECT_EQ(marrowfen::history::historyCsvStart(),
-            "\xEF\xBB\xBFtime,words,id,result,place,ad,reason,kind,way,http_status,address\r\n");
+            "\xEF\xBB\xBFtime,words,id,result,place,ad,reason,kind,way,http_status,address,"
+            "organic_position,places\r\n");
   EXPECT_EQ(marrowfen::history::historyCsvRecord(failed),
             "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,failed,,,连接超时,timeout,plain,,"
-            "http://s.taobao.com/search?q=x\r\n");
+            "http://s.taobao.com/search?q=x,,\r\n");
+  EXPECT_EQ(marrowfen::history::historyCsvRecord(twoListings()),
+            "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,found,6,0,,,plain,200,"
+            "http://s.taobao.com/search?q=x,4,第 6 位（自然第 4 位）、第 32 位（广告）\r\n");
 }
 
 TEST(HistoryFormat, CsvCellsThatSpreadsheetsWouldEvaluateAreText) {
@@ -106,6 +120,47 @@ TEST(HistoryFormat, LineShowsControlCharactersEscaped) {
   ::tzset();
 }
 
+TEST(HistoryFormat, PlacesTellEveryListingAndWhichPlaceIsOrganic) {
+  using marrowfen::history::placesText;
+  Answer adOnly = answerAt(0, AnswerResult::Found, 2);
+  adOnly.ad = true;
+  Answer organicOnly = answerAt(0, AnswerResult::Found, 6);
+  organicOnly.organicPosition = 4;
+  Answer absent = answerAt(0, AnswerResult::Absent);
+  absent.listings = twoListings().listings;
+  const struct {
+    const char* name;
+    Answer answer;
+    const char* text;
+  } cases[] = {
+      {"every listing", twoListings(), "第 6 位（自然第 4 位）、第 32 位（广告）"},
+      {"an older answer: the place alone", answerAt(0, AnswerResult::Found, 7), "第 7 位"},
+      {"an ad", adOnly, "第 2 位（广告）"},
+      {"the first place and its organic one", organicOnly, "第 6 位（自然第 4 位）"},
+      {"found without a place", answerAt(0, AnswerResult::Found), ""},
+      {"absent", absent, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16ToUtf8(placesText(c.answer)), c.text);
+  }
+}
+
+TEST(HistoryFormat, ListingsRoundTripAsJsonAndBadTextGivesNone) {
+  using marrowfen::history::listingsJson;
+  using marrowfen::history::listingsOfJson;
+  const auto listings = twoListings().listings;
+  EXPECT_EQ(listingsOfJson(listingsJson(listings)), listings);
+  const auto json = nlohmann::json::parse(listingsJson(listings));
+  EXPECT_EQ(json[0]["organic_position"], 4);
+  EXPECT_TRUE(json[1]["organic_position"].is_null());
+  EXPECT_EQ(json[1]["item_id"], "600000000032");
+  for (const char* bad : {"", "{}", "[1]", "[{\"position\":\"x\"}]", "not json"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_TRUE(listingsOfJson(bad).empty());
+  }
+}
+
 TEST(HistoryFormat, JsonNullsWhatDoesNotApply) {
   const auto failed =
       nlohmann::json::parse(marrowfen::history::historyJson(answerAt(0, AnswerResult::Failed)));
@@ -120,6 +175,13 @@ TEST(HistoryFormat, JsonNullsWhatDoesNotApply) {
   EXPECT_TRUE(found["reason"].is_null());
   EXPECT_TRUE(found["kind"].is_null());
   EXPECT_EQ(found["time"], "2026-12-15T09:30:00.000Z");
+  EXPECT_TRUE(found["organic_position"].is_null());
+  EXPECT_TRUE(found["listings"].is_null());
+  const auto two = nlohmann::json::parse(marrowfen::history::historyJson(twoListings()));
+  EXPECT_EQ(two["organic_position"], 4);
+  ASSERT_EQ(two["listings"].size(), 2u);
+  EXPECT_EQ(two["listings"][1]["position"], 32);
+  EXPECT_EQ(two["listings"][1]["ad"], true);
 }
 
 TEST(WatchChange, EachKindAgainstTheStoredAnswers) {

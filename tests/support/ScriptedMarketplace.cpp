@@ -196,6 +196,19 @@ constexpr char TodaysScript[] = R"js(
       cards.appendChild(card);
     });
   }
+  function askFeed() {
+    var data = JSON.stringify({ appId: '29859', params: JSON.stringify({ m: 'h5', n: 10, tab: 'guess' }) });
+    window.mtopjsonpfeed = function (answer) {
+      delete window.mtopjsonpfeed;
+      ask();
+    };
+    var script = document.createElement('script');
+    script.src = 'https://h5api.m.taobao.com/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/' +
+        '?jsv=2.7.2&appKey=12574478&t=' + Date.now() +
+        '&api=mtop.relationrecommend.WirelessRecommend.recommend&v=2.0&type=jsonp&dataType=jsonp' +
+        '&callback=mtopjsonpfeed&data=' + encodeURIComponent(data);
+    document.head.appendChild(script);
+  }
   function ask() {
     asked++;
     var name = 'mtopjsonp' + asked;
@@ -239,7 +252,7 @@ constexpr char TodaysScript[] = R"js(
   var timer = setInterval(function () {
     if (++ticks < TICKS) return;
     clearInterval(timer);
-    ask();
+    if (FEED) askFeed(); else ask();
   }, 100);
 })();
 </script>)js";
@@ -271,6 +284,7 @@ Response todaysPage(const MarketplaceScript& script, const Request& request) {
                          : script.asking == MarketplaceScript::Asking::Xhr ? "'xhr'"
                                                                            : "'jsonp'";
     body = replaced(body, "ASKING", asking);
+    body = replaced(body, "FEED", script.feedFirst ? "true" : "false");
   }
   if (script.status != 200) {
     for (const StandInListing& listing : script.listings) body += "<p>" + listing.nick + "</p>";
@@ -282,24 +296,27 @@ Response todaysPage(const MarketplaceScript& script, const Request& request) {
   return response;
 }
 
-nlohmann::json listingData(const MarketplaceScript& script, const std::string& words) {
+nlohmann::json listingData(const MarketplaceScript& script,
+                           const std::vector<StandInListing>& listings, const std::string& words,
+                           int firstItem) {
   // A banner first: an entry without an item, which is no listing.
   nlohmann::json items = nlohmann::json::array({{{"tItemType", "banner"}, {"title", "活动"}}});
-  long id = 600000000001;
-  for (const StandInListing& listing : script.listings) {
+  int n = firstItem;
+  for (const StandInListing& listing : listings) {
     const std::string shop = listing.shopTitle.empty() ? listing.nick + "的店" : listing.shopTitle;
+    const std::string id = standInItemId(n++);
     nlohmann::json item{
-        {"item_id", std::to_string(id++)},
+        {"item_id", script.numericItemIds ? nlohmann::json(std::stoll(id)) : nlohmann::json(id)},
         {"title", "<span class=H>" + words + "</span> " + listing.title},
         {"price", "99.00"},
-        {"nick", listing.nick},
         {"shopInfo",
          {{"title", shop}, {"url", "//store.taobao.com/shop/view_shop.htm?appUid=RAzN8"}}},
         {"isP4p", listing.ad ? "true" : "false"},
     };
+    if (listing.nickListed) item["nick"] = listing.nick;
     items.push_back(std::move(item));
   }
-  return {{"itemsArray", items}, {"mainInfo", {{"totalResults", script.listings.size()}}}};
+  return {{"itemsArray", items}, {"mainInfo", {{"totalResults", listings.size()}}}};
 }
 
 Response listingInterface(const MarketplaceScript& script, std::atomic<int>& answered,
@@ -316,15 +333,19 @@ Response listingInterface(const MarketplaceScript& script, std::atomic<int>& ans
   }
   nlohmann::json answer{{"api", "mtop.relationrecommend.wirelessrecommend.recommend"},
                         {"v", "2.0"}};
-  if (answered++ < script.tokenFailures) {
+  if (!(words.empty() && script.feedFirst) && answered++ < script.tokenFailures) {
     answer["ret"] = {"FAIL_SYS_TOKEN_EXOIRED::令牌过期"};
     answer["data"] = nlohmann::json::object();
   } else if (script.verify) {
     answer["ret"] = {"FAIL_SYS_USER_VALIDATE", "RGV587_ERROR::SM::哎哟喂,被挤爆啦,请稍后重试"};
     answer["data"] = {{"url", "https://s.taobao.com//_____tmd_____/punish?x5secdata=fixture"}};
+  } else if (words.empty() && script.feedFirst) {
+    // The recommendation feed: items of its own, numbered after the search's.
+    answer["ret"] = {"SUCCESS::调用成功"};
+    answer["data"] = listingData(script, *script.feedFirst, "猜你喜欢", 900);
   } else {
     answer["ret"] = {"SUCCESS::调用成功"};
-    answer["data"] = listingData(script, words);
+    answer["data"] = listingData(script, script.listings, words, 1);
   }
   // JSONP when asked with a callback, plain JSON otherwise.
   Response response = callback ? Response::html(*callback + "(" + answer.dump() + ")",
@@ -375,6 +396,8 @@ Handler scriptedMarketplace(MarketplaceScript script) {
     return missing;
   };
 }
+
+std::string standInItemId(int n) { return std::to_string(600000000000LL + n); }
 
 void serveOverTls(FixtureServer& server) {
   server.interceptTunnels(MARROWFEN_TEST_TLS_DIR "/marketplace.pem",

@@ -9,7 +9,8 @@
 //   new-s.taobao.com/?q=… after a redirect, reads `q` as UTF-8 and asks the
 //   listing interface at h5api.m.taobao.com by JSONP once it has loaded (or
 //   after a timer that ticks every 100 ms); it draws cards with the items'
-//   titles and the shops' titles only, never a seller's nick;
+//   titles and the shops' titles only, never a seller's nick; with
+//   `feedFirst` it asks the same interface for a recommendation feed first;
 // - over http, the older page: s.taobao.com/search draws its listings, with
 //   the sellers' nicks, from a JSON request that is answered after a delay;
 // - with `loginRequired`, a search without the session cookie is sent to
@@ -22,6 +23,7 @@
 //   open that is never answered, and never lists.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,11 @@ struct StandInListing {
   std::string shopTitle{};  // what the card shows; "<nick>的店" when empty
   bool ad = false;
   std::string title{"新款"};  // after the searched words
+  bool nickListed = true;     // false: the entry has no nick, as today's mostly do
 };
+
+// The n-th listing's item ID (1-based, counting the stand-in's listings only).
+std::string standInItemId(int n);
 
 struct MarketplaceScript {
   std::vector<StandInListing> listings{};
@@ -61,6 +67,11 @@ struct MarketplaceScript {
   // Today's search page's status; the page names the words and, for a status
   // other than 200, every listing's nick too.
   int status = 200;
+  // Item IDs in the listing data as numbers rather than strings.
+  bool numericItemIds = false;
+  // Before the search, today's page asks the same interface for a
+  // recommendation feed (another appId, no words), answered with these.
+  std::optional<std::vector<StandInListing>> feedFirst{};
 };
 
 inline constexpr char SessionCookie[] = "marrowfen_fixture_session";

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "marrowfen/check/FailureKind.h"
+#include "marrowfen/check/ListingPlace.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
 namespace marrowfen {
@@ -26,8 +28,10 @@ struct Answer {
   std::u16string notice;  // why nothing was checked (an empty field); empty otherwise
   std::u16string reason;  // why the check failed; empty otherwise
   FailureKind kind = FailureKind::None;
-  std::optional<int> place;  // 1-based among the page's listings, when known
+  std::optional<int> place;            // 1-based among the page's listings, when known
+  std::optional<int> organicPosition;  // among the listings that are no ads
   std::optional<bool> ad;
+  std::vector<ListingPlace> listings;  // every listing of the seller's; the first is `place`
   CheckWay way = CheckWay::Plain;
   long httpStatus = 0;  // 0 when no response arrived
   std::string address;

@@ -71,7 +71,7 @@ class Checker {
 
  private:
   struct Looked;
-  Looked look(std::u16string_view itemName, std::u16string_view wangwangId, CancelToken cancel);
+  Looked look(std::u16string_view itemName, const SellerKey& seller, CancelToken cancel);
   std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) const;
 
   CheckerOptions options_;

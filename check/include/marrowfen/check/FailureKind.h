@@ -25,6 +25,7 @@ enum class FailureKind {
   NotAPage,     // a final status other than 200
   AmbiguousId,  // the page's own text holds the ID whoever is listed
   NoListings,   // a browser saw the page but no listing data
+  NoNicks,      // listings without nicks cannot show a name absent
   Cancelled,
   OutOfMemory,
   Error,  // anything else

@@ -35,6 +35,13 @@ struct Marketplace {
   std::vector<std::u16string> blockMarkers;
   // The listing interface's `api` name, as today's page asks for it.
   std::string listingInterface;
+  // Where a request of the listing interface names its search: the address's
+  // parameter holding a JSON object, its member holding the search's
+  // parameters (JSON text), and among those the words and the page.
+  std::string listingRequestData;
+  std::string listingRequestParams;
+  std::string listingRequestWords;
+  std::string listingRequestPage;
   // `ret` codes of the listing interface.
   std::string retSuccess;                    // a leading part of ret[0]
   std::vector<std::string> retTokenExpired;  // the page asks again with a new token

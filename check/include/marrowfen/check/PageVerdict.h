@@ -12,6 +12,7 @@
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/Presence.h"
+#include "marrowfen/check/SellerKey.h"
 
 namespace marrowfen {
 
@@ -45,7 +46,7 @@ struct Verdict {
 };
 
 // Decides whether a page is the results page for the searched words, and if so
-// whether the seller's ID is on it. It reads the page's text as it arrives,
+// whether the seller is on it. It reads the page's text as it arrives,
 // looking for the ID, the words and the block markers in one pass, and keeps
 // no more of the text than a match cut between two pieces needs:
 //
@@ -60,13 +61,15 @@ struct Verdict {
 //
 // A word counts as typed, HTML-escaped or JSON-escaped, with ASCII letters in
 // any case. Words are separated by blanks (U+0020 or the ideographic U+3000).
-// The ID counts as typed, HTML- or JSON-escaped, and with its non-ASCII
+// A name counts as typed, HTML- or JSON-escaped, and with its non-ASCII
 // characters written as character references (&#x5C0F; &#23567;) or \u
-// escapes, as pages write it in mark-up and inline JSON.
+// escapes, as pages write it in mark-up and inline JSON. An item counts where
+// the page links it (`id=<digits>` ended by what ends a parameter, plain or
+// JSON-escaped) or names it in inline listing data (`"nid":"<digits>"`).
 class PageVerdict {
  public:
   // `marketplace` must outlive the verdict.
-  PageVerdict(std::u16string_view itemName, std::u16string_view wangwangId,
+  PageVerdict(std::u16string_view itemName, const SellerKey& seller,
               const Marketplace& marketplace);
   ~PageVerdict();
   PageVerdict(PageVerdict&&) noexcept;
@@ -111,9 +114,5 @@ class PageVerdict {
 
 // The blank-separated words of an item name, in order, without empty ones.
 std::vector<std::u16string> searchWords(std::u16string_view itemName);
-
-// A Wangwang ID without blanks at either end: the marketplace's IDs hold
-// none, and a batch exported from a spreadsheet often adds one.
-std::u16string_view trimmedWangwangId(std::u16string_view wangwangId);
 
 }  // namespace marrowfen

@@ -4,11 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/FetchOptions.h"
+#include "marrowfen/check/ListingPlace.h"
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/PageVerdict.h"
+#include "marrowfen/check/SellerKey.h"
 
 namespace marrowfen {
 
@@ -39,15 +42,16 @@ struct QueryOutcome {
   // Where the seller's listing stands among the page's listings (1-based, ads
   // counted) and whether it is an ad; known only when listing data was read.
   std::optional<int> position;
+  std::optional<int> organicPosition;  // among the listings that are no ads; nothing for an ad
   std::optional<bool> ad;
+  std::vector<ListingPlace> listings;  // every listing of the seller's; the first is the above
   bool isNotice() const { return kind == Kind::EmptyItemName || kind == Kind::EmptyWangwang; }
 };
 
 // The notice for a field that gives nothing to check: an item name without a
 // word (empty or blanks only), or an ID empty once the blanks at its ends are
 // removed. Nothing when both can be checked.
-std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
-                                        std::u16string_view wangwangId);
+std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName, const SellerKey& seller);
 
 // Checks whether `wangwangId`, without blanks at its ends, occurs on the first
 // page of search results for `itemName`. A field that gives nothing to check
@@ -57,6 +61,9 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName,
 // or error page), yields the line head + item name + FailedMark with a reason.
 // Never throws.
 QueryOutcome QueryFirstPage(std::u16string_view itemName, std::u16string_view wangwangId,
+                            const QueryOptions& options = {});
+// The same for a seller already read from the field.
+QueryOutcome QueryFirstPage(std::u16string_view itemName, const SellerKey& seller,
                             const QueryOptions& options = {});
 
 // The outcome a verdict on the results page for `itemName` gives: its result
