@@ -71,6 +71,7 @@ class Lookup : public QObject {
   const Context& context() const { return context_; }
   const std::u16string& itemName() const { return itemName_; }
   const std::u16string& wangwangId() const { return wangwangId_; }
+  const std::string& address() const { return address_; }
   SettleWatch& watch() { return *watch_; }
   const SettleWatch& watch() const { return *watch_; }
 
