@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "AsciiText.h"
 #include "CheckRun.h"
@@ -40,8 +39,8 @@ std::u16string problemText(BatchLine::Problem problem, const std::string& charse
   return {};
 }
 
-int runBatch(Console& console, const Options& options, BrowserMode* browser,
-             AnswerSink answers, int fd, const std::string& name) {
+int runBatch(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+             int fd, const std::string& name) {
   auto input = BatchInput::open(fd, options.inputCharset.value_or(""));
   if (!input) {
     console.err(u"marrowfen-check: 未知的字符集：", *options.inputCharset);
@@ -70,7 +69,7 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser,
   checker.finish();
   if (console.failed()) return ExitOther;
   if (const auto error = input->readError()) {
-    console.err(u"marrowfen-check: 读取出错：", name + ": " + error.message());
+    console.err(u"marrowfen-check: 读取出错：", name + ": ", error);
     return ExitOther;
   }
   if (!anyLine) {
@@ -82,12 +81,13 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser,
 
 }  // namespace
 
-int runBatchFile(Console& console, const Options& options, BrowserMode* browser,
-                 AnswerSink answers, const std::string& path) {
+int runBatchFile(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+                 const std::string& path) {
   if (path == "-") return runBatch(console, options, browser, answers, STDIN_FILENO, "标准输入");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    console.err(u"marrowfen-check: 无法打开文件 ", path + ": " + std::strerror(errno));
+    console.err(u"marrowfen-check: 无法打开文件 ", path + ": ",
+                std::error_code(errno, std::generic_category()));
     return ExitOther;
   }
   struct stat info {};
