@@ -390,6 +390,19 @@ TEST(BrowserCommandLine, UsageErrorsStartNoEngine) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// --login with no display to open its window on says what to do instead.
+TEST(BrowserCommandLine, LoginWithoutADisplaySaysWhatToDo) {
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({}));
+  const BrowserTestEnvironment environment(server);
+  const ChildResult r = environment.runCheck({"--login"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("marrowfen-check: 没有图形界面，无法打开浏览器窗口：")) << r.err;
+  EXPECT_NE(r.err.find("请在桌面会话中运行 marrowfen-check --login"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("点“查询”，它会打开登录窗口"), std::string::npos) << r.err;
+  EXPECT_TRUE(server.requests().empty());
+}
+
 // A proxy the engine cannot reach or hear fails as the plain check's does:
 // kind proxy, the proxy and the variable named, never a look around it.
 TEST(BrowserCommandLine, AProxyThatFailsIsNamedAndKindProxy) {
