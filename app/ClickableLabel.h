@@ -3,16 +3,22 @@
 
 #include <QLabel>
 
-// A label that reports a click (press and release of the left button inside it).
+// A label that reports a click (press and release of the left button inside
+// it) and looks like a link: a pointing hand over it, underlined while hovered.
 class ClickableLabel : public QLabel {
   Q_OBJECT
 
  public:
-  using QLabel::QLabel;
+  explicit ClickableLabel(QWidget* parent = nullptr);
 
  signals:
   void clicked();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void underline(bool on);
 };

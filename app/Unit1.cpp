@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -106,6 +108,20 @@ StatusPanel* makeStatusPanel(QStatusBar* bar, const char* name) {
   return panel;
 }
 
+// An example in an empty box, shown as its placeholder where the box is wide
+// enough for all of it, so that nothing has to move; otherwise the box tells
+// it when the mouse rests on it.
+void giveExample(QLineEdit* box, const QString& example) {
+  const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+  // QLineEdit keeps two pixels either side of its text, inside the frame.
+  const int room = box->width() - 2 * frame - 4;
+  if (QFontMetrics(box->font()).horizontalAdvance(example) <= room) {
+    box->setPlaceholderText(example);
+  } else {
+    box->setToolTip(example);
+  }
+}
+
 }  // namespace
 
 TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent)
@@ -159,7 +175,6 @@ TForm1::~TForm1() {
 void TForm1::createControls() {
   Label3 = makeControl<ClickableLabel>(this, "Label3", 16, 284, 72, 13);
   Label3->setText(QStringLiteral("Brindlewick"));
-  Label3->setCursor(Qt::WhatsThisCursor);
   // Labels size themselves to their text: some CJK fonts draw Latin letters wide.
   Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
   connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
@@ -220,10 +235,12 @@ void TForm1::createControls() {
           &TForm1::Edit_searchkeyDblClick);
   // Label2 captions both boxes at once, so neither can take it as its buddy.
   Edit_searchkey->setAccessibleName(QStringLiteral("宝贝名称"));
+  giveExample(Edit_searchkey, QStringLiteral("例如：连衣裙 夏季"));
   Button5 = makeButton(GroupBox1, "Button5", QStringLiteral("清空"), 454, 18, 51, 25);
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   Edit_wangwang = makeControl<QLineEdit>(GroupBox1, "Edit_wangwang", 264, 18, 120, 21);
   Edit_wangwang->setAccessibleName(QStringLiteral("旺旺"));
+  giveExample(Edit_wangwang, QStringLiteral("你的旺旺 ID、店铺名或宝贝链接"));
 
   GroupBox2 = makeControl<QGroupBox>(TabSheet1, "GroupBox2", 0, 53, 517, 178);
   Memo1 = makeControl<QPlainTextEdit>(GroupBox2, "Memo1", 2, 15, 513, 161);

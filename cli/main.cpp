@@ -61,7 +61,7 @@ std::optional<marrowfen::history::HistoryRecorder> recorderFor(Console& console,
 int run(Console& console, const Options& options, Command command) {
   switch (command) {
     case Command::Help:
-      return console.out(helpText()) ? ExitOther : ExitFound;
+      return console.out(helpText(chineseMessages())) ? ExitOther : ExitFound;
     case Command::Version:
       return console.out(u"marrowfen-check " + ascii(MARROWFEN_VERSION)) ? ExitOther : ExitFound;
     case Command::History:
@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     if (const auto* error = std::get_if<UsageError>(&parsed))
       return reportUsageError(console, *error);
     const Options& options = std::get<Options>(parsed);
+    console.keepSystemWords(options.json);
     const auto command = chooseCommand(options);
     if (const auto* error = std::get_if<UsageError>(&command))
       return reportUsageError(console, *error);

@@ -39,4 +39,16 @@ FailureKind loadFailureKind(int netError) {
   }
 }
 
+std::optional<std::u16string_view> proxyLoadFailure(int netError) {
+  switch (netError) {
+    // Chromium gives this one for a proxy refused, unresolved or silent alike.
+    case ProxyConnectionFailed:
+      return u"无法连接代理服务器";
+    case NameResolutionFailedForProxy:
+      return u"无法解析代理服务器地址";
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace marrowfen::browser

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "marrowfen/check/FailureKind.h"
 
 namespace marrowfen::browser {
@@ -9,5 +12,9 @@ namespace marrowfen::browser {
 // code (net/base/net_error_list.h), so that a failure reads the same as the
 // plain check's: a refused redirect is `redirects`, a proxy that fails is `proxy`.
 FailureKind loadFailureKind(int netError);
+
+// What happened, in the plain check's words, when the engine could not reach
+// or hear its proxy ("无法连接代理服务器"); none for any other failure.
+std::optional<std::u16string_view> proxyLoadFailure(int netError);
 
 }  // namespace marrowfen::browser

@@ -73,6 +73,7 @@ class Lookup : public QObject {
   const std::u16string& itemName() const { return itemName_; }
   const std::u16string& wangwangId() const { return wangwangId_; }
   const SellerKey& seller() const { return seller_; }
+  const std::string& address() const { return address_; }
   SettleWatch& watch() { return *watch_; }
   const SettleWatch& watch() const { return *watch_; }
 

@@ -5,11 +5,18 @@
 #include <utility>
 
 #include "LoadFailureKind.h"
+#include "marrowfen/check/ProxyVariables.h"
 
 namespace marrowfen::browser {
 
 namespace {
 bool isWall(const std::optional<Verdict>& verdict) { return verdict && isWall(verdict->failure); }
+
+// The empty document a tab holds before its page arrives.
+bool blankDocument(const QString& document) {
+  return document.trimmed().isEmpty() ||
+         document.simplified() == QStringLiteral("<html><head></head><body></body></html>");
+}
 }  // namespace
 
 SearchLookup::SearchLookup(const Context& context, Seller seller, std::u16string itemName,
@@ -26,6 +33,7 @@ void SearchLookup::pageMade() {
 void SearchLookup::read(const SettleWatch::Look& look) {
   for (const auto& [request, answer] : look.answers) listings_.take(request, answer);
   if (look.document) {
+    if (!blankDocument(*look.document)) sawText_ = true;
     // Each reading is a page of its own: a fresh verdict, given a copy.
     verdict_ = std::make_unique<PageVerdict>(itemName(), seller(), context().options.marketplace);
     std::u16string text = look.document->toStdU16String();
@@ -34,12 +42,20 @@ void SearchLookup::read(const SettleWatch::Look& look) {
   if (!verdict_) return;
   const bool settled = watch().settled();
   if (settled && watch().loadError()) {
-    finish(outcomeOf(itemName(),
-                     {Presence::Failed, loadFailureKind(watch().loadErrorCode()),
-                      u"浏览器无法打开页面（" + watch().loadError()->toStdU16String() + u"）"}));
+    failToLoad();
     return;
   }
   conclude(settled);
+}
+
+void SearchLookup::failToLoad() {
+  const int netError = watch().loadErrorCode();
+  std::u16string reason = u"浏览器无法打开页面（" + watch().loadError()->toStdU16String() + u"）";
+  // The engine takes its proxy from the same variables, so it names it as the plain check does.
+  if (const auto what = proxyLoadFailure(netError)) {
+    if (const auto proxy = proxyVariableFor(address())) reason = proxyFailureReason(*what, *proxy);
+  }
+  finish(outcomeOf(itemName(), {Presence::Failed, loadFailureKind(netError), std::move(reason)}));
 }
 
 void SearchLookup::conclude(bool settled) {
@@ -76,6 +92,21 @@ void SearchLookup::wall(FailureKind kind) {
 }
 
 void SearchLookup::capReached() {
+  // A load that failed as time ran out says more than the time.
+  if (watch().loadError()) {
+    failToLoad();
+    return;
+  }
+  // Not a byte of the page in all that time: through a proxy, everything
+  // comes from the proxy, so it is the proxy that said nothing. (The engine
+  // does not show whether the proxy answered its tunnel request.)
+  if (!sawText_ && !watch().statusKnown() && !listings_.hasListings()) {
+    if (const auto proxy = proxyVariableFor(address())) {
+      finish(outcomeOf(itemName(), {Presence::Failed, FailureKind::Proxy,
+                                    proxyFailureReason(u"连接代理服务器超时", *proxy)}));
+      return;
+    }
+  }
   finish(outcomeOf(itemName(),
                    {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }

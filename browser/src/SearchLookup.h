@@ -30,11 +30,14 @@ class SearchLookup final : public Lookup {
   void read(const SettleWatch::Look& look) override;
   void capReached() override;
   void conclude(bool settled);
+  // The page could not be loaded: fail with the engine's reason.
+  void failToLoad();
   void wall(FailureKind kind);
 
   Seller seller_;
   std::unique_ptr<PageVerdict> verdict_;  // of the last reading of the document
   ListingVerdict listings_;
+  bool sawText_ = false;  // some reading held more than the empty document
 };
 
 }  // namespace marrowfen::browser

@@ -222,7 +222,8 @@ marrowfen_browser_create_engine(const marrowfen::browser::EngineOptions& options
       if (options.offscreen) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
       } else if (!displayAvailable()) {
-        if (error) *error = "没有图形界面，无法打开浏览器窗口";
+        // Said to someone at a terminal without a display: what to do instead.
+        if (error) *error = std::string(marrowfen::browser::NoDisplayReason);
         return nullptr;
       }
       // WebEngine shares its GL contexts with the application's; the

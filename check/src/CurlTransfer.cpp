@@ -19,6 +19,7 @@
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/Marketplace.h"
+#include "marrowfen/check/ProxyVariables.h"
 
 namespace marrowfen {
 
@@ -158,6 +159,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
   auto& transfer = *static_cast<CurlTransfer*>(user);
   const std::size_t bytes = size * count;
   const std::string_view line(data, bytes);
+  transfer.stop.answered = true;
   if (line.starts_with("HTTP/")) {
     transfer.stop.inHead = true;
     transfer.headBytes = 0;
@@ -328,6 +330,9 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   }
 
   transfer.stop.redirected = redirects > 0;
+  // libcurl took the proxy from the same variables, for the address it was at.
+  transfer.stop.viaProxy =
+      proxyVariableFor(page.finalAddress.empty() ? url : page.finalAddress).has_value();
   page.error = fetchErrorOf(code, transfer.stop);
   // A proxy that wants credentials answers for itself, not for the search site.
   if (page.error == FetchError::None && status == 407) page.error = FetchError::ProxyRefused;

@@ -27,6 +27,8 @@ constexpr std::array Errors{
     ErrorFacts{FetchError::TlsFailure, FailureKind::Tls, u"安全连接失败"},
     ErrorFacts{FetchError::ProxyRefused, FailureKind::Proxy, u"代理服务器拒绝连接"},
     ErrorFacts{FetchError::ProxyNotFound, FailureKind::Proxy, u"无法解析代理服务器地址"},
+    ErrorFacts{FetchError::ProxyUnreachable, FailureKind::Proxy, u"无法连接代理服务器"},
+    ErrorFacts{FetchError::ProxyTimedOut, FailureKind::Proxy, u"连接代理服务器超时"},
     ErrorFacts{FetchError::HeaderTooLarge, FailureKind::HeaderTooLarge, u"服务器响应头过大"},
     ErrorFacts{FetchError::Cancelled, FailureKind::Cancelled, u"查询已取消"},
     ErrorFacts{FetchError::OutOfMemory, FailureKind::OutOfMemory, u"内存不足"},
@@ -58,6 +60,12 @@ std::u16string sizeText(std::size_t bytes) {
   return asciiToUtf16(std::to_string(bytes)) + u" 字节";
 }
 
+// Everything comes through the proxy, so a proxy that never said a word
+// failed itself; once it has answered, a silence may be the server's.
+FetchError timedOut(const TransferStop& stop) {
+  return stop.viaProxy && !stop.answered ? FetchError::ProxyTimedOut : FetchError::TimedOut;
+}
+
 }  // namespace
 
 FetchError fetchErrorOf(CURLcode code, const TransferStop& stop) {
@@ -69,9 +77,10 @@ FetchError fetchErrorOf(CURLcode code, const TransferStop& stop) {
     case CURLE_COULDNT_RESOLVE_PROXY:
       return FetchError::ProxyNotFound;
     case CURLE_COULDNT_CONNECT:
-      return FetchError::CouldNotConnect;
+      // Through a proxy libcurl connects only to the proxy.
+      return stop.viaProxy ? FetchError::ProxyUnreachable : FetchError::CouldNotConnect;
     case CURLE_OPERATION_TIMEDOUT:
-      return FetchError::TimedOut;
+      return timedOut(stop);
     case CURLE_TOO_MANY_REDIRECTS:
       return FetchError::TooManyRedirects;
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -105,7 +114,7 @@ FetchError fetchErrorOf(CURLcode code, const TransferStop& stop) {
       if (stop.tooLarge) return FetchError::TooLarge;
       if (stop.cancelled) return FetchError::Cancelled;
       if (stop.headerTooLarge) return FetchError::HeaderTooLarge;
-      if (stop.timedOut) return FetchError::TimedOut;
+      if (stop.timedOut) return timedOut(stop);
       return FetchError::Other;
     case CURLE_OUT_OF_MEMORY:
       // libcurl 7.88 reports a header line over 100 KiB this way.

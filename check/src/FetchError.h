@@ -29,6 +29,8 @@ enum class FetchError {
   TlsFailure,           // handshake or certificate verification failed
   ProxyRefused,         // the proxy answered with an error status (a tunnel refused, 407)
   ProxyNotFound,        // the proxy's name could not be resolved
+  ProxyUnreachable,     // no connection to the proxy: refused, no route
+  ProxyTimedOut,        // the proxy gave no answer at all in time
   HeaderTooLarge,       // a response header line or the whole head exceeded the limits
   Cancelled,
   OutOfMemory,
@@ -47,6 +49,8 @@ struct TransferStop {
   bool inHead = false;      // a status line arrived, its head has not ended yet
   long connectStatus = 0;   // the proxy's answer to CONNECT, once known
   bool redirected = false;  // at least one redirect was followed
+  bool viaProxy = false;    // the request went to a proxy from the environment
+  bool answered = false;    // any response line arrived, the proxy's own included
 };
 
 // The failure behind what curl_easy_perform returned.

@@ -7,6 +7,7 @@
 #include "AsciiCase.h"
 #include "CHandles.h"
 #include "marrowfen/check/SearchAddress.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen {
 
@@ -43,6 +44,27 @@ bool bypassed(std::string_view host) {
       return true;
   }
   return false;
+}
+
+std::u16string widened(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+
+// host:port as the value names them; the value as set when it does not parse.
+std::string proxyHostAndPort(std::string_view value) {
+  CurlUrl url(curl_url());
+  const std::string text(value);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
+                           CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+    return text;
+  char* part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return text;
+  const CurlText host(part);
+  std::string named(host.get());
+  part = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_PORT, &part, 0) == CURLUE_OK) {
+    const CurlText port(part);
+    named.append(":").append(port.get());
+  }
+  return named;
 }
 
 }  // namespace
@@ -86,7 +108,13 @@ bool proxyValueUsable(std::string_view value) {
 }
 
 std::u16string unusableProxyReason(std::string_view variable) {
-  return u"代理设置无法使用，请检查环境变量 " + std::u16string(variable.begin(), variable.end());
+  return u"代理设置无法使用，请检查环境变量 " + widened(variable);
+}
+
+std::u16string proxyFailureReason(std::u16string_view what, const ProxyVariable& proxy) {
+  // A host name is ASCII once libcurl has parsed it; the fallback may not be.
+  return std::u16string(what) + u' ' + utf8ToUtf16(proxyHostAndPort(proxy.value)) + u"（环境变量 " +
+         widened(proxy.name) + u"）";
 }
 
 }  // namespace marrowfen

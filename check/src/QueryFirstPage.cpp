@@ -72,9 +72,12 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
     if (page.error == FetchError::ProxyRefused) {
       return failed(itemName, FailureKind::Proxy, reason());
     }
-    if (page.error == FetchError::ProxyNotFound) {
+    if (page.error == FetchError::ProxyNotFound || page.error == FetchError::ProxyUnreachable ||
+        page.error == FetchError::ProxyTimedOut) {
+      // A redirect may have moved the search to another scheme's proxy.
+      const auto used = page.finalAddress.empty() ? proxy : proxyVariableFor(page.finalAddress);
       return failed(itemName, FailureKind::Proxy,
-                    proxy ? unusableProxyReason(proxy->name) : describeFetchError(page.error, 0));
+                    used ? proxyFailureReason(fetchErrorReason(page.error), *used) : reason());
     }
     if (page.httpStatus != 0) {
       if (auto misplaced = verdict.placeFailure(facts)) return outcomeOf(itemName, *misplaced);

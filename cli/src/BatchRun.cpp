@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "AsciiText.h"
 #include "CheckRun.h"
@@ -70,7 +69,7 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser, Ans
   checker.finish();
   if (console.failed()) return ExitOther;
   if (const auto error = input->readError()) {
-    console.err(u"marrowfen-check: 读取出错：", name + ": " + error.message());
+    console.err(u"marrowfen-check: 读取出错：", name + ": ", error);
     return ExitOther;
   }
   if (!anyLine) {
@@ -87,7 +86,8 @@ int runBatchFile(Console& console, const Options& options, BrowserMode* browser,
   if (path == "-") return runBatch(console, options, browser, answers, STDIN_FILENO, "标准输入");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    console.err(u"marrowfen-check: 无法打开文件 ", path + ": " + std::strerror(errno));
+    console.err(u"marrowfen-check: 无法打开文件 ", path + ": ",
+                std::error_code(errno, std::generic_category()));
     return ExitOther;
   }
   struct stat info {};

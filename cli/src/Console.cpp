@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "StandardStreams.h"
+#include "SystemErrorText.h"
 
 namespace marrowfen::cli {
 
@@ -50,8 +51,25 @@ void Console::err(std::u16string_view message, std::string_view raw) {
   if (!failed()) writeErr(message, raw);
 }
 
+void Console::err(std::u16string_view message, std::string_view raw, std::error_code why) {
+  if (!failed()) writeErr(message, raw, why);
+}
+
 void Console::reportOutputError() {
-  if (failed()) writeErr(u"marrowfen-check: 无法写入标准输出：", outputError_.message());
+  if (failed()) writeErr(u"marrowfen-check: 无法写入标准输出：", {}, outputError_);
+}
+
+void Console::writeErr(std::u16string_view message, std::string_view raw, std::error_code why) {
+  std::string bytes = text_.encode(message);
+  bytes.append(raw);
+  if (const auto chinese = chineseSystemError(why)) {
+    bytes += text_.encode(*chinese);
+    if (systemWords_) bytes += text_.encode(u"（") + why.message() + text_.encode(u"）");
+  } else {
+    bytes += why.message();
+  }
+  bytes.push_back('\n');
+  [[maybe_unused]] const auto ignored = writeAll(errFd_, bytes);
 }
 
 void Console::writeErr(std::u16string_view message, std::string_view raw) {

@@ -31,6 +31,12 @@ class Console {
   // Bytes as they are, with no line end added (a CSV record brings its own).
   std::error_code outRaw(std::string_view bytes);
   void err(std::u16string_view message, std::string_view raw = {});
+  // `message`, `raw` as its bytes are, then why: a common system error in
+  // Chinese, with the system's own words after it in brackets only when
+  // they are kept for scripts; any other in the system's words.
+  void err(std::u16string_view message, std::string_view raw, std::error_code why);
+  // Keeps the system's own words beside the Chinese (for --json's scripts).
+  void keepSystemWords(bool keep) { systemWords_ = keep; }
 
   // The failed write to standard output, if there was one.
   std::error_code outputError() const { return outputError_; }
@@ -44,12 +50,14 @@ class Console {
  private:
   std::error_code writeOut(std::string bytes);
   void writeErr(std::u16string_view message, std::string_view raw);
+  void writeErr(std::u16string_view message, std::string_view raw, std::error_code why);
 
   CharsetText text_;
   bool brokenPipeEnds_;
   int outFd_;
   int errFd_;
   std::error_code outputError_;
+  bool systemWords_ = false;
 };
 
 }  // namespace marrowfen::cli

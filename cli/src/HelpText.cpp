@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HelpText.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace marrowfen::cli {
 
 namespace {
 
-constexpr std::u16string_view Help =
-    u"用法 / Usage:\n"
+constexpr std::u16string_view EnglishHelp =
+    u"Usage:\n"
     u"  marrowfen-check [OPTION]... ITEM_NAME WANGWANG_ID\n"
     u"  marrowfen-check [OPTION]... --batch FILE     (FILE 为 - 时读标准输入)\n"
     u"  marrowfen-check --login [ITEM_NAME]\n"
@@ -90,6 +93,8 @@ constexpr std::u16string_view Help =
     u"English word for the failure), http_status, address, final_address,\n"
     u"position and ad (the listing's place on the page and whether it is an ad,\n"
     u"known with --browser), seconds, and line_number in a batch.\n"
+    u"System errors (a missing file, no permission, a full disk …) are told in\n"
+    u"Chinese; with --json the system's own words follow in brackets.\n"
     u"\n"
     u"Exit status: 0 found, 1 not found, 2 anything else: an empty field, a check\n"
     u"that could not be made, a usage or input error, a closed standard output or\n"
@@ -99,13 +104,98 @@ constexpr std::u16string_view Help =
     u"failed write (exit 2).\n"
     u"\n"
     u"The proxy is taken from http_proxy, https_proxy and no_proxy; one that cannot\n"
-    u"be used fails the check (kind proxy, the reason names the variable), and\n"
-    u"--browser never goes around it. A query gives\n"
+    u"be used, reached or heard fails the check (kind proxy, the reason names the\n"
+    u"proxy and the variable), and --browser never goes around it. A query gives\n"
     u"up when connecting (name look-up included) takes over 15 s, when no byte\n"
     u"arrives for 30 s, or after 120 s in all.\n";
 
+constexpr std::u16string_view ChineseHelp =
+    u"用法：\n"
+    u"  marrowfen-check [选项]... 宝贝名称 旺旺ID\n"
+    u"  marrowfen-check [选项]... --batch FILE     (FILE 为 - 时读标准输入)\n"
+    u"  marrowfen-check --login [宝贝名称]\n"
+    u"  marrowfen-check --history [宝贝名称 [旺旺ID]]\n"
+    u"  marrowfen-check --watch FILE\n"
+    u"\n"
+    u"下载淘宝搜索“宝贝名称”的第一页结果，查看旺旺 ID 是否在其中。结果行写到\n"
+    u"标准输出：\n"
+    u"  淘宝搜索第一页:宝贝名称[存在]       ID 在这一页上          (退出码 0)\n"
+    u"  淘宝搜索第一页:宝贝名称[不存在]     ID 不在这一页上        (退出码 1)\n"
+    u"  淘宝搜索第一页:宝贝名称[查询失败]   无法查看这一页         (退出码 2)；\n"
+    u"      原因写到标准错误，随后一行是搜索地址，可在浏览器中打开查看。\n"
+    u"旺旺 ID 两端的空白会被去掉。宝贝名称没有词（为空或只有空白）或旺旺 ID 为空时，\n"
+    u"提示写到标准错误（退出码 2）。旺旺 ID 是搜索词的一部分，或是页面自带文字\n"
+    u"（如“淘宝”）的一部分时，无法与页面上的卖家区分：[查询失败]（kind ambiguous-id）。\n"
+    u"\n"
+    u"选项（顺序不限，可在操作数之前或之后；-- 之后不再是选项，名称可以以 - 开头）：\n"
+    u"  -b, --batch FILE          从 FILE 每行读一个查询（- 为标准输入）\n"
+    u"      --input-charset NAME  批量文件的字符集，例如 GB18030\n"
+    u"      --pace SECONDS        批量中两次请求之间的等待（默认 1，0 到 86400）\n"
+    u"      --json                每个查询输出一个 JSON 对象，代替结果行\n"
+    u"      --browser             用浏览器引擎查看，使用 --login 保存的登录\n"
+    u"      --login               打开浏览器窗口登录淘宝\n"
+    u"      --history             列出保存的答案，最新的在前\n"
+    u"      --csv                 与 --history 一起：带标题行的 CSV\n"
+    u"      --watch FILE          查询 FILE 中的搜索，只输出变化\n"
+    u"      --no-history          不在历史记录中保存答案\n"
+    u"  -h, --help                显示本帮助并退出\n"
+    u"      --version             显示版本并退出\n"
+    u"\n"
+    u"参数按区域设置的字符集读取（LC_ALL、LC_CTYPE、LANG 中第一个设置的；C 区域\n"
+    u"按 UTF-8 处理），结果行也按它写出。无法解码的字节，或含制表符、换行的名称\n"
+    u"或 ID，都是错误（退出码 2），不发出请求。\n"
+    u"\n"
+    u"--batch 每行一个查询：宝贝名称、一个制表符、旺旺 ID。文件为 UTF-8（去掉字节\n"
+    u"顺序标记），有字节顺序标记时为 UTF-16，或为 --input-charset 指定的字符集。\n"
+    u"每行读到即查询，结果立即输出。空行跳过，行尾的回车去掉。不是恰好一个制表符\n"
+    u"或有无法解码字节的行，连同行号报告到标准错误，批量继续。目录、无法读取的\n"
+    u"文件或一行都没有的批量是错误。退出码是各行中最高的一个。\n"
+    u"批量中两次请求之间等待 --pace 秒，以免长批量在淘宝看来像爬虫。\n"
+    u"\n"
+    u"--browser 用无界面的浏览器引擎查看普通查询看不到的结果页（由脚本绘制的列表），\n"
+    u"使用 --login 保存的登录；遇到登录或验证页面则失败（退出码 2）。它的搜索\n"
+    u"像人一样至少相隔 5 秒，跨次运行也是如此。\n"
+    u"--login 在“宝贝名称”（默认 连衣裙）的搜索上打开浏览器窗口：在其中登录或\n"
+    u"完成验证；结果出现后窗口自行关闭（退出码 0）。先自行关闭：退出码 2。\n"
+    u"\n"
+    u"每个答案都保存在 $XDG_DATA_HOME/marrowfen/history.sqlite3（默认\n"
+    u"~/.local/share/marrowfen/），除非使用 --no-history 或 MARROWFEN_NO_HISTORY=1。\n"
+    u"历史记录无法写入时答案照常给出，标准错误上有一条警告。--history 列出历史\n"
+    u"记录（给出时只列这些搜索词及 ID 的），按行、--json 行或 --csv 输出。\n"
+    u"--watch FILE 按节奏查询 FILE（--batch 格式）的每一行，保存答案，只输出与该\n"
+    u"搜索上次保存的答案相比的变化：进入第一页、离开第一页、第 7 位 → 第 15 位，\n"
+    u"或上次查询成功时的 查询失败（原因）。退出码：0 没有变化，3 有变化，2 出错\n"
+    u"（包括查询失败）。\n"
+    u"\n"
+    u"--json 每个查询输出一行 JSON（UTF-8），字段为 item、id、result（found、\n"
+    u"absent、failed、notice）、line、reason、kind（表示失败类型的固定英文词）、\n"
+    u"http_status、address、final_address、position 和 ad（宝贝在页面上的名次\n"
+    u"及是否为广告，--browser 时可知）、seconds，批量时还有 line_number。\n"
+    u"系统错误（文件不存在、没有权限、磁盘已满等）以中文说明；--json 时其后\n"
+    u"括号中另附系统的原文。\n"
+    u"\n"
+    u"退出码：0 存在，1 不存在，2 其他：字段为空、无法查询、用法或输入错误、标准\n"
+    u"输出已关闭或写入失败（磁盘已满）。批量的退出码是各行中最高的一个。读取方\n"
+    u"离开（| head -1）时，工具像 grep 和 curl 一样被 SIGPIPE 安静地结束；SIGPIPE\n"
+    u"被忽略时，这算写入失败（退出码 2）。\n"
+    u"\n"
+    u"代理取自 http_proxy、https_proxy 和 no_proxy；无法使用、无法连接或没有响应\n"
+    u"的代理使查询失败（kind proxy，原因中写明代理和环境变量），--browser 也从不\n"
+    u"绕过它。连接（包括域名解析）超过 15 秒、30 秒没有收到字节，或总计超过\n"
+    u"120 秒时，查询放弃。\n";
+
 }  // namespace
 
-std::u16string_view helpText() { return Help; }
+bool chineseMessages() {
+  // As gettext chooses the messages' language, LANGUAGE aside.
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return std::string_view(value).starts_with("zh");
+  }
+  return false;
+}
+
+std::u16string_view helpText(bool chinese) { return chinese ? ChineseHelp : EnglishHelp; }
 
 }  // namespace marrowfen::cli

@@ -39,6 +39,18 @@ std::vector<Run> whiteRuns(const QImage& image, int y) {
 
 bool near(int width, int expected) { return std::abs(width - expected) <= WidthTolerance; }
 
+bool whiteAt(const QImage& image, int x, int y) {
+  return x >= 0 && x < image.width() && (image.pixel(x, y) & 0xffffff) == 0xffffff;
+}
+
+// The row still crosses the inside `run` of a box: white at its two edges,
+// its frame just outside them. What the box shows inside (an empty box's
+// example) may break the row's white in between.
+bool crossesInside(const QImage& image, const Run& run, int y) {
+  return whiteAt(image, run.left, y) && whiteAt(image, run.right, y) &&
+         !whiteAt(image, run.left - 1, y) && !whiteAt(image, run.right + 1, y);
+}
+
 }  // namespace
 
 std::optional<std::pair<QRect, QRect>> findInputBoxes(const QImage& image) {
@@ -50,21 +62,10 @@ std::optional<std::pair<QRect, QRect>> findInputBoxes(const QImage& image) {
       if (!near(left.width(), ItemNameInside) || !near(right.width(), WangwangInside)) {
         continue;
       }
-      // The first row of both insides: follow them down while both stay white.
+      // The first row of both insides: follow them down to their frames.
       int bottom = y;
-      while (bottom + 1 < image.height()) {
-        const std::vector<Run> below = whiteRuns(image, bottom + 1);
-        const auto same = [&](const Run& run) {
-          for (const Run& other : below) {
-            if (other.left == run.left && other.right == run.right) {
-              return true;
-            }
-          }
-          return false;
-        };
-        if (!same(left) || !same(right)) {
-          break;
-        }
+      while (bottom + 1 < image.height() && crossesInside(image, left, bottom + 1) &&
+             crossesInside(image, right, bottom + 1)) {
         ++bottom;
       }
       return std::pair{QRect(QPoint(left.left, y), QPoint(left.right, bottom)),

@@ -164,7 +164,50 @@ TEST_F(MainWindow, ResultsListWrapsScrollsVerticallyAndIsEditable) {
   EXPECT_NE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_FALSE(form->Memo1->isReadOnly());
   EXPECT_TRUE(form->Memo1->tabChangesFocus());
-  EXPECT_EQ(form->Label3->cursor().shape(), Qt::WhatsThisCursor);
+}
+
+// The item-name and ID boxes show an example while empty, where the box is
+// wide enough for all of it (nothing moves); otherwise the example is the box's
+// tool tip, never cut short. The item-name box has room for its own.
+TEST_F(MainWindow, EmptyBoxesShowAnExampleWhereTheyHaveRoom) {
+  struct Case {
+    QLineEdit* box;
+    QString example;
+  };
+  const Case cases[] = {
+      {form->Edit_searchkey, QStringLiteral("例如：连衣裙 夏季")},
+      {form->Edit_wangwang, QStringLiteral("你的旺旺 ID、店铺名或宝贝链接")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box->objectName().toStdString());
+    const bool shown = c.box->placeholderText() == c.example;
+    EXPECT_NE(shown, c.box->toolTip() == c.example);
+    if (shown) {
+      EXPECT_LE(QFontMetrics(c.box->font()).horizontalAdvance(c.example), c.box->width());
+    } else {
+      EXPECT_TRUE(c.box->placeholderText().isEmpty());
+    }
+    EXPECT_TRUE(c.box->text().isEmpty());  // an example, never a value
+  }
+  EXPECT_EQ(form->Edit_searchkey->placeholderText(), QStringLiteral("例如：连衣裙 夏季"));
+}
+
+// The link at the bottom left looks like one: a pointing hand, and an
+// underline while the mouse is over it, with its text, place and size kept.
+TEST_F(MainWindow, LinkLooksLikeALinkOnHover) {
+  ClickableLabel& link = *form->Label3;
+  const QRect place = link.geometry();
+  EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_FALSE(link.font().underline());
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(&link, &enter);
+  EXPECT_TRUE(link.font().underline());
+  EXPECT_EQ(link.geometry(), place);
+  EXPECT_EQ(link.text(), QStringLiteral("Brindlewick"));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(&link, &leave);
+  EXPECT_FALSE(link.font().underline());
+  EXPECT_EQ(link.geometry(), place);
 }
 
 TEST_F(MainWindow, VersionBoxIsHiddenAndNeverFocused) {
@@ -207,8 +250,6 @@ TEST_F(MainWindow, ScreenReadersNameTheBoxesAndTheResults) {
   }
   // The names are heard, not seen: the one shared caption stays as it was.
   EXPECT_EQ(form->Label2->text(), inputBoxesCaption());
-  EXPECT_TRUE(form->Edit_searchkey->placeholderText().isEmpty());
-  EXPECT_TRUE(form->Edit_wangwang->placeholderText().isEmpty());
 }
 
 // Where the lines start when `text` wraps at `width` in `font`, as a word-wrapping

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a scratch prefix and checks the desktop integration:
-# the programs, the plug-in where the programs look for it, the manual pages,
+# the programs, the plug-in where the programs look for it, the manual pages
+# (English and Chinese), the watch's systemd user units,
 # the desktop entry, the metainfo and the icon in every hicolor size, all
 # named by the application ID, with the entry's Exec and Icon and the
 # metainfo's launchable naming what was installed.
@@ -25,6 +26,12 @@ need "$plugin_dir/libmarrowfen_browser.so"
 need "$plugin_dir/marrowfen-engine"
 need share/man/man1/marrowfen.1
 need share/man/man1/marrowfen-check.1
+# The Chinese pages, where man -L zh_CN looks.
+need share/man/zh_CN/man1/marrowfen.1
+need share/man/zh_CN/man1/marrowfen-check.1
+# The watch's units, where the user's systemd instance looks under /usr.
+need lib/systemd/user/marrowfen-watch.service
+need lib/systemd/user/marrowfen-watch.timer
 need "share/applications/$app_id.desktop"
 need "share/metainfo/$app_id.metainfo.xml"
 for size in 16 22 24 32 48 64 128 256 512; do

@@ -506,4 +506,72 @@ TEST(BrowserCommandLine, UsageErrorsStartNoEngine) {
   EXPECT_TRUE(server.requests().empty());
 }
 
+// --login with no display to open its window on says what to do instead.
+TEST(BrowserCommandLine, LoginWithoutADisplaySaysWhatToDo) {
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({}));
+  const BrowserTestEnvironment environment(server);
+  const ChildResult r = environment.runCheck({"--login"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(r.err.starts_with("marrowfen-check: 没有图形界面，无法打开浏览器窗口：")) << r.err;
+  EXPECT_NE(r.err.find("请在桌面会话中运行 marrowfen-check --login"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("点“查询”，它会打开登录窗口"), std::string::npos) << r.err;
+  EXPECT_TRUE(server.requests().empty());
+}
+
+// A proxy the engine cannot reach or hear fails as the plain check's does:
+// kind proxy, the proxy and the variable named, never a look around it.
+TEST(BrowserCommandLine, AProxyThatFailsIsNamedAndKindProxy) {
+  FixtureServer server(marrowfen::testing::scriptedMarketplace({}));
+  const BrowserTestEnvironment environment(server);
+  FixtureServer silentProxy([](const Request&) {
+    Response nothing;
+    nothing.fault = Response::Fault::StallBeforeHead;
+    return nothing;
+  });
+  // No unresolvable proxy here: the plain check's (a label too long for a name
+  // server, which fails with no question sent) is no host name to the engine, and
+  // any other would ask a name server off this machine.
+  const std::string refused = "127.0.0.1:" + std::to_string(FixtureServer::refusedPort());
+  const std::string silent = "127.0.0.1:" + std::to_string(silentProxy.port());
+  struct Case {
+    const char* name;
+    std::string proxy;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"refused", refused, "无法连接代理服务器 " + refused + "（环境变量 https_proxy）"},
+      // Nothing at all for the page's whole time. Chromium gives up on the
+      // tunnel itself about when the page's time runs out: either reason
+      // names the proxy.
+      {"silent", silent, "连接代理服务器超时 " + silent + "（环境变量 https_proxy）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> variables = environment.variables();
+    for (std::string& variable : variables) {
+      if (variable.starts_with("http_proxy=") || variable.starts_with("https_proxy="))
+        variable = variable.substr(0, variable.find('=') + 1) + "http://" + c.proxy;
+    }
+    const ChildResult r = marrowfen::testing::ChildProcess{
+        {marrowfen::testing::toolPath(), "--browser", "--json", "连衣裙", "shop-a"},
+        variables,
+        "",
+        120s,
+        {}}.run();
+    EXPECT_EQ(r.status, 2) << r.err;
+    const Json answer = Json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(answer.is_discarded()) << r.out << r.err;
+    EXPECT_EQ(answer.value("kind", ""), "proxy");
+    const std::string reason = answer.value("reason", "");
+    if (c.reason.starts_with("连接代理服务器超时") && reason.starts_with("无法连接代理服务器")) {
+      EXPECT_EQ("连接代理服务器超时" + reason.substr(std::string("无法连接代理服务器").size()),
+                c.reason);
+    } else {
+      EXPECT_EQ(reason, c.reason);
+    }
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace

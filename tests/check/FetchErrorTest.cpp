@@ -25,6 +25,8 @@ TEST(DescribeFetchErrorTest, GivesEachFailureItsOwnReason) {
                                FetchError::ProxyRefused,
                                FetchError::HeaderTooLarge,
                                FetchError::ProxyNotFound,
+                               FetchError::ProxyUnreachable,
+                               FetchError::ProxyTimedOut,
                                FetchError::Setup,
                                FetchError::Other};
   std::set<std::u16string> reasons;

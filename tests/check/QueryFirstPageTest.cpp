@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -247,6 +248,52 @@ TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
   EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
   EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
   EXPECT_EQ(outcome.reason, u"无法连接服务器");
+}
+
+// Everything goes through a proxy that is set, so a proxy that cannot be
+// reached or says nothing is the proxy's failure, not the marketplace's: the
+// reason names the proxy (never its credentials) and the variable that set it.
+TEST_F(QueryTest, AProxyThatFailsIsNamedAndKindProxy) {
+  Response nothing;
+  nothing.fault = Response::Fault::StallBeforeHead;
+  testing::FixtureServer silentProxy([&](const Request&) { return nothing; });
+  // A head, then a body that never comes.
+  Response headThenNothing = Response::html("");
+  headThenNothing.framing = Response::Framing::Close;
+  headThenNothing.fault = Response::Fault::StallAfterBody;
+  testing::FixtureServer stallingProxy([&](const Request&) { return headThenNothing; });
+  const std::string refused = "127.0.0.1:" + std::to_string(testing::FixtureServer::refusedPort());
+  // A label too long for a name server: the look-up fails with no question sent.
+  const std::string unresolvable = std::string(64, 'x') + ".invalid:3128";
+  const std::string silent = "127.0.0.1:" + std::to_string(silentProxy.port());
+  struct Case {
+    const char* name;
+    const char* variable;
+    std::string proxy;
+    FailureKind failure;
+    std::u16string reason;
+  };
+  const Case cases[] = {
+      {"refused", "http_proxy", "http://" + refused, FailureKind::Proxy,
+       u"无法连接代理服务器 " + utf8ToUtf16(refused) + u"（环境变量 http_proxy）"},
+      {"unresolvable", "all_proxy", unresolvable, FailureKind::Proxy,
+       u"无法解析代理服务器地址 " + utf8ToUtf16(unresolvable) + u"（环境变量 all_proxy）"},
+      {"silent", "http_proxy", "http://seller:secret@" + silent, FailureKind::Proxy,
+       u"连接代理服务器超时 " + utf8ToUtf16(silent) + u"（环境变量 http_proxy）"},
+      // Once the proxy has answered, a silence may be the server's behind it.
+      {"silent after its head", "http_proxy", stallingProxy.address(""), FailureKind::Timeout,
+       u"连接超时"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::setenv(c.variable, c.proxy.c_str(), 1);
+    const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
+    ::unsetenv(c.variable);
+    EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
+  }
+  EXPECT_TRUE(server_.requests().empty());
 }
 
 TEST_F(QueryTest, SharedSessionKeepsOneConnectionAcrossQueries) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,12 +124,99 @@ TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {
 TEST_F(CommandLine, HelpAndVersion) {
   const ToolResult help = run({"--help"});
   EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage:\n")) << help.out;
   EXPECT_NE(help.out.find("ITEM_NAME WANGWANG_ID"), std::string::npos);
   EXPECT_NE(help.out.find("--batch"), std::string::npos);
   const ToolResult version = run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("marrowfen-check " MARROWFEN_VERSION "\n")) << version.out;
   EXPECT_TRUE(server.requests().empty());
+}
+
+// --help speaks the language the locale asks for messages in: Chinese
+// under a Chinese one, English otherwise; both list the same options.
+TEST_F(CommandLine, HelpSpeaksTheLocalesLanguage) {
+  struct Case {
+    const char* name;
+    std::string lang;
+    std::vector<std::string> environment;
+    bool chinese;
+  };
+  const Case cases[] = {
+      {"the C locale", "C.UTF-8", {}, false},
+      {"simplified Chinese", "zh_CN.UTF-8", {}, true},
+      {"traditional Chinese", "zh_TW.UTF-8", {}, true},
+      {"an English locale", "en_US.UTF-8", {}, false},
+      {"LC_MESSAGES before LANG", "C.UTF-8", {"LC_MESSAGES=zh_CN.UTF-8"}, true},
+      {"LC_ALL before both", "zh_CN.UTF-8", {"LC_ALL=C.UTF-8", "LC_MESSAGES=zh_CN.UTF-8"}, false},
+  };
+  const auto optionsIn = [](const std::string& text) {
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z-]*");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it)
+      options.insert(it->str());
+    return options;
+  };
+  std::set<std::string> english;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSpawn spawn = spawnOf({"--help"});
+    spawn.lang = c.lang;
+    spawn.environment = c.environment;
+    const ToolResult r = run(spawn);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with(c.chinese ? "用法：\n" : "Usage:\n")) << r.out;
+    EXPECT_EQ(r.out.find(c.chinese ? "Fetches" : "下载淘宝"), std::string::npos);
+    if (english.empty()) english = optionsIn(r.out);
+    EXPECT_EQ(optionsIn(r.out), english);
+  }
+  // The comparison saw the options, from the first to the last listed.
+  EXPECT_TRUE(english.contains("--batch") && english.contains("--version"));
+}
+
+// A file that is not there, standard input that is a folder and a full disk
+// read in Chinese; the system's English stays for --json's scripts.
+TEST_F(CommandLine, SystemErrorsAreToldInChinese) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stdinPath, stdoutPath;
+    std::string err;
+  };
+  const std::string missing = (dir / "missing.tsv").string();
+  const Case cases[] = {
+      {"a missing batch file",
+       {"--batch", missing},
+       "",
+       "",
+       "marrowfen-check: 无法打开文件 " + missing + ": 文件或目录不存在\n"},
+      {"standard input that is a folder",
+       {"--batch", "-"},
+       dir.string(),
+       "",
+       "marrowfen-check: 读取出错：标准输入: 是目录，不是文件\n"},
+      {"a full disk",
+       {"连衣裙", "shop-a"},
+       "",
+       "/dev/full",
+       "marrowfen-check: 无法写入标准输出：磁盘已满\n"},
+      {"a missing batch file, --json",
+       {"--json", "--batch", missing},
+       "",
+       "",
+       "marrowfen-check: 无法打开文件 " + missing + ": 文件或目录不存在（" +
+           std::make_error_code(std::errc::no_such_file_or_directory).message() + "）\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolSpawn spawn = spawnOf(c.args);
+    if (!c.stdinPath.empty()) spawn.stdinPath = c.stdinPath;
+    if (!c.stdoutPath.empty()) spawn.stdoutPath = c.stdoutPath;
+    const ToolResult r = run(spawn);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 // The arguments are read in the locale's charset, searched for as typed, and

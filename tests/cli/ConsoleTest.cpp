@@ -62,9 +62,44 @@ TEST(Console, AFailedWriteIsKeptAndStopsTheOutput) {
   console.err(u"a reason that belongs to the lost line");
   EXPECT_EQ(err.drain(), "");
   console.reportOutputError();
-  EXPECT_EQ(err.drain(), "marrowfen-check: 无法写入标准输出：" +
-                             std::make_error_code(std::errc::no_space_on_device).message() + "\n");
+  EXPECT_EQ(err.drain(), "marrowfen-check: 无法写入标准输出：磁盘已满\n");
   ::close(full);
+}
+
+// The system errors a seller meets are told in Chinese; the system's own
+// words, in the locale's language or in English, stay out of it unless kept
+// for scripts. Any other error has no Chinese here and keeps the system's words.
+TEST(Console, CommonSystemErrorsAreToldInChinese) {
+  struct Case {
+    std::errc error;
+    std::string chinese;  // empty: the system's words alone
+  };
+  const Case cases[] = {
+      {std::errc::no_such_file_or_directory, "文件或目录不存在"},
+      {std::errc::permission_denied, "没有权限"},
+      {std::errc::operation_not_permitted, "没有权限"},
+      {std::errc::is_a_directory, "是目录，不是文件"},
+      {std::errc::no_space_on_device, "磁盘已满"},
+      {std::errc::io_error, ""},
+  };
+  for (const Case& c : cases) {
+    const std::error_code error = std::make_error_code(c.error);
+    SCOPED_TRACE(error.message());
+    for (const bool keep : {false, true}) {
+      Pipe out, err;
+      Console console("UTF-8", false, out.writer(), err.writer());
+      console.keepSystemWords(keep);
+      console.err(u"无法打开文件 ", "/x.tsv: ", error);
+      std::string expected = "无法打开文件 /x.tsv: ";
+      if (c.chinese.empty()) {
+        expected += error.message();
+      } else {
+        expected += c.chinese;
+        if (keep) expected += "（" + error.message() + "）";
+      }
+      EXPECT_EQ(err.drain(), expected + "\n");
+    }
+  }
 }
 
 // With SIGPIPE set aside by the caller, a reader that went away is a failed

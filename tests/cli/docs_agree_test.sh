@@ -1,17 +1,23 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Every long option --help lists is in the manual page and the README, and so
-# are the proxy variables; neither document names an option the tool lacks.
+# Every long option --help lists (in English and in Chinese) is in each
+# document (the manual pages, the README), and so are the proxy variables; no
+# document names an option the tool lacks.
+#   docs_agree_test.sh TOOL DOCUMENT...
 set -eu
-tool=$1 page=$2 readme=$3
-help=$("$tool" --help)
+tool=$1
+shift
+help=$(LC_ALL=C.UTF-8 "$tool" --help)
 options=$(echo "$help" | grep -o -- '--[a-z][a-z-]*' | sort -u)
+chinese=$(LC_ALL=zh_CN.UTF-8 "$tool" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
 status=0
+[ "$options" = "$chinese" ] || { echo "the Chinese --help lists other options" >&2; status=1; }
 for option in $options; do
-  grep -q -- "$option" "$page" || { echo "$option missing from $page" >&2; status=1; }
-  grep -q -- "$option" "$readme" || { echo "$option missing from $readme" >&2; status=1; }
+  for document in "$@"; do
+    grep -q -- "$option" "$document" || { echo "$option missing from $document" >&2; status=1; }
+  done
 done
-for document in "$page" "$readme"; do
+for document in "$@"; do
   for option in $(grep -o -- '--[a-z][a-z-]*' "$document" | sort -u); do
     # Options of the other commands the documents show (cmake, ctest, systemctl).
     case $option in --prefix|--install|--test-dir|--output-on-failure|--build|--user|--now) continue ;; esac

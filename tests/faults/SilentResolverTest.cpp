@@ -86,7 +86,16 @@ TEST(SilentResolver, LookUpEndsWithTheConnectTimeOut) {
 
   std::vector<std::string> argStrings{marrowfen::testing::toolPath(), "连衣裙", "shop-a"};
   const std::vector<char*> argv = marrowfen::testing::execArray(argStrings);
-  std::vector<std::string> envStrings{"LANG=C.UTF-8"};  // no proxy: the name is looked up
+  // No proxy: the name is looked up. A home of its own: the failed answer
+  // it keeps must not land in the tester's history.
+  const fs::path home = dir / "home";
+  fs::create_directories(home);
+  std::vector<std::string> envStrings{"LANG=C.UTF-8",
+                                      "HOME=" + home.string(),
+                                      "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                                      "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                                      "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                                      "XDG_STATE_HOME=" + (home / ".local/state").string()};
   marrowfen::testing::addSanitizerOptions(envStrings);
   const std::vector<char*> envp = marrowfen::testing::execArray(envStrings);
 

@@ -71,14 +71,27 @@ std::vector<char*> execArray(std::vector<std::string>& strings) {
 std::string toolPath() { return MARROWFEN_CHECK_PATH; }
 
 pid_t startTool(const ToolSpawn& tool) {
+  // Without a HOME the tool would find the tester's own through the password file.
+  std::error_code madeHome;
+  if (tool.home.empty() || (std::filesystem::create_directories(tool.home, madeHome), madeHome))
+    return -1;
   Spawn spawn;
   spawn.argv = tool.launcher;
   spawn.argv.push_back(toolPath());
   spawn.argv.insert(spawn.argv.end(), tool.args.begin(), tool.args.end());
-  spawn.environment = {"LANG=" + tool.lang, "http_proxy=" + tool.proxy, "https_proxy=" + tool.proxy,
-                       "no_proxy="};
+  const std::filesystem::path home = tool.home;
+  spawn.environment = {"LANG=" + tool.lang,
+                       "http_proxy=" + tool.proxy,
+                       "https_proxy=" + tool.proxy,
+                       "no_proxy=",
+                       "HOME=" + home.string(),
+                       "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                       "XDG_CACHE_HOME=" + (home / ".cache").string(),
+                       "XDG_STATE_HOME=" + (home / ".local/state").string()};
   spawn.environment.push_back(tool.dataHome.empty() ? "MARROWFEN_NO_HISTORY=1"
                                                     : "XDG_DATA_HOME=" + tool.dataHome);
+  if (tool.dataHome.empty())
+    spawn.environment.push_back("XDG_DATA_HOME=" + (home / ".local/share").string());
   spawn.environment.insert(spawn.environment.end(), tool.environment.begin(),
                            tool.environment.end());
   addSanitizerOptions(spawn.environment);

@@ -62,8 +62,10 @@ struct ToolSpawn {
   int stdinFd = -1;          // used instead of stdinPath when set
   int stdoutFd = -1;         // used instead of stdoutPath when set
   bool closeStdout = false;  // start with descriptor 1 closed
-  // Where the tool keeps its history ($XDG_DATA_HOME); when empty it keeps
-  // none, so no test writes to the tester's own.
+  // The tool's HOME, under which its XDG folders lie, so that nothing it
+  // writes reaches the tester's own; a start without one is refused.
+  std::string home;
+  // Where the tool keeps its history ($XDG_DATA_HOME); when empty it keeps none.
   std::string dataHome;
   std::vector<std::string> environment;  // NAME=value, beside the usual ones
   // A program that starts the tool, as `prlimit --fsize=N --` does: its path
@@ -83,7 +85,8 @@ std::vector<char*> execArray(std::vector<std::string>& strings);
 // The marrowfen-check that was built beside the tests.
 std::string toolPath();
 
-// Starts the tool; the caller waits for it with waitTool.
+// Starts the tool, with HOME and every XDG folder in `home`; the caller
+// waits for it with waitTool. -1 when it could not be started.
 pid_t startTool(const ToolSpawn& spawn);
 void waitTool(pid_t pid, ToolResult& result);
 

@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 ToolSpawn ToolTest::spawnOf(std::vector<std::string> args, const std::string& input) const {
   ToolSpawn spawn = defaults;
+  if (spawn.home.empty()) spawn.home = (dir / "home").string();
   spawn.args = std::move(args);
   spawn.stdinPath = (dir / "stdin").string();
   spawn.stdoutPath = (dir / "stdout").string();

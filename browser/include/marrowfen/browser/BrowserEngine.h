@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/QueryFirstPage.h"
@@ -19,6 +20,10 @@ inline constexpr std::u16string_view LoginNeededReason =
 inline constexpr std::u16string_view LoginClosedReason = u"登录窗口已关闭，未登录";
 inline constexpr std::u16string_view VerificationClosedReason = u"验证窗口已关闭";
 inline constexpr std::u16string_view NeverSettledReason = u"页面一直没有加载完";
+// A login window asked for where there is no display (UTF-8: the loader's errors are).
+inline constexpr std::string_view NoDisplayReason =
+    "没有图形界面，无法打开浏览器窗口：请在桌面会话中运行 marrowfen-check --login，"
+    "或在窗口程序 marrowfen 中点“查询”，它会打开登录窗口";
 inline constexpr std::u16string_view LoginWindowTitle = u"淘宝登录 - Quillstead";
 inline constexpr std::u16string_view VerificationWindowTitle = u"淘宝验证 - Quillstead";
 // The line above the page in the seller's window.

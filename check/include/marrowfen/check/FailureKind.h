@@ -10,7 +10,7 @@ namespace marrowfen {
 enum class FailureKind {
   None,
   Unreachable,  // no connection: name not resolved, refused
-  Proxy,        // the proxy refused to open a tunnel to the search site
+  Proxy,        // the proxy set is unusable, unreachable, silent, or refused the search
   Timeout,
   HttpStatus,  // the server answered 400 or more
   Redirects,   // too many, or to something that is not a web page

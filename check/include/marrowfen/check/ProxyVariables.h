@@ -25,4 +25,9 @@ bool proxyValueUsable(std::string_view value);
 // The reason for a proxy setting that cannot be used, naming its variable.
 std::u16string unusableProxyReason(std::string_view variable);
 
+// The reason for a proxy that failed, `what` followed by the proxy's host and
+// port as set (never its credentials) and the variable that set it:
+// "无法连接代理服务器 127.0.0.1:9（环境变量 http_proxy）".
+std::u16string proxyFailureReason(std::u16string_view what, const ProxyVariable& proxy);
+
 }  // namespace marrowfen
