@@ -138,6 +138,7 @@ constexpr std::u16string_view ChineseHelp =
     u"      --csv                 与 --history 一起：带标题行的 CSV\n"
     u"      --watch FILE          查询 FILE 中的搜索，只输出变化\n"
     u"      --no-history          不在历史记录中保存答案\n"
+    u"      --no-notify           与 --watch 一起：不发桌面通知\n"
     u"  -h, --help                显示本帮助并退出\n"
     u"      --version             显示版本并退出\n"
     u"\n"

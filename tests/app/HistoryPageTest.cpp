@@ -404,6 +404,7 @@ TEST_F(HistoryPageInWindow, PageOpenBesideABatchLosesNoAnswerOfEither) {
   marrowfen::testing::ToolSpawn tool;
   tool.args = {"--pace", "0", "--batch", (dir / "batch.tsv").string()};
   tool.proxy = server.address("");
+  tool.home = (dir / "home").string();
   tool.dataHome = dir.string();
   tool.stdoutPath = (dir / "batch.out").string();
   tool.stderrPath = (dir / "batch.err").string();
