@@ -51,4 +51,6 @@ std::optional<std::u16string_view> proxyLoadFailure(int netError) {
   }
 }
 
+bool loadTimedOut(int netError) { return netError == TimedOut; }
+
 }  // namespace marrowfen::browser

@@ -17,4 +17,8 @@ FailureKind loadFailureKind(int netError);
 // or hear its proxy ("无法连接代理服务器"); none for any other failure.
 std::optional<std::u16string_view> proxyLoadFailure(int netError);
 
+// Whether Chromium gave up waiting (net::ERR_TIMED_OUT). Through a proxy that
+// never answered, Chromium reports this as often as the proxy's own failure.
+bool loadTimedOut(int netError);
+
 }  // namespace marrowfen::browser

@@ -55,7 +55,16 @@ void SearchLookup::failToLoad() {
   if (const auto what = proxyLoadFailure(netError)) {
     if (const auto proxy = proxyVariableFor(address())) reason = proxyFailureReason(*what, *proxy);
   }
-  finish(outcomeOf(itemName(), {Presence::Failed, loadFailureKind(netError), std::move(reason)}));
+  FailureKind kind = loadFailureKind(netError);
+  // Timed out before a byte of the page: through a proxy, it is the proxy
+  // that said nothing, as when the page's own time runs out (capReached).
+  if (loadTimedOut(netError) && !sawText_ && !watch().statusKnown()) {
+    if (const auto proxy = proxyVariableFor(address())) {
+      kind = FailureKind::Proxy;
+      reason = proxyFailureReason(u"连接代理服务器超时", *proxy);
+    }
+  }
+  finish(outcomeOf(itemName(), {Presence::Failed, kind, std::move(reason)}));
 }
 
 void SearchLookup::conclude(bool settled) {
