@@ -5,10 +5,24 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "cli/LocaleText.h"
+
 namespace {
 
 void print(std::FILE* stream, const QString& text) {
   std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// The help under a Chinese locale, as marrowfen-check gives its own.
+QString chineseHelp() {
+  return QStringLiteral(
+      "用法：marrowfen [选项]\n"
+      "打开 Marrowfen 窗口：查看某个旺旺 ID 是否出现在淘宝按宝贝名称搜索的第一页。\n"
+      "不带选项时打开窗口；marrowfen-check 在命令行中做同样的事。\n"
+      "\n"
+      "选项：\n"
+      "  -h, --help     显示本帮助并退出\n"
+      "  -v, --version  显示名称和版本并退出\n");
 }
 
 }  // namespace
@@ -44,7 +58,7 @@ std::optional<int> answerCommandLine(int argc, char** argv) {
     return 2;
   }
   if (parser.isSet(help)) {
-    print(stdout, parser.helpText());
+    print(stdout, marrowfen::chineseMessages() ? chineseHelp() : parser.helpText());
     return 0;
   }
   if (parser.isSet(version)) {

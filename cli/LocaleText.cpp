@@ -4,6 +4,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace marrowfen {
@@ -29,6 +30,15 @@ std::optional<std::u16string> CharsetText::decode(std::string_view bytes) {
 }
 
 std::string CharsetText::encode(std::u16string_view text) { return encoder_->encode(text); }
+
+bool chineseMessages() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    return std::string_view(value).starts_with("zh");
+  }
+  return false;
+}
 
 bool holdsLineBreakOrTab(std::u16string_view text) {
   // A NUL ends the text for every C string that carries it on: it is refused

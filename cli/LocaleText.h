@@ -37,6 +37,11 @@ class CharsetText {
   std::optional<CharsetEncoder> encoder_;
 };
 
+// Whether the locale asks for Chinese messages (zh_CN, zh_TW …, by the first
+// of LC_ALL, LC_MESSAGES and LANG that is set, as gettext chooses), for the
+// help texts of both programs; the rest of them speaks Chinese whatever the locale.
+bool chineseMessages();
+
 // Whether `text` holds a line break or a tab, which would split a result line
 // or a batch line.
 bool holdsLineBreakOrTab(std::u16string_view text);

@@ -61,7 +61,7 @@ std::optional<marrowfen::history::HistoryRecorder> recorderFor(Console& console,
 int run(Console& console, const Options& options, Command command) {
   switch (command) {
     case Command::Help:
-      return console.out(helpText(chineseMessages())) ? ExitOther : ExitFound;
+      return console.out(helpText(marrowfen::chineseMessages())) ? ExitOther : ExitFound;
     case Command::Version:
       return console.out(u"marrowfen-check " + ascii(MARROWFEN_VERSION)) ? ExitOther : ExitFound;
     case Command::History:

@@ -67,7 +67,7 @@ HistoryError systemError(std::string_view what, const std::filesystem::path& pat
 std::optional<HistoryError> makeFolder(const std::filesystem::path& folder) {
   const std::error_code error = makePrivateFolders(folder);
   if (!error) return std::nullopt;
-  return HistoryError{"cannot make the folder " + folder.string() + ": " + error.message()};
+  return HistoryError{"无法创建文件夹 " + folder.string() + "：" + error.message()};
 }
 
 // What is at the history's path, looked at without opening it: opening and
@@ -79,10 +79,10 @@ std::variant<PathState, HistoryError> pathState(const std::filesystem::path& fil
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) {
     if (errno == ENOENT) return PathState::Missing;
-    return systemError("cannot open", file);
+    return systemError("无法打开", file);
   }
   // A FIFO or a device would block or feed SQLite garbage; a link may point anywhere.
-  if (!S_ISREG(info.st_mode)) return HistoryError{"not a regular file"};
+  if (!S_ISREG(info.st_mode)) return HistoryError{"不是普通文件"};
   return PathState::RegularFile;
 }
 
@@ -104,7 +104,7 @@ std::optional<HistoryError> makeFile(const std::filesystem::path& file) {
     if (const auto* error = std::get_if<HistoryError>(&made)) return *error;
     return std::nullopt;
   }
-  return systemError("cannot open", file);
+  return systemError("无法打开", file);
 }
 
 std::int64_t schemaVersion(const SqliteDatabase& database) {
@@ -120,8 +120,7 @@ void migrate(SqliteDatabase& database) {
   SqliteTransaction transaction(database);
   const auto current = schemaVersion(database);
   if (current > HistoryStore::SchemaVersion)
-    throw SqliteError{
-        0, "made by a newer version of the program (schema " + std::to_string(current) + ")"};
+    throw SqliteError{0, "由更新版本的程序创建（格式 " + std::to_string(current) + "）"};
   for (const Migration& step : Migrations) {
     if (step.version <= current) continue;
     database.executeScript(std::string(step.sql));
@@ -195,8 +194,8 @@ std::variant<HistoryStore, HistoryError> HistoryStore::openFile(const std::files
     // The first read of the file: something that is no database, or a history
     // of a newer program, stops here, before anything is written to it.
     if (schemaVersion(*database) > SchemaVersion)
-      return HistoryError{"made by a newer version of the program (schema " +
-                          std::to_string(schemaVersion(*database)) + ")"};
+      return HistoryError{"由更新版本的程序创建（格式 " + std::to_string(schemaVersion(*database)) +
+                          "）"};
     database->execute("PRAGMA journal_mode = WAL");
     // In WAL mode a commit survives the process being killed without a sync
     // per row; only a power cut may take the last few answers.

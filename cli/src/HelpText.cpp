@@ -187,16 +187,6 @@ constexpr std::u16string_view ChineseHelp =
 
 }  // namespace
 
-bool chineseMessages() {
-  // As gettext chooses the messages' language, LANGUAGE aside.
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    return std::string_view(value).starts_with("zh");
-  }
-  return false;
-}
-
 std::u16string_view helpText(bool chinese) { return chinese ? ChineseHelp : EnglishHelp; }
 
 }  // namespace marrowfen::cli

@@ -38,6 +38,14 @@ done <<CASES
 extra|2||unexpected argument 'extra'
 CASES
 
+# Under a Chinese locale the help is Chinese, as marrowfen-check's is.
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LC_ALL -u LC_MESSAGES LANG=zh_CN.UTF-8 \
+  "$program" --help >"$out" 2>"$err"
+if ! grep -qF '用法：marrowfen' "$out" || ! grep -qF -- '--version' "$out"; then
+  failed=1
+  echo "marrowfen --help under zh_CN.UTF-8: $(cat "$out")"
+fi
+
 # The version line is the whole output.
 [ "$(env -u DISPLAY "$program" --version)" = "marrowfen $version" ] ||
   { echo "--version printed more than its line"; failed=1; }

@@ -201,7 +201,7 @@ TEST_F(HistoryCommandLine, FifoAtTheHistoryPathHangsNeitherACheckNorTheListing) 
     const ToolResult r = tool.wait();
     EXPECT_EQ(r.status, listing ? 2 : 0);
     ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
-    EXPECT_NE(r.err.find("not a regular file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("不是普通文件"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(fs::is_fifo(historyFile));
 }

@@ -210,7 +210,7 @@ TEST_F(History, OlderFileIsBroughtUpToDateAndANewerOneLeftAlone) {
   const std::string before = readWholeFile(newer);
   auto opened = HistoryStore::open(newer);
   ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
-  EXPECT_NE(std::get<HistoryError>(opened).message.find("newer"), std::string::npos);
+  EXPECT_NE(std::get<HistoryError>(opened).message.find("更新版本"), std::string::npos);
   EXPECT_TRUE(readWholeFile(newer) == before) << "the file changed";
 }
 
@@ -335,7 +335,7 @@ TEST_F(History, FifoOrLinkAtItsPathIsRefusedWithoutOpeningIt) {
     // A FIFO opened for reading would wait for a writer forever.
     auto opened = HistoryStore::open(file);
     ASSERT_TRUE(std::holds_alternative<HistoryError>(opened));
-    EXPECT_EQ(std::get<HistoryError>(opened).message, "not a regular file");
+    EXPECT_EQ(std::get<HistoryError>(opened).message, "不是普通文件");
     auto existing = HistoryStore::openExisting(file);
     EXPECT_TRUE(std::holds_alternative<HistoryError>(existing));
   }
