@@ -2,7 +2,6 @@
 #include "app/HistoryPage.h"
 
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -11,6 +10,7 @@
 #include "app/HistoryCsvExport.h"
 #include "app/HistoryTableModel.h"
 #include "app/PlaceChart.h"
+#include "app/ReadOnlyRows.h"
 #include "history/HistoryRecorder.h"
 #include "history/PlaceSeries.h"
 
@@ -24,12 +24,7 @@ HistoryPage::HistoryPage(QWidget* parent)
       exportButton_(new QPushButton(QStringLiteral("导出 CSV"), this)) {
   table_->setObjectName(QStringLiteral("HistoryTable"));
   table_->setModel(model_);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  showAsReadOnlyRows(table_);
   table_->setAccessibleName(QStringLiteral("历史记录"));
   emptyNote_->setObjectName(QStringLiteral("HistoryEmptyNote"));
   emptyNote_->setWordWrap(true);

@@ -3,13 +3,13 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "app/ReadOnlyRows.h"
 #include "app/WatchListFile.h"
 #include "history/HistoryFormat.h"
 #include "history/HistoryRecorder.h"
@@ -61,12 +61,7 @@ WatchPage::WatchPage(QWidget* parent)
   table_->setAccessibleName(QStringLiteral("关注的搜索"));
   table_->setHorizontalHeaderLabels({QStringLiteral("宝贝名称"), QStringLiteral("旺旺"),
                                      QStringLiteral("最近结果"), QStringLiteral("检查时间")});
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::SingleSelection);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->verticalHeader()->hide();
-  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  showAsReadOnlyRows(table_);
   addButton_->setObjectName(QStringLiteral("AddWatchButton"));
   removeButton_->setObjectName(QStringLiteral("RemoveWatchButton"));
   dailySwitch_->setObjectName(QStringLiteral("DailyWatchSwitch"));
