@@ -114,12 +114,15 @@ class WebEngine final : public Engine {
     {
       const DefaultDataInside defaultData(folder_);
       profile_ = new QWebEngineProfile(QStringLiteral("marrowfen"));
+      // The marketplace's login lives in session cookies too; the seller logs
+      // in once, not at every start. Every setting renews the profile's
+      // network side, and one renewed with the default policy would drop
+      // the stored session cookies from the file it opens: so the file is
+      // named last, when the policy is already the one to keep.
+      profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+      profile_->setCachePath(folder_ + QStringLiteral("/cache"));
       profile_->setPersistentStoragePath(folder_);
     }
-    profile_->setCachePath(folder_ + QStringLiteral("/cache"));
-    // The marketplace's login lives in session cookies too; the seller logs
-    // in once, not at every start.
-    profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     profile_->setUrlRequestInterceptor(&requests_);
   }
 

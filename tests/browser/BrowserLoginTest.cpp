@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +37,14 @@ bool requested(const FixtureServer& server, std::string_view path) {
   for (const Request& request : server.requests())
     if (request.target.find(path) != std::string::npos) return true;
   return false;
+}
+
+// Whether the profile's cookie file holds the fixture's session: the engine
+// stores cookie names in the clear, so its bytes are enough to tell.
+bool sessionStored(const std::filesystem::path& home) {
+  std::ifstream file(home / "data/marrowfen/browser/Cookies", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+  return bytes.find(marrowfen::testing::SessionCookie) != std::string::npos;
 }
 
 class BrowserLogin : public ::testing::Test {
@@ -76,6 +86,8 @@ TEST_F(BrowserLogin, TheSellerLogsInAndTheNextBrowserCheckSeesTheListings) {
   const ChildResult login = run({"--login"}, seller);
   EXPECT_EQ(login.status, 0) << login.err << targets(server);
   EXPECT_GE(tries, 1);
+  // The login outlives the program that took it.
+  EXPECT_TRUE(sessionStored(environment.home()));
   // The search it opened is the default one, sent to the login host first.
   const auto requests = server.requests();
   ASSERT_FALSE(requests.empty());
@@ -93,6 +105,8 @@ TEST_F(BrowserLogin, TheSellerLogsInAndTheNextBrowserCheckSeesTheListings) {
                                marrowfen::testing::SessionCookie) != std::string::npos;
   }
   EXPECT_TRUE(searchedWithCookie);
+  // and the check that used it leaves it for the next one.
+  EXPECT_TRUE(sessionStored(environment.home()));
 }
 
 TEST_F(BrowserLogin, ClosingTheWindowFirstFails) {
