@@ -2,6 +2,10 @@
 // marrowfen-check: the first-page check from the command line.
 //
 //   marrowfen-check [OPTION]... ITEM_NAME WANGWANG_ID
+//
+// The plain check first, and the browser engine's second look when the plain
+// page is a wall or shows no seller (--browser: the engine alone; --plain:
+// never the engine).
 //   marrowfen-check [OPTION]... --batch FILE|-
 //   marrowfen-check --login [ITEM_NAME]
 //   marrowfen-check --history [ITEM_NAME [WANGWANG_ID]]
@@ -69,8 +73,9 @@ int run(Console& console, const Options& options, Command command) {
     default:
       break;
   }
+  // The engine's plug-in is loaded only when a look needs it.
   std::optional<marrowfen::BrowserMode> browser;
-  if (options.browser || options.login) {
+  if (!options.plain) {
     browser.emplace();
     // chooseCommand refused a value that does not read.
     if (options.settleForTests) browser->setSettleForTests(*options.settleForTests);

@@ -12,10 +12,10 @@ namespace marrowfen::cli {
 
 namespace {
 
-CheckerOptions checkerOptions(const Options& options, bool throughEngine) {
+CheckerOptions checkerOptions(const Options& options) {
   CheckerOptions checking;
   checking.pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.pace);
-  checking.engineUse = throughEngine ? EngineUse::Only : EngineUse::SecondLook;
+  checking.engineUse = options.browser ? EngineUse::Only : EngineUse::SecondLook;
   return checking;
 }
 
@@ -37,7 +37,7 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
     : console_(console),
       printer_(console, options.json),
       kept_(printer_, answers.history, groupAnswers),
-      checker_(checkerOptions(options, browser != nullptr), browser) {
+      checker_(checkerOptions(options), browser) {
   checker_.subscribe(answers.watch ? *answers.watch : static_cast<AnswerSubscriber&>(kept_));
 }
 
@@ -50,6 +50,12 @@ int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId
     engineMissing_ = true;
     console_.err(u"marrowfen-check: ", report.engineUnavailable);
     return ExitOther;
+  }
+  if (!report.engineUnavailable.empty() && !secondLookMissingTold_) {
+    // The plain answer stands; said once a run, not at every line of a batch.
+    secondLookMissingTold_ = true;
+    console_.err(u"marrowfen-check: 浏览器引擎无法再看一次，以下为普通查询的答案：",
+                 report.engineUnavailable);
   }
   if (report.answer->isNotice()) {
     kept_.flush();

@@ -43,6 +43,7 @@ class CheckRun {
   KeptPrinting kept_;
   Checker checker_;
   bool engineMissing_ = false;
+  bool secondLookMissingTold_ = false;
 };
 
 }  // namespace marrowfen::cli

@@ -8,6 +8,8 @@ namespace marrowfen::cli {
 std::variant<Command, UsageError> chooseCommand(const Options& options) {
   if (options.help) return Command::Help;
   if (options.version) return Command::Version;
+  if (options.plain && (options.browser || options.login))
+    return UsageError{u"--plain 不能与 --browser 或 --login 同用"};
   if (options.history) {
     if (options.batch || options.watch || options.login || options.browser || options.noHistory)
       return UsageError{
@@ -22,7 +24,7 @@ std::variant<Command, UsageError> chooseCommand(const Options& options) {
     return UsageError{u"--watch 不能与 --batch、--login 或 --no-history 同用"};
   if (options.watch && !options.operands.empty())
     return UsageError{u"--watch 不能与宝贝名称、旺旺同用：", options.operands.front()};
-  if ((options.browser || options.login) && options.settleForTests &&
+  if (!options.plain && options.settleForTests &&
       !BrowserMode().setSettleForTests(*options.settleForTests))
     return UsageError{u"--settle-for-tests 需要 QUIET_MS,CAP_MS"};
   if (options.login) {

@@ -34,6 +34,7 @@ enum LongOnly {
   OptJson,
   OptVersion,
   OptBrowser,
+  OptPlain,
   OptLogin,
   OptSettleForTests,
   OptHistory,
@@ -72,6 +73,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, OptVersion},
       {"browser", no_argument, nullptr, OptBrowser},
+      {"plain", no_argument, nullptr, OptPlain},
       {"login", no_argument, nullptr, OptLogin},
       {"history", no_argument, nullptr, OptHistory},
       {"csv", no_argument, nullptr, OptCsv},
@@ -121,6 +123,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         break;
       case OptBrowser:
         options.browser = true;
+        break;
+      case OptPlain:
+        options.plain = true;
         break;
       case OptLogin:
         options.login = true;

@@ -13,7 +13,8 @@ struct Options {
   std::optional<std::string> batch;
   std::optional<std::string> inputCharset;
   bool json = false;
-  bool browser = false;
+  bool browser = false;  // the engine is the only look
+  bool plain = false;    // the engine never looks
   bool login = false;
   bool history = false;
   bool csv = false;

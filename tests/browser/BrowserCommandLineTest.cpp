@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -391,12 +393,88 @@ TEST(BrowserCommandLine, WallsAndPagesThatNeverSettle) {
   }
 }
 
-TEST(BrowserCommandLine, ThePlainCheckCannotSeeListingsDrawnByScript) {
+// Today's page draws its listings by script: the plain check sees the words
+// and no seller.
+TEST(BrowserCommandLine, ThreeWaysOfLookingAtTodaysPage) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string out;
+    bool plainAsked;    // the plain check's http search
+    bool engineAsked;   // the engine's https search and the listing interface
+  };
+  const Case cases[] = {
+      {{}, "淘宝搜索第一页:连衣裙[存在]\n", true, true},
+      {{"--plain"}, "淘宝搜索第一页:连衣裙[不存在]\n", true, false},
+      {{"--browser"}, "淘宝搜索第一页:连衣裙[存在]\n", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.empty() ? "no option" : c.options.front());
+    FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
+    const BrowserTestEnvironment environment(server);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"连衣裙", "shop-a"});
+    const ChildResult r = environment.runCheck(args);
+    EXPECT_EQ(r.out, c.out) << r.err;
+    const auto requests = server.requests();
+    EXPECT_EQ(countRequests(requests, "http://s.taobao.com/search?") > 0, c.plainAsked);
+    EXPECT_EQ(searchRequest(requests) != nullptr, c.engineAsked);
+    EXPECT_EQ(countRequests(requests, ListingInterface) > 0, c.engineAsked);
+  }
+}
+
+// A tool whose plug-in is not beside it, as where only marrowfen-check is installed.
+TEST(BrowserCommandLine, WithoutThePlugInThePlainAnswerStandsAndSaysWhyOnce) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));
   const BrowserTestEnvironment environment(server);
-  EXPECT_EQ(environment.runCheck({"连衣裙", "shop-a"}).out, "淘宝搜索第一页:连衣裙[不存在]\n");
-  EXPECT_EQ(environment.runCheck({"--browser", "连衣裙", "shop-a"}).out,
-            "淘宝搜索第一页:连衣裙[存在]\n");
+  const fs::path bin = environment.home() / "alone" / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(marrowfen::testing::toolPath(), bin / "marrowfen-check");
+  const ChildResult r = marrowfen::testing::ChildProcess{
+      {(bin / "marrowfen-check").string(), "--batch", "-"},
+      environment.variables(),
+      "连衣裙\tshop-a\n男鞋\tshop-a\n",
+      120s,
+      {}}.run();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[不存在]\n淘宝搜索第一页:男鞋[不存在]\n");
+  const std::string said = "请安装软件包 marrowfen-browser";
+  ASSERT_NE(r.err.find(said), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(said, r.err.find(said) + 1), std::string::npos) << r.err;
+  EXPECT_EQ(searchRequest(server.requests()), nullptr);
+}
+
+// What systemd runs every day: the built unit's command, with no display and
+// no Qt platform set, against today's page with the saved login.
+TEST(BrowserCommandLine, TheDailyUnitsCommandAnswersTodaysPageHeadless) {
+  std::ifstream unit(fs::path(WATCH_UNITS) / "marrowfen-watch.service");
+  std::string command;
+  for (std::string line; std::getline(unit, line);) {
+    if (line.starts_with("ExecStart=")) command = line.substr(std::string("ExecStart=").size());
+  }
+  ASSERT_FALSE(command.empty());
+  FixtureServer server(marrowfen::testing::scriptedMarketplace(
+      {.listings = {{"店主甲"}, {"店主乙"}, {"shop-a"}}}));
+  const BrowserTestEnvironment environment(server);
+  const fs::path config = environment.home() / "config";
+  fs::create_directories(config / "marrowfen");
+  std::ofstream(config / "marrowfen" / "watch.tsv") << "连衣裙\tshop-a\n";
+  // %E is the user's configuration folder; the command has no quoting.
+  std::vector<std::string> argv;
+  std::istringstream words(command);
+  for (std::string word; words >> word;) {
+    if (const auto at = word.find("%E"); at != std::string::npos)
+      word.replace(at, 2, config.string());
+    argv.push_back(word);
+  }
+  std::vector<std::string> variables = environment.variables();
+  for (const std::string& variable : variables) {
+    ASSERT_FALSE(variable.starts_with("DISPLAY=") || variable.starts_with("QT_QPA_PLATFORM="));
+  }
+  const ChildResult r =
+      marrowfen::testing::ChildProcess{argv, variables, "", 180s, {}}.run();
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.out, "连衣裙  shop-a  首次查询：[存在] 第 3 位（自然第 3 位）\n") << r.err;
+  EXPECT_NE(searchRequest(server.requests()), nullptr);
 }
 
 TEST(BrowserCommandLine, SearchesStartAPaceApartWithinARunAndAcrossRuns) {

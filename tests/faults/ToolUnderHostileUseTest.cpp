@@ -212,6 +212,7 @@ TEST_F(ToolUnderHostileUse, AProxyThatCannotBeParsedFailsAsProxyBothWays) {
       std::vector<std::string> args{"--json", "连衣裙", "shop-a"};
       if (browser) args.insert(args.begin(), "--browser");
       ToolSpawn spawn = spawnOf(args);
+      spawn.engine = browser;
       spawn.proxy = proxy;
       const ToolResult r = run(spawn);
       EXPECT_EQ(r.status, 2);

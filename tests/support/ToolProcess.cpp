@@ -78,6 +78,7 @@ pid_t startTool(const ToolSpawn& tool) {
   Spawn spawn;
   spawn.argv = tool.launcher;
   spawn.argv.push_back(toolPath());
+  if (!tool.engine) spawn.argv.push_back("--plain");
   spawn.argv.insert(spawn.argv.end(), tool.args.begin(), tool.args.end());
   const std::filesystem::path home = tool.home;
   spawn.environment = {"LANG=" + tool.lang,

@@ -71,6 +71,10 @@ struct ToolSpawn {
   // A program that starts the tool, as `prlimit --fsize=N --` does: its path
   // first, the tool's path and arguments follow.
   std::vector<std::string> launcher;
+  // Whether the engine may look too. Without, the tool runs --plain: these
+  // are the plain check's tests, and the engine's own (tests/browser) give
+  // it a trusted TLS authority and its pace.
+  bool engine = false;
 };
 
 std::string readWholeFile(const std::filesystem::path& path);
