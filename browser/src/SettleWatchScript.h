@@ -57,7 +57,8 @@ inline constexpr std::u16string_view SettleWatchScript =
 
 // What the engine asks every so often: how many changes so far, requests in
 // flight, milliseconds since anything happened, whether the document has
-// loaded, its mark-up when it changed since `%1` changes, the listing
+// loaded, its mark-up when it changed since `%1` changes (none for the
+// engine's own error page), the listing
 // watch's answers from the `%2`th on, and the bodies it is still reading.
 inline constexpr std::u16string_view SettleProbeScript =
     uR"js(
@@ -67,6 +68,8 @@ inline constexpr std::u16string_view SettleProbeScript =
   var complete = document.readyState === 'complete';
   var answers = l ? l.answers.slice(seenAnswers) : [];
   var reading = l ? l.reading : 0;
+  // The engine's own page for a load that failed is no text of the marketplace's.
+  if (location.protocol === 'chrome-error:') return [-1, 0, 0, complete, null, [], 0];
   if (!s) return [-1, 0, 0, complete, document.documentElement ? document.documentElement.outerHTML : '', answers, reading];
   return [s.changes, s.pending, performance.now() - s.last, complete,
           s.changes !== seen ? document.documentElement.outerHTML : null, answers, reading];

@@ -25,15 +25,9 @@ SteadyClock steadyClock;
 
 bool needsSecondLook(const QueryOutcome& plain) {
   // The plain check cannot see past a login or captcha page, nor listings
-  // drawn by script (the words are there, the sellers not).
-  return plain.kind == QueryOutcome::Kind::NotFound ||
-         (plain.kind == QueryOutcome::Kind::Failed && isWall(plain.failure));
-}
-
-QueryOutcome engineAnswerOr(const QueryOutcome& plain, QueryOutcome engine) {
-  if (engine.failure == FailureKind::NoListings && plain.kind == QueryOutcome::Kind::NotFound)
-    return plain;
-  return engine;
+  // drawn by script (the words are there, the listings not).
+  return plain.kind == QueryOutcome::Kind::Failed &&
+         (isWall(plain.failure) || plain.failure == FailureKind::NoListings);
 }
 
 struct Checker::Looked {
@@ -96,7 +90,7 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
     EngineLook seen = engine_->look(itemName, trimmedId, cancel);
     if (seen.outcome) {
       looked.way = CheckWay::Engine;
-      looked.outcome = engineAnswerOr(plain, std::move(*seen.outcome));
+      looked.outcome = std::move(*seen.outcome);
       return looked;
     }
     // The plain answer stands.

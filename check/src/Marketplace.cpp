@@ -28,6 +28,13 @@ Marketplace makeTaobao() {
       u"RGV587_ERROR",
       u"sec.taobao.com/query.htm",
   };
+  m.listingMarkers = {
+      u"item.htm?id=",
+      u"item.htm?id\\u003d",
+      u"item.htm?id\\u003D",
+      u"\"auctions\":[{",
+      u"\"nid\":\"",
+  };
   m.listingInterface = "mtop.relationrecommend.wirelessrecommend.recommend";
   m.listingRequestData = "data";
   m.listingRequestParams = "params";

@@ -121,6 +121,7 @@ struct Plan {
   std::vector<Needle> needles;
   std::size_t idEnd = 0;
   std::vector<std::pair<std::size_t, std::size_t>> words;
+  std::pair<std::size_t, std::size_t> listingMarks;
 };
 
 void addUnique(std::vector<Needle>& needles, std::size_t first, std::u16string form,
@@ -170,6 +171,10 @@ Plan plan(std::u16string_view itemName, const SellerKey& seller, const Marketpla
       addUnique(plan.needles, first, std::move(form), true);
     plan.words.emplace_back(first, plan.needles.size());
   }
+  plan.listingMarks.first = plan.needles.size();
+  for (std::u16string_view marker : marketplace.listingMarkers)
+    plan.needles.push_back({std::u16string(marker), false, false});
+  plan.listingMarks.second = plan.needles.size();
   return plan;
 }
 
@@ -207,6 +212,7 @@ PageVerdict::PageVerdict(std::u16string_view itemName, const SellerKey& seller,
   Plan p = plan(itemName, seller, marketplace);
   idEnd_ = p.idEnd;
   words_ = std::move(p.words);
+  listingMarks_ = p.listingMarks;
   search_ = std::make_unique<NeedleSearch>(std::move(p.needles));
 }
 
@@ -234,6 +240,10 @@ bool PageVerdict::idFound() const { return anyFound(idStart(), idEnd_); }
 bool PageVerdict::wordsNamed() const {
   return std::all_of(words_.begin(), words_.end(),
                      [&](const auto& word) { return anyFound(word.first, word.second); });
+}
+
+bool PageVerdict::listingsShown() const {
+  return anyFound(listingMarks_.first, listingMarks_.second);
 }
 
 std::optional<Verdict> PageVerdict::placeFailure(const PageFacts& facts) const {
@@ -266,6 +276,7 @@ Verdict PageVerdict::decide(const PageFacts& facts) const {
   // What arrived before the page broke off proves no absence.
   if (!facts.complete) return failed(FailureKind::BrokenOff, u"页面未完整接收");
   if (!wordsNamed()) return failed(FailureKind::NotResults, u"返回的页面不是这些词的搜索结果");
+  if (!listingsShown()) return failed(FailureKind::NoListings, std::u16string(NoListingsShownReason));
   return {Presence::NotFound, FailureKind::None, {}};
 }
 

@@ -404,7 +404,8 @@ TEST(BrowserCommandLine, ThreeWaysOfLookingAtTodaysPage) {
   };
   const Case cases[] = {
       {{}, "淘宝搜索第一页:连衣裙[存在]\n", true, true},
-      {{"--plain"}, "淘宝搜索第一页:连衣裙[不存在]\n", true, false},
+      // The words, but no listing: no evidence of absence.
+      {{"--plain"}, "淘宝搜索第一页:连衣裙[查询失败]\n", true, false},
       {{"--browser"}, "淘宝搜索第一页:连衣裙[存在]\n", false, true},
   };
   for (const Case& c : cases) {
@@ -435,8 +436,9 @@ TEST(BrowserCommandLine, WithoutThePlugInThePlainAnswerStandsAndSaysWhyOnce) {
       "连衣裙\tshop-a\n男鞋\tshop-a\n",
       120s,
       {}}.run();
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[不存在]\n淘宝搜索第一页:男鞋[不存在]\n");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[查询失败]\n淘宝搜索第一页:男鞋[查询失败]\n");
+  EXPECT_NE(r.err.find("结果页上没有宝贝列表"), std::string::npos) << r.err;
   const std::string said = "请安装软件包 marrowfen-browser";
   ASSERT_NE(r.err.find(said), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(said, r.err.find(said) + 1), std::string::npos) << r.err;

@@ -313,15 +313,17 @@ TEST_F(BrowserWindow, TheEngineLetsGoOfItsProcessesWhenIdleAndComesBackForTheNex
   }
 }
 
-// The plain check saw a results page that names the words without the ID;
-// the engine, on a page that never asked for its listings, knows no better.
-TEST_F(BrowserWindow, APageWithoutListingDataLeavesThePlainAbsenceStanding) {
+// Neither way of looking saw a listing: the plain page names the words and
+// draws nothing, and the engine's page never asks for its listings. No
+// evidence of absence: a failure that says so.
+TEST_F(BrowserWindow, APageWithoutListingsIsNoAbsence) {
   open({.listings = {{"shop-a"}}, .neverAsks = true});
   ask(QStringLiteral("连衣裙"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
   EXPECT_TRUE(requested("https://s.taobao.com/search?"));
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[不存在]"));
-  EXPECT_TRUE(form->StatusPanel1->text().isEmpty()) << transcript();
+  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
+  EXPECT_TRUE(form->StatusPanel1->text().contains(QStringLiteral("没有读到宝贝列表")))
+      << transcript();
 }
 
 // Listing data without nicks, the seller named by the shop's title: the

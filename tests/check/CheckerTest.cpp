@@ -22,7 +22,7 @@ using testing::Response;
 using TimePoint = std::chrono::steady_clock::time_point;
 
 // What the plain check is served for each kind of page.
-enum class Page { Listing, NotListing, Captcha, ServerError };
+enum class Page { Listing, NotListing, NoListing, Captcha, ServerError };
 
 const std::string CaptchaPage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>验证码拦截</title></head><body>"
@@ -37,6 +37,9 @@ Response served(Page page, const Request& request) {
       return testing::resultsResponse(request, "<a>shop_alice</a>");
     case Page::NotListing:
       return testing::resultsResponse(request, "<a>shop_bob</a>");
+    case Page::NoListing:
+      // Today's page: the words, and listings drawn by a script.
+      return Response::html(testing::resultsPageWithoutListings(request, "<div id=\"list\"></div>"));
     case Page::Captcha:
       return Response::html(CaptchaPage, "text/html; charset=utf-8");
     case Page::ServerError:
@@ -126,13 +129,19 @@ TEST_F(CheckerTest, TheEngineLooksAgainOnlyWhereThePlainCheckCannotSee) {
       {"a server error is no wall: no second look", Page::ServerError,
        engineOutcome(QueryOutcome::Kind::Found), false, AnswerResult::Failed, CheckWay::Plain,
        FailureKind::HttpStatus, std::nullopt},
-      {"absent plainly, found by the engine", Page::NotListing,
+      {"absent among the plain page's listings: no second look", Page::NotListing,
+       engineOutcome(QueryOutcome::Kind::Found), false, AnswerResult::Absent, CheckWay::Plain,
+       FailureKind::None, std::nullopt},
+      {"no listing on the plain page, found by the engine", Page::NoListing,
        engineOutcome(QueryOutcome::Kind::Found, FailureKind::None, 3), true, AnswerResult::Found,
        CheckWay::Engine, FailureKind::None, 3},
-      {"absent plainly, no listing data for the engine: the plain answer stands", Page::NotListing,
+      {"no listing on the plain page, absent for the engine", Page::NoListing,
+       engineOutcome(QueryOutcome::Kind::NotFound), true, AnswerResult::Absent, CheckWay::Engine,
+       FailureKind::None, std::nullopt},
+      {"no listing on the plain page, none for the engine either", Page::NoListing,
        engineOutcome(QueryOutcome::Kind::Failed, FailureKind::NoListings), true,
-       AnswerResult::Absent, CheckWay::Engine, FailureKind::None, std::nullopt},
-      {"absent plainly, the engine blocked: the engine's failure", Page::NotListing,
+       AnswerResult::Failed, CheckWay::Engine, FailureKind::NoListings, std::nullopt},
+      {"no listing on the plain page, the engine blocked: the engine's failure", Page::NoListing,
        engineOutcome(QueryOutcome::Kind::Failed, FailureKind::Blocked), true, AnswerResult::Failed,
        CheckWay::Engine, FailureKind::Blocked, std::nullopt},
       {"a captcha page: the engine's answer", Page::Captcha,
@@ -141,8 +150,9 @@ TEST_F(CheckerTest, TheEngineLooksAgainOnlyWhereThePlainCheckCannotSee) {
       {"a captcha page, the engine unavailable: the plain failure stands", Page::Captcha,
        std::nullopt, true, AnswerResult::Failed, CheckWay::Plain, FailureKind::Blocked,
        std::nullopt},
-      {"absent plainly, the engine unavailable: the plain answer stands", Page::NotListing,
-       std::nullopt, true, AnswerResult::Absent, CheckWay::Plain, FailureKind::None, std::nullopt},
+      {"no listing, the engine unavailable: the plain failure stands", Page::NoListing,
+       std::nullopt, true, AnswerResult::Failed, CheckWay::Plain, FailureKind::NoListings,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +285,7 @@ TEST_F(CheckerTest, ACancelledCheckGivesNoAnswerAndAsksNoFurther) {
     bool cancelInsideEngine;  // else before the check starts
   };
   const Case cases[] = {{"cancelled before the plain check", Page::NotListing, false},
-                        {"cancelled while the engine looks", Page::NotListing, true}};
+                        {"cancelled while the engine looks", Page::NoListing, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     page_ = c.page;

@@ -32,6 +32,11 @@ Verdict judge(std::u16string_view itemName, std::u16string_view id,
 }
 
 const std::u16string Title = u"<title>连衣裙_淘宝搜索</title>";
+// Another seller's listing: a page drawn by the server shows some wherever it
+// can tell an absence.
+const std::u16string OtherListing =
+    u"<a href=\"//item.taobao.com/item.htm?id=900000000001&ns=1\">";
+const std::u16string ResultsHead = Title + OtherListing;
 
 TEST(PageVerdict, EachBlockMarkerMakesAnyPageAFailureEvenBesideTheId) {
   for (std::u16string_view marker : taobao().blockMarkers) {
@@ -107,8 +112,9 @@ TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
     std::u16string text = c.page;
     verdict.take(text);
     EXPECT_EQ(verdict.wordsNamed(), c.named);
+    // None of these pages shows a listing.
     EXPECT_EQ(verdict.decide(onTheSearchPage()).failure,
-              c.named ? FailureKind::None : FailureKind::NotResults);
+              c.named ? FailureKind::NoListings : FailureKind::NotResults);
   }
 }
 
@@ -134,7 +140,7 @@ TEST(PageVerdict, AnIdThePageHoldsWhoeverIsListedIsNoAnswer) {
     // A results page for the words with no seller on it at all.
     const std::u16string page =
         u"<title>" + c.itemName + u"_淘宝搜索</title><input value=\"" + c.itemName + u"\">";
-    const Verdict verdict = judge(c.itemName, c.id, {page + u"<a>shop_a</a>"});
+    const Verdict verdict = judge(c.itemName, c.id, {page + OtherListing + u"<a>shop_a</a>"});
     if (c.reason.empty()) {
       EXPECT_EQ(verdict.failure, FailureKind::None);
       continue;
@@ -169,7 +175,7 @@ TEST(PageVerdict, AnIdThePageWritesEscapedIsFound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(judge(u"连衣裙", c.id, {Title + c.listing}).presence, c.presence);
+    EXPECT_EQ(judge(u"连衣裙", c.id, {ResultsHead + c.listing}).presence, c.presence);
   }
 }
 
@@ -195,17 +201,52 @@ TEST(PageVerdict, AnItemIsFoundWhereThePageLinksIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Verdict verdict = judge(u"连衣裙", u"item:123", {Title + c.page});
+    const Verdict verdict = judge(u"连衣裙", u"item:123", {ResultsHead + c.page});
     EXPECT_EQ(verdict.presence, c.found ? Presence::Found : Presence::NotFound);
   }
   // An item key is no text of the page's own, whatever its digits.
-  EXPECT_EQ(judge(u"连衣裙 123", u"item:123", {Title + u"<input value=\"连衣裙 123\">"}).failure,
+  EXPECT_EQ(judge(u"连衣裙 123", u"item:123", {ResultsHead + u"<input value=\"连衣裙 123\">"}).failure,
             FailureKind::None);
 }
 
 TEST(PageVerdict, IdIsMatchedExactly) {
-  EXPECT_EQ(judge(u"连衣裙", u"Shop_A", {Title + u"shop_a"}).presence, Presence::NotFound);
-  EXPECT_EQ(judge(u"连衣裙", u"shop_a", {Title + u"shop_a"}).presence, Presence::Found);
+  EXPECT_EQ(judge(u"连衣裙", u"Shop_A", {ResultsHead + u"shop_a"}).presence, Presence::NotFound);
+  EXPECT_EQ(judge(u"连衣裙", u"shop_a", {ResultsHead + u"shop_a"}).presence, Presence::Found);
+}
+
+// A results page proves an absence only where it shows listings as a page
+// drawn by the server does; today's page draws them by script.
+TEST(PageVerdict, AnAbsenceNeedsListingsOnThePage) {
+  struct Case {
+    const char* name;
+    std::u16string body;
+    Presence presence;
+    FailureKind failure;
+  };
+  const Case cases[] = {
+      {"an item link", u"<a href=\"//item.taobao.com/item.htm?id=7&ns=1\">x</a>",
+       Presence::NotFound, FailureKind::None},
+      {"a Tmall link", u"<a href='https://detail.tmall.com/item.htm?id=7'>", Presence::NotFound,
+       FailureKind::None},
+      {"an escaped link in inline data", u"\"detail_url\":\"//item.taobao.com/item.htm?id\\u003d7\"",
+       Presence::NotFound, FailureKind::None},
+      {"inline listing data", u"g_page_config = {\"mods\":{\"itemlist\":{\"data\":{\"auctions\":[{\"nid\":\"7\"}]}}}}",
+       Presence::NotFound, FailureKind::None},
+      {"no listing: a script draws them", u"<div id=\"root\"></div><script src=\"app.js\"></script>",
+       Presence::Failed, FailureKind::NoListings},
+      {"empty inline listing data", u"{\"auctions\":[]}", Presence::Failed, FailureKind::NoListings},
+      {"the seller without a listing is still found", u"<p>shop_a</p>", Presence::Found,
+       FailureKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Verdict verdict = judge(u"连衣裙", u"shop_a", {Title + c.body});
+    EXPECT_EQ(verdict.presence, c.presence);
+    EXPECT_EQ(verdict.failure, c.failure);
+    if (c.failure == FailureKind::NoListings) {
+      EXPECT_EQ(verdict.reason, NoListingsShownReason);
+    }
+  }
 }
 
 TEST(PageVerdict, SplitsTheItemNameAtBlanks) {

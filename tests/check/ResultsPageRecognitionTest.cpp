@@ -146,6 +146,9 @@ TEST_F(ResultsPageRecognition, GenuineResultsPagesStillAnswer) {
       return Response::html(body, "text/html; charset=gbk");
     };
   };
+  const std::u16string TwoListings =
+      u"<a href=\"//item.taobao.com/item.htm?id=11\">店主甲</a>"
+      u"<a href=\"//item.taobao.com/item.htm?id=12\">店主乙</a>";
   // Listings carried inline as JSON: Chinese literal, HTML-sensitive ASCII escaped.
   auto inlineJson = [](const std::string& nick) {
     return [nick](const Request&) {
@@ -158,10 +161,12 @@ TEST_F(ResultsPageRecognition, GenuineResultsPagesStillAnswer) {
     };
   };
   const std::vector<Shape> shapes = {
-      {"GBK page listing the ID", u"连衣裙 夏", u"店主乙", gbkPage(u"<a>店主甲</a><a>店主乙</a>"),
-       Kind::Found, FailureKind::None},
-      {"GBK page without the ID", u"连衣裙 夏", u"店主丙", gbkPage(u"<a>店主甲</a><a>店主乙</a>"),
-       Kind::NotFound, FailureKind::None},
+      {"GBK page listing the ID", u"连衣裙 夏", u"店主乙", gbkPage(TwoListings), Kind::Found,
+       FailureKind::None},
+      {"GBK page without the ID", u"连衣裙 夏", u"店主丙", gbkPage(TwoListings), Kind::NotFound,
+       FailureKind::None},
+      {"GBK page naming the words without a listing", u"连衣裙 夏", u"店主丙",
+       gbkPage(u"<div id=\"list\"></div>"), Kind::Failed, FailureKind::NoListings},
       {"inline JSON with the nick", u"A&B 裙", u"旺旺小店", inlineJson("旺旺小店"), Kind::Found,
        FailureKind::None},
       {"inline JSON with another nick", u"A&B 裙", u"旺旺小店", inlineJson("别家小店"),

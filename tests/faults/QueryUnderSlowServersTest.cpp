@@ -46,7 +46,8 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
     testing::FixtureServer server([&](const Request&) {
       Response response = Response::html("", "text/html; charset=utf-8");
       response.framing = Response::Framing::Chunked;
-      response.pieces = {"<title>裙</title><p>shop-a</p>", "<p>", "more", "</p>"};
+      response.pieces = {"<title>裙</title><p>shop-a</p>",
+                         "<a href=\"//item.taobao.com/item.htm?id=7\">", "more", "</a>"};
       response.pieceDelay = c.pieceDelay;
       if (c.endless) response.generator = [](std::size_t) { return std::string("."); };
       return response;

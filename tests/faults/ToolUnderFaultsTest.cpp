@@ -99,7 +99,8 @@ TEST_F(ToolUnderFaults, EachRunEndsWithTheRightLineAndStatus) {
        [](const Request&) {
          std::string noise;
          for (int i = 0; i < 70'000; ++i) noise += static_cast<char>(0x80 | (i * 37 % 128));
-         noise += "裙";  // the word searched, so only the ID decides
+         // The word searched and another seller's listing, so only the ID decides.
+         noise += "裙<a href=\"//item.taobao.com/item.htm?id=7\">";
          return Response::html(noise, "text/html; charset=utf-8");
        },
        "shop-a", 1, "淘宝搜索第一页:裙[不存在]\n", ""},

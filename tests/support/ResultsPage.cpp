@@ -50,11 +50,17 @@ std::string searchedWords(const Request& request) {
                                 Encoding::Gb18030));
 }
 
-std::string resultsPage(const Request& request, std::string_view listings) {
+std::string resultsPageWithoutListings(const Request& request, std::string_view body) {
   const std::string words = htmlEscaped(searchedWords(request));
   return "<html><head><meta charset=\"utf-8\"><title>" + words +
          "_淘宝搜索</title></head><body><input name=\"q\" value=\"" + words + "\">" +
-         std::string(listings) + "</body></html>";
+         std::string(body) + "</body></html>";
+}
+
+std::string resultsPage(const Request& request, std::string_view listings) {
+  return resultsPageWithoutListings(
+      request, std::string("<div class=\"item\"><a href=\"//item.taobao.com/item.htm?id=") +
+                   ListedItemId + "&amp;ns=1\">" + std::string(listings) + "</a></div>");
 }
 
 Response resultsResponse(const Request& request, std::string_view listings) {

@@ -117,7 +117,7 @@ Response searchPage(const MarketplaceScript& script, const Request& request) {
   const char* body = script.captcha        ? CaptchaScript
                      : script.neverSettles ? RestlessScript
                                            : ListingsScript;
-  return html(resultsPage(request, body));
+  return html(resultsPageWithoutListings(request, body));
 }
 
 Response items(const MarketplaceScript& script, const Request& request) {

@@ -26,8 +26,8 @@ class PaceClock {
 
 // How the engine is used, when there is one.
 enum class EngineUse {
-  // The plain check first; the engine looks again when the plain check found
-  // the words without the ID, or met a login or captcha page.
+  // The plain check first; the engine looks again when the plain check met a
+  // login or captcha page, or a results page that shows no listing.
   SecondLook,
   // The engine is the only look.
   Only,
@@ -84,10 +84,5 @@ class Checker {
 
 // Whether the engine should look again after the plain check's outcome.
 bool needsSecondLook(const QueryOutcome& plain);
-
-// The answer when the engine looked after the plain check: the engine's,
-// but a page drawn on the server that named the words without the ID is an
-// answer the engine cannot overturn by reading no listing data there.
-QueryOutcome engineAnswerOr(const QueryOutcome& plain, QueryOutcome engine);
 
 }  // namespace marrowfen

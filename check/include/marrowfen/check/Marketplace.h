@@ -33,6 +33,10 @@ struct Marketplace {
   // anywhere on the page, or in the address it ended at, means the page is no
   // answer, whatever else it holds.
   std::vector<std::u16string> blockMarkers;
+  // What a page drawn by the server holds where it shows a listing: a link to
+  // an item, or inline listing data. A results page with none of them shows
+  // no listing, and its lack of the seller proves nothing.
+  std::vector<std::u16string> listingMarkers;
   // The listing interface's `api` name, as today's page asks for it.
   std::string listingInterface;
   // Where a request of the listing interface names its search: the address's

@@ -26,6 +26,8 @@ inline constexpr std::array<std::u16string_view, 2> PageFixedTexts{
 };
 
 inline constexpr std::u16string_view IdInWordsReason = u"旺旺 ID 是搜索词的一部分，页面上无法分辨";
+inline constexpr std::u16string_view NoListingsShownReason =
+    u"结果页上没有宝贝列表，无法确认是否存在";
 inline constexpr std::u16string_view IdInFixedTextReason =
     u"旺旺 ID 是淘宝页面自带文字的一部分，页面上无法分辨";
 
@@ -56,7 +58,9 @@ struct Verdict {
 // - an ID the page holds whoever is listed (part of the searched words, or of
 //   the page's fixed text): failed, as the text cannot tell it from the seller;
 // - the ID in the text: found (also in a page that broke off part-way);
-// - every word of the item name in the text: not found;
+// - every word of the item name in the text, and a listing (see
+//   Marketplace::listingMarkers): not found;
+// - every word without a listing (listings drawn by script): failed;
 // - otherwise the page is not the results page for these words: failed.
 //
 // A word counts as typed, HTML-escaped or JSON-escaped, with ASCII letters in
@@ -90,6 +94,8 @@ class PageVerdict {
   std::u16string_view ambiguity() const { return ambiguity_; }
   bool blocked() const;
   bool wordsNamed() const;
+  // Whether the text shows a listing as a page drawn by the server does.
+  bool listingsShown() const;
 
   // Why the page cannot be the results page whatever it says: a block page, or
   // a search that ended on another host or path. Nothing when it may be.
@@ -109,6 +115,8 @@ class PageVerdict {
   std::size_t idEnd_ = 0;
   // For each word, the needles [first, last) of its forms.
   std::vector<std::pair<std::size_t, std::size_t>> words_;
+  // The listing markers' needles.
+  std::pair<std::size_t, std::size_t> listingMarks_;
   std::unique_ptr<NeedleSearch> search_;
 };
 
