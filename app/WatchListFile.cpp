@@ -11,6 +11,7 @@
 
 #include "cli/LocaleText.h"
 #include "marrowfen/check/PrivateFolder.h"
+#include "marrowfen/check/SearchKey.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace {
@@ -87,8 +88,11 @@ std::optional<std::string> WatchListFile::add(std::u16string_view itemName,
   std::string error;
   const auto entries = read(&error);
   if (!entries) return error;
+  // Typed with other blanks it is the same search: the watch would check it
+  // twice and compare both with the same answers.
+  const auto search = marrowfen::SearchKey::of(itemName, wangwangId);
   for (const Entry& entry : *entries)
-    if (entry.line.itemName == itemName && entry.line.wangwangId == wangwangId)
+    if (marrowfen::SearchKey::of(entry.line.itemName, entry.line.wangwangId) == search)
       return "这个搜索已在关注列表中";
   std::string bytes;
   if (auto failed = readBytes(bytes)) return failed;

@@ -28,7 +28,8 @@ class WatchListFile {
   std::optional<std::vector<Entry>> read(std::string* error) const;
 
   // Adds the search as a line at the end (the folder and file made when
-  // missing). The error says why not: a search already there is one.
+  // missing). The error says why not: a search already there is one, typed
+  // with whatever blanks (its SearchKey).
   std::optional<std::string> add(std::u16string_view itemName, std::u16string_view wangwangId);
 
   // Removes the line of that number (as `read` gives it), keeping every

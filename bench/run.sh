@@ -161,25 +161,27 @@ row "--batch of 10,000 kept in the history ≤ 1.05 × the same batch without it
 rm -f "$batch_file" "$history_file"*
 
 # 1,000 searches × 1,000 days, made by the tool (the schema) and filled by the
-# sqlite3 shell (the rows).
+# sqlite3 shell (the rows). The words and IDs hold no blank, so each is its
+# own search key.
 XDG_DATA_HOME=$history_home MARROWFEN_NO_HISTORY= "$check" --history >/dev/null
 fill_history() {
   sqlite3 "$1" "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $2 - 1)
     INSERT INTO answers (time, words, wangwang, result, place, ad, line, reason, kind, way,
-                         http_status, address, final_address)
+                         http_status, address, final_address, search_words, search_id)
     SELECT strftime('%Y-%m-%dT%H:%M:%fZ', '2024-01-01', '+' || (i / 1000) || ' days',
                     '+' || (i % 1000) || ' seconds'),
            'search' || (i % 1000), 'myshop', CASE WHEN i % 7 = 0 THEN 'absent' ELSE 'found' END,
            CASE WHEN i % 7 = 0 THEN NULL ELSE 1 + i % 48 END, 0,
            '淘宝搜索第一页:search' || (i % 1000) || '[存在]', '', '', 'plain', 200,
-           'http://s.taobao.com/search?q=x', 'http://s.taobao.com/search?q=x' FROM n"
+           'http://s.taobao.com/search?q=x', 'http://s.taobao.com/search?q=x',
+           'search' || (i % 1000), 'myshop' FROM n"
 }
 fill_history "$history_file" 1000000
 history_ours() { XDG_DATA_HOME=$history_home MARROWFEN_NO_HISTORY= "$check" --history search500 myshop >/dev/null; }
 history_shell() {
   sqlite3 "$history_file" "SELECT rowid, time, words, wangwang, result, place, ad, line, reason,
     kind, way, http_status, address, final_address FROM answers
-    WHERE words = 'search500' AND wangwang = 'myshop' ORDER BY time DESC, rowid DESC" >/dev/null
+    WHERE search_words = 'search500' AND search_id = 'myshop' ORDER BY time DESC, rowid DESC" >/dev/null
 }
 interleave "" history_ours history_shell
 o=${median_of[history_ours/]}; c=${median_of[history_shell/]}

@@ -14,6 +14,7 @@
 #include "history/Sqlite.h"
 #include "history/TimeText.h"
 #include "marrowfen/check/PrivateFolder.h"
+#include "marrowfen/check/SearchKey.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::history {
@@ -25,7 +26,28 @@ namespace {
 struct Migration {
   int version;
   std::string_view sql;
+  // What SQL alone cannot do, run after `sql` in the same transaction.
+  void (*fill)(SqliteDatabase&) = nullptr;
+  // Made after `fill`: an index built over the filled rows costs a third of
+  // one kept up to date through every row's update.
+  std::string_view indexes = {};
 };
+
+// The rows kept before answers were found by their search's key get theirs,
+// read in the order of their ids, which an update leaves as they are.
+void fillSearchKeys(SqliteDatabase& database) {
+  SqliteStatement rows(database, "SELECT rowid, words, wangwang FROM answers ORDER BY rowid");
+  SqliteStatement update(database,
+                         "UPDATE answers SET search_words = ?2, search_id = ?3 WHERE rowid = ?1");
+  while (rows.step()) {
+    const SearchKey key = SearchKey::of(utf8ToUtf16(rows.text(1)), utf8ToUtf16(rows.text(2)));
+    update.reset();
+    update.bind(1, rows.number(0).value_or(0))
+        .bind(2, utf16ToUtf8(key.words))
+        .bind(3, utf16ToUtf8(key.wangwangId));
+    update.step();
+  }
+}
 
 constexpr Migration Migrations[] = {
     {1,
@@ -50,6 +72,15 @@ constexpr Migration Migrations[] = {
     {2,
      "ALTER TABLE answers ADD COLUMN organic_position INTEGER;"
      "ALTER TABLE answers ADD COLUMN listings TEXT;"},  // listingsJson's text
+    // A search is found by its SearchKey, whatever blanks its words and ID
+    // were typed with; `words` and `wangwang` stay as typed, for showing.
+    // Kept in columns of their own, so that a lookup reads along an index.
+    {3,
+     "ALTER TABLE answers ADD COLUMN search_words TEXT NOT NULL DEFAULT '';"
+     "ALTER TABLE answers ADD COLUMN search_id TEXT NOT NULL DEFAULT '';"
+     "DROP INDEX IF EXISTS answers_by_search;",
+     fillSearchKeys,
+     "CREATE INDEX answers_by_search_key ON answers (search_words, search_id, time);"},
 };
 
 constexpr std::string_view Columns =
@@ -124,6 +155,8 @@ void migrate(SqliteDatabase& database) {
   for (const Migration& step : Migrations) {
     if (step.version <= current) continue;
     database.executeScript(std::string(step.sql));
+    if (step.fill) step.fill(database);
+    if (!step.indexes.empty()) database.executeScript(std::string(step.indexes));
     database.execute("PRAGMA user_version = " + std::to_string(step.version));
   }
   transaction.commit();
@@ -226,10 +259,11 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
     SqliteStatement insert(*database_,
                            "INSERT INTO answers (time, words, wangwang, result, place, ad, line, "
                            "reason, kind, way, http_status, address, final_address, "
-                           "organic_position, listings) "
+                           "organic_position, listings, search_words, search_id) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                           "?15)");
+                           "?15, ?16, ?17)");
     for (const Answer& answer : answers) {
+      const SearchKey key = SearchKey::of(answer.words, answer.wangwangId);
       insert.reset();
       insert.bind(1, isoUtc(answer.time))
           .bind(2, utf16ToUtf8(answer.words))
@@ -245,7 +279,9 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
           .bind(12, answer.address)
           .bind(13, answer.finalAddress)
           .bind(14, optionalNumber(answer.organicPosition))
-          .bind(15, answer.listings.empty() ? std::string() : listingsJson(answer.listings));
+          .bind(15, answer.listings.empty() ? std::string() : listingsJson(answer.listings))
+          .bind(16, utf16ToUtf8(key.words))
+          .bind(17, utf16ToUtf8(key.wangwangId));
       insert.step();
     }
     transaction.commit();
@@ -259,12 +295,14 @@ std::optional<HistoryError> HistoryStore::forEach(
     const HistoryFilter& filter, const std::function<bool(const StoredAnswer&)>& visit) {
   try {
     std::string sql = "SELECT " + std::string(Columns) + " FROM answers";
-    if (filter.words) sql += " WHERE words = ?1";
-    if (filter.words && filter.wangwangId) sql += " AND wangwang = ?2";
+    if (filter.words) sql += " WHERE search_words = ?1";
+    if (filter.words && filter.wangwangId) sql += " AND search_id = ?2";
     sql += " ORDER BY time DESC, rowid DESC";
     SqliteStatement select(*database_, sql);
-    if (filter.words) select.bind(1, utf16ToUtf8(*filter.words));
-    if (filter.words && filter.wangwangId) select.bind(2, utf16ToUtf8(*filter.wangwangId));
+    const SearchKey key =
+        SearchKey::of(filter.words.value_or(u""), filter.wangwangId.value_or(u""));
+    if (filter.words) select.bind(1, utf16ToUtf8(key.words));
+    if (filter.words && filter.wangwangId) select.bind(2, utf16ToUtf8(key.wangwangId));
     while (select.step()) {
       if (!visit(storedAnswer(select))) break;
     }
@@ -296,12 +334,14 @@ std::variant<std::optional<Answer>, HistoryError> HistoryStore::last(std::u16str
                                                                      std::u16string_view wangwangId,
                                                                      bool workedOnly) {
   try {
-    SqliteStatement select(*database_, "SELECT " + std::string(Columns) +
-                                           " FROM answers WHERE words = ?1 AND wangwang = ?2" +
-                                           (workedOnly ? " AND result != 'failed'" : "") +
-                                           // The last kept: a clock set back must not hide it.
-                                           " ORDER BY rowid DESC LIMIT 1");
-    select.bind(1, utf16ToUtf8(words)).bind(2, utf16ToUtf8(wangwangId));
+    SqliteStatement select(*database_,
+                           "SELECT " + std::string(Columns) +
+                               " FROM answers WHERE search_words = ?1 AND search_id = ?2" +
+                               (workedOnly ? " AND result != 'failed'" : "") +
+                               // The last kept: a clock set back must not hide it.
+                               " ORDER BY rowid DESC LIMIT 1");
+    const SearchKey key = SearchKey::of(words, wangwangId);
+    select.bind(1, utf16ToUtf8(key.words)).bind(2, utf16ToUtf8(key.wangwangId));
     if (!select.step()) return std::optional<Answer>();
     return std::optional<Answer>(storedAnswer(select).answer);
   } catch (const SqliteError& error) {

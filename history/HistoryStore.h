@@ -30,7 +30,8 @@ struct StoredAnswer {
   Answer answer;
 };
 
-// Narrows a listing to one search's words, and its ID.
+// Narrows a listing to one search's words, and its ID, as typed: an answer
+// is found by its SearchKey, whatever blanks either was typed with.
 struct HistoryFilter {
   std::optional<std::u16string> words;
   std::optional<std::u16string> wangwangId;
@@ -40,7 +41,7 @@ struct HistoryFilter {
 // window and a scheduled marrowfen-check write at the same time.
 class HistoryStore {
  public:
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
 
   // Makes the folder (0700) and the file (0600) when they are missing. A file
   // that is there is never truncated, replaced or deleted, even when it is no
@@ -69,8 +70,9 @@ class HistoryStore {
   std::variant<std::vector<StoredAnswer>, HistoryError> page(
       const std::optional<StoredAnswer>& after, std::size_t count);
 
-  // The answer last kept for a search (in the order kept, not by its time);
-  // with `workedOnly` the last kept that was not a failure.
+  // The answer last kept for a search (in the order kept, not by its time),
+  // found by its SearchKey; with `workedOnly` the last kept that was not a
+  // failure.
   std::variant<std::optional<Answer>, HistoryError> last(std::u16string_view words,
                                                          std::u16string_view wangwangId,
                                                          bool workedOnly);

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/check/SellerKey.h"
 
+#include "FieldBlank.h"
+
 namespace marrowfen {
 
 namespace {
-
-// What a spreadsheet or a copy from a web page leaves around an ID.
-bool isEdgeBlank(char16_t c) { return c == u' ' || c == u'\u3000' || c == u'\t' || c == u'\u00a0'; }
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -56,8 +55,9 @@ bool looksLikeAddress(std::u16string_view text) {
 }  // namespace
 
 SellerKey SellerKey::read(std::u16string_view typed) {
-  while (!typed.empty() && isEdgeBlank(typed.front())) typed.remove_prefix(1);
-  while (!typed.empty() && isEdgeBlank(typed.back())) typed.remove_suffix(1);
+  // What a spreadsheet or a copy from a web page leaves around an ID.
+  while (!typed.empty() && isFieldBlank(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && isFieldBlank(typed.back())) typed.remove_suffix(1);
   SellerKey key;
   key.text_ = typed;
   std::u16string_view item;

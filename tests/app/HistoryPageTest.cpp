@@ -213,6 +213,35 @@ TEST_F(HistoryPageInWindow, ChartDrawsTheSelectedSearchsPlaces) {
   EXPECT_EQ(lines, (std::vector<std::vector<double>>{{40}}));
 }
 
+// The chart of a search holds its answers typed with other blanks, and none
+// of another search; the table shows each as it was typed.
+TEST_F(HistoryPageInWindow, ChartOfASearchHoldsItsAnswersTypedWithOtherBlanks) {
+  store({storedAnswer(0, AnswerResult::Found, 7, u"连衣裙 夏"),
+         storedAnswer(1, AnswerResult::Found, 5, u"连衣裙\u3000夏 "),
+         storedAnswer(2, AnswerResult::Found, 40, u"连衣裙夏"),
+         storedAnswer(3, AnswerResult::Found, 2, u" 连衣裙\u00a0夏")});
+  form->setHistoryFile(file);
+  form->PageControl1->setCurrentIndex(2);
+  const auto linesOfTheChart = [this] {
+    std::vector<std::vector<double>> lines;
+    for (QAbstractSeries* series : page()->chart()->chart()->series())
+      if (auto* line = qobject_cast<QLineSeries*>(series)) {
+        lines.emplace_back();
+        for (const QPointF& point : line->points()) lines.back().push_back(point.y());
+      }
+    return lines;
+  };
+  EXPECT_EQ(rowTexts(0).value(1), QStringLiteral(" 连衣裙\u00a0夏"));
+  EXPECT_EQ(rowTexts(2).value(1), QStringLiteral("连衣裙\u3000夏 "));
+  for (const int row : {0, 2, 3}) {
+    SCOPED_TRACE(row);
+    page()->table()->selectRow(row);
+    EXPECT_EQ(linesOfTheChart(), (std::vector<std::vector<double>>{{7, 5, 2}}));
+  }
+  page()->table()->selectRow(1);  // 连衣裙夏
+  EXPECT_EQ(linesOfTheChart(), (std::vector<std::vector<double>>{{40}}));
+}
+
 // The time axis names the days, "MM-dd", and its range holds every answer
 // drawn, failures too; its labels show inside the small chart.
 TEST_F(HistoryPageInWindow, ChartsTimeAxisShowsTheDaysOfTheAnswers) {

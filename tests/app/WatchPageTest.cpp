@@ -137,6 +137,36 @@ TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
   EXPECT_EQ(rowTexts(0)[0], QStringLiteral("男鞋"));
 }
 
+// A line and an answer, or two lines, typed with other blanks are one search.
+TEST_F(WatchPageInWindow, ASearchTypedWithOtherBlanksIsTheSameSearch) {
+  fs::create_directories(list.parent_path());
+  std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\n";
+  {
+    auto opened = marrowfen::history::HistoryStore::open(history);
+    ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
+    marrowfen::Answer answer;
+    answer.words = u"连衣裙\u3000夏 ";
+    answer.wangwangId = u" seller_one";
+    answer.result = marrowfen::AnswerResult::Found;
+    answer.place = 7;
+    answer.time = std::chrono::system_clock::now();
+    ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
+  }
+  form->setHistoryFile(history);
+  show();
+  ASSERT_EQ(page()->table()->rowCount(), 1);
+  EXPECT_EQ(rowTexts(0).mid(0, 3),
+            (QStringList{QStringLiteral("连衣裙 夏"), QStringLiteral("seller_one"),
+                         QStringLiteral("[存在] 第 7 位")}));
+
+  form->Edit_searchkey->setText(QStringLiteral("连衣裙\u00a0 夏"));
+  form->Edit_wangwang->setText(QStringLiteral("seller_one "));
+  QTest::mouseClick(page()->addButton(), Qt::LeftButton);
+  EXPECT_EQ(fileBytes(list), "连衣裙 夏\tseller_one\n");
+  EXPECT_TRUE(form->StatusPanel2->text().contains(QStringLiteral("已在关注列表中")))
+      << form->StatusPanel2->text().toStdString();
+}
+
 TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {
   show();
   QCheckBox* daily = page()->dailySwitch();

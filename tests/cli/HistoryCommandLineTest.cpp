@@ -10,6 +10,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -122,6 +123,55 @@ TEST_F(HistoryCommandLine, EveryAnswerIsKeptAndListedNewestFirst) {
   EXPECT_NE(csv[1].find(",连衣裙 夏,shop-a,failed,,,服务器返回错误 500,http-status,plain,500,"),
             std::string::npos)
       << csv[1];
+}
+
+// Typed with other blanks, at the check or at the listing, the words and the
+// ID are one search; each answer is listed as it was typed.
+TEST_F(HistoryCommandLine, OneSearchIsListedWhateverBlanksItWasTypedWith) {
+  using Typed = std::vector<std::pair<std::string, std::string>>;
+  const Typed search = {{"连衣裙 夏", "shop-a"},
+                        {"连衣裙  夏 ", "shop-a"},
+                        {"连衣裙　夏", "shop-a"},
+                        {"连衣裙\u00a0夏", "shop-a"},
+                        {" 连衣裙 夏", " shop-a　"}};
+  const Typed others = {{"连衣裙夏", "shop-a"}, {"连衣裙 夏", "shop-b"}};
+  Typed newestFirst;
+  for (const Typed* typed : {&search, &others}) {
+    for (const auto& [words, id] : *typed) {
+      const ToolResult r = run({words, id});
+      ASSERT_LE(r.status, 1) << words << " " << id << ": " << r.err;
+      newestFirst.insert(newestFirst.begin(), {words, id});
+    }
+  }
+  const auto listed = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--history", "--json"});
+    Typed pairs;
+    for (const auto& line : lines(run(args).out)) {
+      const auto object = nlohmann::json::parse(line);
+      pairs.emplace_back(object["item"], object["id"]);
+    }
+    return pairs;
+  };
+  const auto only = [&](const auto& keep) {
+    Typed kept;
+    std::copy_if(newestFirst.begin(), newestFirst.end(), std::back_inserter(kept), keep);
+    return kept;
+  };
+  const Typed answersOfTheSearch =
+      only([&](const auto& typed) { return std::ranges::count(search, typed) > 0; });
+  const Typed answersOfTheWords =
+      only([&](const auto& typed) { return typed.first != "连衣裙夏"; });
+  for (const auto& [words, id] : Typed{{"连衣裙 夏", "shop-a"},
+                                       {"连衣裙　夏 ", " shop-a"},
+                                       {"\t连衣裙\u00a0 夏", "shop-a\u00a0"}}) {
+    SCOPED_TRACE("[" + words + "] [" + id + "]");
+    EXPECT_EQ(listed({words, id}), answersOfTheSearch);
+    EXPECT_EQ(listed({words}), answersOfTheWords);
+  }
+  EXPECT_EQ(listed({"连衣裙夏", "shop-a"}), (Typed{{"连衣裙夏", "shop-a"}}));
+  const ToolResult none = run({"--history", "连衣裙 夏", "shop-c"});
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, "没有历史记录\n");
 }
 
 TEST_F(HistoryCommandLine, TurnedOffByOptionOrEnvironment) {
@@ -317,6 +367,24 @@ TEST_F(HistoryCommandLine, WatchTellsEachChangeOnceAndExitsByIt) {
   EXPECT_EQ(run({"--watch", (dir / "missing.tsv").string()}).status, 2);
   std::ofstream(list) << "no tab here\n";
   EXPECT_EQ(run({"--watch", list.string()}).status, 2);
+}
+
+// The watch compares a line of its list with the last answer of its search,
+// kept from a check typed with other blanks.
+TEST_F(HistoryCommandLine, WatchComparesWithAnAnswerTypedWithOtherBlanks) {
+  ASSERT_EQ(run({"连衣裙 夏", "shop-a"}).status, 0);
+  const fs::path list = dir / "watch.tsv";
+  std::ofstream(list) << "连衣裙　夏 \t shop-a\n";
+  market = Market::Unlisted;
+  ToolResult r = run({"--watch", list.string()});
+  EXPECT_EQ(r.out, "连衣裙　夏    shop-a  离开第一页\n");
+  EXPECT_EQ(r.status, 3) << r.err;
+
+  std::ofstream(list) << "连衣裙\u00a0夏\tshop-a\n";
+  market = Market::Listed;
+  r = run({"--watch", list.string()});
+  EXPECT_EQ(r.out, "连衣裙\u00a0夏  shop-a  进入第一页\n");
+  EXPECT_EQ(r.status, 3) << r.err;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "marrowfen/check/TextDecoder.h"
 #include "support/ToolProcess.h"
 #include "tests/history/HistoryFixture.h"
 
@@ -74,6 +75,22 @@ class History : public marrowfen::testing::HistoryFolder {
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stepped(statement, sqlite3_finalize);
     if (sqlite3_step(statement) != SQLITE_ROW) return sqlite3_errmsg(database);
     return reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+  }
+
+  // How SQLite itself would run `sql` on the file: the details of its plan.
+  static std::string queryPlan(const fs::path& path, const std::string& sql) {
+    sqlite3* database = nullptr;
+    sqlite3_open(path.c_str(), &database);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> owner(database, sqlite3_close);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(database, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &statement,
+                           nullptr) != SQLITE_OK)
+      return sqlite3_errmsg(database);
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stepped(statement, sqlite3_finalize);
+    std::string plan;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+      plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string("\n");
+    return plan;
   }
 
   // Runs a statement with the SQLite library itself, not the code under test.
@@ -159,6 +176,58 @@ TEST_F(History, ListsNewestFirstForASearchAndFindsItsLastAnswers) {
   EXPECT_FALSE(std::get<std::optional<Answer>>(store.last(u"无此词", u"myshop", false)));
 }
 
+// The words and the ID typed with the blanks a keyboard, an input method or
+// a copy from a spreadsheet leaves are one search: listed together, and
+// compared with its last answer; each answer is shown as it was typed.
+TEST_F(History, OneSearchIsFoundWhateverBlanksItWasTypedWith) {
+  struct Case {
+    std::u16string words;
+    std::u16string id;
+    bool sameWords;  // as "连衣裙 夏"
+    bool sameId;     // as "myshop"
+  };
+  const Case cases[] = {
+      {u"连衣裙 夏", u"myshop", true, true},
+      {u"连衣裙  夏 ", u"myshop", true, true},
+      {u"连衣裙\u3000夏", u"myshop", true, true},
+      {u"连衣裙\u00a0夏", u"myshop", true, true},
+      {u" 连衣裙 夏", u"myshop", true, true},
+      {u"\t连衣裙 \u3000夏", u" myshop\u3000", true, true},
+      {u"连衣裙夏", u"myshop", false, true},
+      {u"连衣裙 夏 长", u"myshop", false, true},
+      {u"连衣裙 夏", u"othershop", true, false},
+      {u"连衣裙\u3000夏", u"my shop", true, false},
+  };
+  using Typed = std::vector<std::pair<std::u16string, std::u16string>>;
+  const auto typed = [](const std::vector<StoredAnswer>& answers) {
+    Typed pairs;
+    for (const auto& stored : answers)
+      pairs.emplace_back(stored.answer.words, stored.answer.wangwangId);
+    return pairs;
+  };
+  HistoryStore store = open();
+  Typed search, words;  // newest first
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    ASSERT_FALSE(store.record(answerAt(i, AnswerResult::Found, i + 1, c.words, c.id)));
+    if (c.sameWords && c.sameId) search.insert(search.begin(), {c.words, c.id});
+    if (c.sameWords) words.insert(words.begin(), {c.words, c.id});
+  }
+
+  for (const Case& asked : cases) {
+    if (!asked.sameWords || !asked.sameId) continue;
+    SCOPED_TRACE(marrowfen::utf16ToUtf8(u"[" + asked.words + u"] [" + asked.id + u"]"));
+    EXPECT_EQ(typed(all(store, {asked.words, asked.id})), search);
+    EXPECT_EQ(typed(all(store, {asked.words, std::nullopt})), words);
+    const auto last = std::get<std::optional<Answer>>(store.last(asked.words, asked.id, false));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->words, u"\t连衣裙 \u3000夏");  // the sixth kept, the search's last
+    EXPECT_EQ(last->place, 6);
+  }
+  EXPECT_EQ(typed(all(store, {u"连衣裙夏", u"myshop"})), (Typed{{u"连衣裙夏", u"myshop"}}));
+  EXPECT_EQ(typed(all(store, {u"连衣裙 夏", u"my  shop"})), Typed{});
+}
+
 TEST_F(History, PagesFollowOneAnotherWithoutGapOrRepeat) {
   HistoryStore store = open();
   // Equal times too: the row decides among them.
@@ -240,6 +309,51 @@ TEST_F(History, AFileOfTheFirstSchemaKeepsItsAnswersAndGainsEveryPlace) {
   EXPECT_TRUE(answers[1].answer.listings.empty());
   EXPECT_EQ(answers[0].answer.organicPosition, 1);
   EXPECT_EQ(answers[0].answer.listings, two.listings);
+}
+
+// A file of the second schema, its answers kept as typed before searches were
+// told apart by their key: they are found as the new ones are, along an index.
+TEST_F(History, AFileOfTheSecondSchemaHasItsAnswersFoundWhateverTheirBlanks) {
+  fs::create_directories(file.parent_path());
+  rawExecute(file,
+             "CREATE TABLE answers (time TEXT NOT NULL, words TEXT NOT NULL, wangwang TEXT NOT "
+             "NULL, result TEXT NOT NULL, place INTEGER, ad INTEGER, line TEXT NOT NULL, reason "
+             "TEXT, kind TEXT, way TEXT NOT NULL, http_status INTEGER, address TEXT, "
+             "final_address TEXT, organic_position INTEGER, listings TEXT);"
+             "CREATE INDEX answers_by_search ON answers (words, wangwang, time);"
+             "CREATE INDEX answers_by_time ON answers (time);"
+             "INSERT INTO answers (time, words, wangwang, result, place, line, way) VALUES"
+             " ('2026-12-14T09:30:00.000Z', '连衣裙  夏 ', 'myshop', 'found', 3, 'x', 'plain'),"
+             " ('2026-12-14T09:31:00.000Z', '连衣裙夏', 'myshop', 'found', 4, 'x', 'plain'),"
+             " ('2026-12-14T09:32:00.000Z', '连衣裙 夏', 'othershop', 'found', 5, 'x', 'plain'),"
+             // Kept last, with a clock that was behind.
+             " ('2026-12-13T09:30:00.000Z', '连衣裙　夏', ' myshop', 'absent', NULL, 'x', "
+             "'plain');"
+             "PRAGMA user_version = 2;");
+  HistoryStore store = open();
+  const auto words = [](const std::vector<StoredAnswer>& answers) {
+    std::vector<std::u16string> typed;
+    for (const auto& stored : answers) typed.push_back(stored.answer.words);
+    return typed;
+  };
+  EXPECT_EQ(words(all(store, {u"连衣裙 夏", u"myshop"})),
+            (std::vector<std::u16string>{u"连衣裙  夏 ", u"连衣裙　夏"}));
+  const auto last = std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", false));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->result, AnswerResult::Absent);
+  EXPECT_EQ(last->wangwangId, u" myshop");
+
+  ASSERT_FALSE(store.record(answerAt(0, AnswerResult::Found, 2, u"连衣裙\u00a0夏", u"myshop")));
+  EXPECT_EQ(words(all(store, {u"连衣裙 夏", u"myshop"})),
+            (std::vector<std::u16string>{u"连衣裙\u00a0夏", u"连衣裙  夏 ", u"连衣裙　夏"}));
+  EXPECT_EQ(words(all(store, {u"连衣裙夏", std::nullopt})),
+            (std::vector<std::u16string>{u"连衣裙夏"}));
+  EXPECT_EQ(integrityCheck(file), "ok");
+  EXPECT_NE(queryPlan(file,
+                      "SELECT * FROM answers WHERE search_words = 'a' AND search_id = 'b' "
+                      "ORDER BY rowid DESC LIMIT 1")
+                .find("answers_by_search_key"),
+            std::string::npos);
 }
 
 TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {
