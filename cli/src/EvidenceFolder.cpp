@@ -68,16 +68,19 @@ EvidenceFolder::EvidenceFolder(std::string path, OwnedFd folder, Warn warn)
 
 std::variant<EvidenceFolder, UsageError> EvidenceFolder::open(const std::string& path, Warn warn) {
   if (path.empty()) return UsageError{u"--evidence 需要一个目录"};
+  // A slash at the end would have a link followed as the folder it leads to.
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
   struct stat there {};
-  if (::lstat(path.c_str(), &there) == 0) {
+  if (::lstat(name.c_str(), &there) == 0) {
     // A link could lead the seller's pages anywhere, and be changed to.
     if (S_ISLNK(there.st_mode)) return refusal(u"是符号链接", path);
     if (!S_ISDIR(there.st_mode)) return refusal(u"不是目录", path);
-  } else if (const std::error_code error = makePrivateFolders(path)) {
+  } else if (const std::error_code error = makePrivateFolders(name)) {
     return refusal(error, path);
   }
   // Held open from here on, so that what is checked is what is written to.
-  OwnedFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  OwnedFd folder(::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) return refusal(lastError(), path);
   struct stat info {};
   if (::fstat(folder.get(), &info) != 0) return refusal(lastError(), path);

@@ -216,6 +216,10 @@ TEST_F(EvidenceCommandLine, AFolderThatIsNotTheOwnersToWriteInIsRefusedBeforeAny
   };
   const Case cases[] = {
       {"a symbolic link to a folder", (dir / "link").string(), {"连衣裙", "shop-a"}, "符号链接"},
+      {"the same named with slashes at its end",
+       (dir / "link").string() + "//",
+       {"连衣裙", "shop-a"},
+       "符号链接"},
       {"a file", (dir / "file").string(), {"连衣裙", "shop-a"}, "不是目录"},
       {"a folder under a file", (dir / "file" / "sub").string(), {"连衣裙", "shop-a"}, "不是目录"},
       {"another user's folder", foreign.string(), {"连衣裙", "shop-a"}, "不属于你"},
