@@ -17,7 +17,7 @@ void GuiHandoff::Waiter::finish(marrowfen::EngineLook look) {
 }
 
 marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName, std::u16string_view wangwangId,
-                                       marrowfen::CancelToken) {
+                                       marrowfen::CancelToken, marrowfen::LookEvidence*) {
   auto waiter = std::make_shared<Waiter>();
   {
     // Posting under the lock: the window cannot go between the check and the post.

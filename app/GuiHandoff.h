@@ -25,8 +25,10 @@ class GuiHandoff : public marrowfen::SecondLook, public marrowfen::AnswerSubscri
 
   GuiHandoff(QObject* window, StartLook startLook, Show show);
 
+  // The window keeps no evidence: `evidence` stays as it is.
   marrowfen::EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
-                             marrowfen::CancelToken cancel) override;
+                             marrowfen::CancelToken cancel,
+                             marrowfen::LookEvidence* evidence) override;
   void answered(const marrowfen::Answer& answer) override;
 
   // Ends a look that is waiting, with nothing (the window stopped its check).

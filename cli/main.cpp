@@ -32,6 +32,7 @@
 #include "BrowserMode.h"
 #include "CommandChoice.h"
 #include "Console.h"
+#include "EvidenceFolder.h"
 #include "ExitStatus.h"
 #include "HelpText.h"
 #include "HistoryCommand.h"
@@ -62,6 +63,20 @@ std::optional<marrowfen::history::HistoryRecorder> recorderFor(Console& console,
   return recorder;
 }
 
+// What each check saw, kept only when asked; a folder that is not the
+// seller's own to write in is refused before any check. Writing that fails
+// later warns once and costs no answer.
+std::variant<std::optional<EvidenceFolder>, UsageError> evidenceFor(Console& console,
+                                                                    const Options& options) {
+  if (!options.evidence) return std::optional<EvidenceFolder>();
+  auto opened = EvidenceFolder::open(
+      *options.evidence, [&console](const std::string& path, std::error_code why) {
+        console.err(u"marrowfen-check: 无法保存查询所见（答案照常给出）：", path + ": ", why);
+      });
+  if (auto* error = std::get_if<UsageError>(&opened)) return std::move(*error);
+  return std::optional<EvidenceFolder>(std::move(std::get<EvidenceFolder>(opened)));
+}
+
 int run(Console& console, const Options& options, Command command) {
   switch (command) {
     case Command::Help:
@@ -73,6 +88,11 @@ int run(Console& console, const Options& options, Command command) {
     default:
       break;
   }
+  auto evidenceOpened = evidenceFor(console, options);
+  if (const auto* error = std::get_if<UsageError>(&evidenceOpened))
+    return reportUsageError(console, *error);
+  auto& evidenceFolder = std::get<std::optional<EvidenceFolder>>(evidenceOpened);
+  EvidenceFolder* evidence = evidenceFolder ? &*evidenceFolder : nullptr;
   // The engine's plug-in is loaded only when a look needs it.
   std::optional<marrowfen::BrowserMode> browser;
   if (!options.plain) {
@@ -82,12 +102,13 @@ int run(Console& console, const Options& options, Command command) {
   }
   if (command == Command::Login) return runLogin(console, options, *browser);
   marrowfen::BrowserMode* engine = browser ? &*browser : nullptr;
-  if (command == Command::Watch) return runWatch(console, options, engine);
+  if (command == Command::Watch) return runWatch(console, options, engine, evidence);
   auto recorder = recorderFor(console, options);
   marrowfen::history::HistoryRecorder* history = recorder ? &*recorder : nullptr;
+  const AnswerSink answers{.history = history, .evidence = evidence};
   if (command == Command::Batch)
-    return runBatchFile(console, options, engine, {.history = history}, *options.batch);
-  return runSingleCheck(console, options, engine, history);
+    return runBatchFile(console, options, engine, answers, *options.batch);
+  return runSingleCheck(console, options, engine, answers);
 }
 
 // For what comes before the console, or is beyond it.

@@ -9,8 +9,10 @@ namespace marrowfen::browser {
 // scripts run, and given the listing interface's name as `%1` (a JSON
 // string). It keeps in order every answer of that interface the page
 // receives, and any other answer that holds listings (`data.itemsArray`),
-// each as the pair [the address it was asked at, the answer as JSON text]:
-// the address says which search, if any, the answer is for.
+// each as [the address it was asked at, the answer as JSON text, the text
+// as received]: the address says which search, if any, the answer is for.
+// The text as received is null where the page was handed an object instead
+// (a JSONP callback's argument, an XMLHttpRequest answered as JSON).
 //
 // - JSONP: a script element whose address carries `callback=NAME` has the
 //   page's function NAME wrapped, whether the page defines it before or after
@@ -37,13 +39,15 @@ inline constexpr std::u16string_view ListingWatchScript =
   }
   function keep(value, fromApi, address) {
     try {
+      var received = null;
       if (typeof value === 'string') {
+        received = value;
         var body = value.replace(/^[\s;]*[\w$.]+\s*\(/, '').replace(/\)[\s;]*$/, '');
         if (!fromApi && body.indexOf('itemsArray') < 0) return;
         value = JSON.parse(body);
       }
       if (fromApi || holdsListings(value))
-        state.answers.push([String(address || ''), JSON.stringify(value)]);
+        state.answers.push([String(address || ''), JSON.stringify(value), received]);
     } catch (e) {}
   }
 

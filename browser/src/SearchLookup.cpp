@@ -20,10 +20,17 @@ bool blankDocument(const QString& document) {
 }  // namespace
 
 SearchLookup::SearchLookup(const Context& context, Seller seller, std::u16string itemName,
-                           std::u16string wangwangId, std::function<void(QueryOutcome)> done)
+                           std::u16string wangwangId, std::function<void(QueryOutcome)> done,
+                           LookEvidence* evidence)
     : Lookup(context, std::move(itemName), std::move(wangwangId), std::move(done)),
       seller_(seller),
-      listings_(this->itemName(), this->seller(), this->context().options.marketplace) {}
+      listings_(this->itemName(), this->seller(), this->context().options.marketplace),
+      evidence_(evidence) {
+  if (evidence_) {
+    evidence_->pageForm = LookEvidence::PageForm::Document;
+    evidence_->charset = "UTF-8";
+  }
+}
 
 void SearchLookup::pageMade() {
   // Scripts run as in a shown page, though no one sees this one yet.
@@ -31,9 +38,13 @@ void SearchLookup::pageMade() {
 }
 
 void SearchLookup::read(const SettleWatch::Look& look) {
-  for (const auto& [request, answer] : look.answers) listings_.take(request, answer);
+  for (const SettleWatch::ListingExchange& answer : look.answers) {
+    const bool taken = listings_.take(answer.address, answer.json);
+    if (evidence_) keep(answer, taken);
+  }
   if (look.document) {
     if (!blankDocument(*look.document)) sawText_ = true;
+    if (evidence_) evidence_->page = look.document->toStdString();
     // Each reading is a page of its own: a fresh verdict, given a copy.
     verdict_ = std::make_unique<PageVerdict>(itemName(), seller(), context().options.marketplace);
     std::u16string text = look.document->toStdU16String();
@@ -46,6 +57,18 @@ void SearchLookup::read(const SettleWatch::Look& look) {
     return;
   }
   conclude(settled);
+}
+
+void SearchLookup::keep(const SettleWatch::ListingExchange& answer, bool taken) {
+  ReceivedListingAnswer& kept = evidence_->listingAnswers.emplace_back();
+  kept.address = answer.address;
+  kept.forTheseWords = taken;
+  kept.form =
+      answer.received ? ReceivedListingAnswer::Form::Text : ReceivedListingAnswer::Form::Object;
+  kept.text = answer.received.value_or(answer.json);
+  // The verdict reads the first answer for this search that lists, and no later one.
+  if (taken && !evidence_->answerRead && listings_.hasListings())
+    evidence_->answerRead = evidence_->listingAnswers.size() - 1;
 }
 
 void SearchLookup::failToLoad() {

@@ -5,6 +5,7 @@
 
 #include "Lookup.h"
 #include "marrowfen/check/ListingVerdict.h"
+#include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/PageVerdict.h"
 
 namespace marrowfen::browser {
@@ -21,8 +22,11 @@ class SearchLookup final : public Lookup {
   // Whether a window may show the seller a login or block page.
   enum class Seller { Away, Watching };
 
+  // `evidence`, when not null, receives the document as last read and every
+  // listing answer the page received; it must outlive the lookup.
   SearchLookup(const Context& context, Seller seller, std::u16string itemName,
-               std::u16string wangwangId, std::function<void(QueryOutcome)> done);
+               std::u16string wangwangId, std::function<void(QueryOutcome)> done,
+               LookEvidence* evidence = nullptr);
 
  private:
   bool sellerWatches() const override { return seller_ == Seller::Watching; }
@@ -33,11 +37,15 @@ class SearchLookup final : public Lookup {
   // The page could not be loaded: fail with the engine's reason.
   void failToLoad();
   void wall(FailureKind kind);
+  // Keeps one listing answer as received; `taken`: the verdict read it as
+  // an answer for this search.
+  void keep(const SettleWatch::ListingExchange& answer, bool taken);
 
   Seller seller_;
   std::unique_ptr<PageVerdict> verdict_;  // of the last reading of the document
   ListingVerdict listings_;
   bool sawText_ = false;  // some reading held more than the empty document
+  LookEvidence* evidence_;
 };
 
 }  // namespace marrowfen::browser

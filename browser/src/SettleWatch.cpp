@@ -155,9 +155,11 @@ void SettleWatch::probed(const QVariant& result) {
   for (const QVariant& answer : state[5].toList()) {
     ++seenAnswers_;
     const QVariantList exchange = answer.toList();
-    if (exchange.size() != 2) continue;
-    look.answers.emplace_back(exchange[0].toString().toStdString(),
-                              exchange[1].toString().toStdString());
+    if (exchange.size() != 3) continue;
+    ListingExchange& taken = look.answers.emplace_back();
+    taken.address = exchange[0].toString().toStdString();
+    taken.json = exchange[1].toString().toStdString();
+    if (!exchange[2].isNull()) taken.received = exchange[2].toString().toStdString();
   }
   reading_ = state[6].toLongLong();
   if (!state[4].isNull()) {

@@ -33,12 +33,19 @@ class SettleWatch : public QObject {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // One answer of the listing interface the page received.
+  struct ListingExchange {
+    std::string address;  // where it was asked
+    std::string json;     // the answer, as JSON text
+    // Its text as the page received it; nothing where the page was handed an
+    // object (a JSONP callback's argument, an XMLHttpRequest's JSON).
+    std::optional<std::string> received;
+  };
+
   // One look at the page.
   struct Look {
-    // Listing answers new since the last look: the address each was asked at
-    // and the answer, as JSON text.
-    std::vector<std::pair<std::string, std::string>> answers;
-    std::optional<QString> document;  // the mark-up, when it changed since the last look
+    std::vector<ListingExchange> answers;  // new since the last look
+    std::optional<QString> document;       // the mark-up, when it changed since the last look
   };
 
   SettleWatch(QWebEngineProfile* profile, const RequestClock* requests,

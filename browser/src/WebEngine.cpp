@@ -146,11 +146,11 @@ class WebEngine final : public Engine {
 
   void cancel() override { delete lookup_.data(); }
 
-  QueryOutcome checkHeadless(std::u16string_view itemName,
-                             std::u16string_view wangwangId) override {
+  QueryOutcome checkHeadless(std::u16string_view itemName, std::u16string_view wangwangId,
+                             LookEvidence* evidence) override {
     return runToEnd([&](auto done) {
       start<SearchLookup>(context(), SearchLookup::Seller::Away, std::u16string(itemName),
-                          std::u16string(wangwangId), std::move(done));
+                          std::u16string(wangwangId), std::move(done), evidence);
     });
   }
 

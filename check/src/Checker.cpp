@@ -34,6 +34,24 @@ struct Checker::Looked {
   std::optional<QueryOutcome> outcome;  // nothing when no look could be made
   CheckWay way = CheckWay::Plain;
   std::string engineUnavailable;
+  std::vector<LookEvidence> evidence;
+
+  // A place for what the next look sees, when it is to be kept.
+  LookEvidence* keep(bool keeping, CheckWay lookWay) {
+    if (!keeping) return nullptr;
+    LookEvidence& kept = evidence.emplace_back();
+    kept.way = lookWay;
+    return &kept;
+  }
+  // The look ended with `concluded`; one that gave no outcome saw nothing to keep.
+  void concluded(LookEvidence* kept, const std::optional<QueryOutcome>& lookOutcome) {
+    if (kept == nullptr) return;
+    if (lookOutcome) {
+      kept->outcome = *lookOutcome;
+    } else {
+      evidence.pop_back();
+    }
+  }
 };
 
 Checker::Checker(CheckerOptions options, SecondLook* engine, PaceClock* clock)
@@ -61,6 +79,7 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
   lastRequestEnd_ = end;
   report.engineUnavailable = std::move(looked.engineUnavailable);
   if (!looked.outcome || cancel.cancelled()) return report;
+  report.evidence = std::move(looked.evidence);
   Answer answer =
       answerOf(itemName, wangwangId, *looked.outcome, looked.way, std::chrono::system_clock::now());
   answer.took = end - start;
@@ -77,17 +96,25 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
   if (engine_ != nullptr && options_.engineUse == EngineUse::Only) {
     looked.way = CheckWay::Engine;
     if ((looked.outcome = proxyFailure(itemName))) return looked;
-    EngineLook seen = engine_->look(itemName, trimmedId, cancel);
+    LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
+    EngineLook seen = engine_->look(itemName, trimmedId, cancel, evidence);
     looked.outcome = std::move(seen.outcome);
+    looked.concluded(evidence, looked.outcome);
     looked.engineUnavailable = std::move(seen.unavailable);
     return looked;
   }
+  // Room for both looks, so that the first one's place stays where it is.
+  if (options_.keepEvidence) looked.evidence.reserve(2);
   QueryOptions query = options_.query;
   query.session = &session_;
   query.fetch.cancel = cancel;
+  query.evidence = looked.keep(options_.keepEvidence, CheckWay::Plain);
   QueryOutcome plain = QueryFirstPage(itemName, seller, query);
+  looked.concluded(query.evidence, plain);
   if (engine_ != nullptr && needsSecondLook(plain) && !cancel.cancelled()) {
-    EngineLook seen = engine_->look(itemName, trimmedId, cancel);
+    LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
+    EngineLook seen = engine_->look(itemName, trimmedId, cancel, evidence);
+    looked.concluded(evidence, seen.outcome);
     if (seen.outcome) {
       looked.way = CheckWay::Engine;
       looked.outcome = std::move(*seen.outcome);

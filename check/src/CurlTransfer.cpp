@@ -65,6 +65,8 @@ struct CurlTransfer {
   bool cancelRequested() const { return options->cancel.cancelled(); }
 
   void take(std::string_view bytes, bool last) {
+    // Kept before the search may stop reading: what the seller sends is the whole page.
+    if (options->keepBody) kept.append(bytes);
     if (sink && sink->settled()) return;  // no byte can change the answer
     if (scanner) {
       scanner->take(bytes, last);
@@ -79,6 +81,9 @@ struct CurlTransfer {
 
   std::u16string takeText() { return scanner ? std::move(scanner->text()) : std::u16string(); }
 
+  std::string kept;                  // the body, with FetchOptions::keepBody
+  std::optional<Encoding> encoding;  // once the charset is decided
+
  private:
   std::size_t bomLength = 0;
 
@@ -87,6 +92,7 @@ struct CurlTransfer {
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
     bomLength = charset.bomLength;
+    encoding = charset.encoding;
     scanner.emplace(charset.encoding, sink);
     curl_off_t length = -1;
     if (!sink && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
@@ -346,6 +352,8 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
 
   transfer.take({}, true);  // a short body still waits in the head; a cut character ends here
   if (!transfer.sink) page.text = transfer.takeText();
+  if (transfer.encoding) page.charset = encodingName(*transfer.encoding);
+  page.body = std::move(transfer.kept);
 }
 
 // One fetch through `transfer`; no exception leaves it.

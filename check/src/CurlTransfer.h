@@ -19,6 +19,10 @@ struct PageText {
   long httpStatus = 0;  // of the last response (the proxy's when it refused); 0 when none arrived
   std::string finalAddress;  // where the redirects ended, or the address a redirect was refused to
   bool bodyStarted = false;  // some body bytes arrived before a failure
+  // With FetchOptions::keepBody: the body's bytes, Content-Encoding undone,
+  // up to the size limit; and the encoding they were read in.
+  std::string body;
+  std::string charset;
   bool ok() const { return error == FetchError::None; }
 };
 

@@ -8,6 +8,7 @@
 #include "CurlTransfer.h"
 #include "FetchError.h"
 #include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/PageVerdict.h"
 #include "marrowfen/check/ProxyVariables.h"
 #include "marrowfen/check/SearchAddress.h"
@@ -47,7 +48,9 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
   PageVerdict verdict(itemName, seller, options.marketplace);
   std::optional<FetchSession> ownSession;
   FetchSession& session = options.session ? *options.session : ownSession.emplace();
-  const PageText page = FetchPageInto(session, address, verdict.search(), options.fetch);
+  FetchOptions fetching = options.fetch;
+  fetching.keepBody = options.evidence != nullptr;
+  PageText page = FetchPageInto(session, address, verdict.search(), fetching);
 
   PageFacts facts;
   facts.httpStatus = page.httpStatus;
@@ -96,6 +99,14 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
   outcome.address = address;
   outcome.finalAddress = page.finalAddress;
   outcome.httpStatus = page.httpStatus;
+  if (LookEvidence* evidence = options.evidence) {
+    evidence->pageForm = LookEvidence::PageForm::Bytes;
+    evidence->page = std::move(page.body);
+    evidence->charset = std::move(page.charset);
+    // An error status still came with its whole body.
+    evidence->pageComplete =
+        page.ok() || page.error == FetchError::HttpError || page.error == FetchError::ProxyRefused;
+  }
   return outcome;
 }
 

@@ -6,10 +6,12 @@
 namespace marrowfen::cli {
 
 // Where a run's answers go: printed, once the history (if any) keeps them; or
-// to a watch, which keeps them and says what changed itself.
+// to a watch, which keeps them and says what changed itself. With --evidence,
+// what each check saw goes to its folder too.
 struct AnswerSink {
   history::HistoryRecorder* history = nullptr;
   AnswerSubscriber* watch = nullptr;
+  EvidenceFolder* evidence = nullptr;
 };
 
 }  // namespace marrowfen::cli

@@ -40,16 +40,17 @@ browser::Engine* BrowserMode::engine(bool offscreen) {
 }
 
 std::optional<QueryOutcome> BrowserMode::check(std::u16string_view itemName,
-                                               std::u16string_view wangwangId) {
+                                               std::u16string_view wangwangId,
+                                               LookEvidence* evidence) {
   browser::Engine* running = engine(true);
   if (running == nullptr) return std::nullopt;
-  return running->checkHeadless(itemName, wangwangId);
+  return running->checkHeadless(itemName, wangwangId, evidence);
 }
 
 EngineLook BrowserMode::look(std::u16string_view itemName, std::u16string_view wangwangId,
-                             CancelToken) {
+                             CancelToken, LookEvidence* evidence) {
   EngineLook seen;
-  seen.outcome = check(itemName, wangwangId);
+  seen.outcome = check(itemName, wangwangId, evidence);
   if (!seen.outcome) seen.unavailable = loadError_;
   return seen;
 }

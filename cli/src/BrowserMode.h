@@ -29,11 +29,13 @@ class BrowserMode : public SecondLook {
   bool setSettleForTests(std::string_view value);
 
   // Checks in the headless engine; a login or block page fails. Nothing when
-  // the engine could not be started (loadError() says why).
-  std::optional<QueryOutcome> check(std::u16string_view itemName, std::u16string_view wangwangId);
+  // the engine could not be started (loadError() says why). `evidence`, when
+  // not null, receives what the page showed.
+  std::optional<QueryOutcome> check(std::u16string_view itemName, std::u16string_view wangwangId,
+                                    LookEvidence* evidence);
   // The same check, for the checker.
-  EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
-                  CancelToken cancel) override;
+  EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId, CancelToken cancel,
+                  LookEvidence* evidence) override;
   // Opens the visible login window on the search for `itemName`; true once
   // the results show there, false when it was closed first or the engine
   // could not be started.

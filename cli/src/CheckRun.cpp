@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "Console.h"
+#include "EvidenceFolder.h"
 #include "ExitStatus.h"
 #include "Options.h"
 #include "BrowserMode.h"
@@ -12,10 +13,11 @@ namespace marrowfen::cli {
 
 namespace {
 
-CheckerOptions checkerOptions(const Options& options) {
+CheckerOptions checkerOptions(const Options& options, bool keepEvidence) {
   CheckerOptions checking;
   checking.pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.pace);
   checking.engineUse = options.browser ? EngineUse::Only : EngineUse::SecondLook;
+  checking.keepEvidence = keepEvidence;
   return checking;
 }
 
@@ -37,7 +39,8 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
     : console_(console),
       printer_(console, options.json),
       kept_(printer_, answers.history, groupAnswers),
-      checker_(checkerOptions(options), browser) {
+      checker_(checkerOptions(options, answers.evidence != nullptr), browser),
+      evidence_(answers.evidence) {
   checker_.subscribe(answers.watch ? *answers.watch : static_cast<AnswerSubscriber&>(kept_));
 }
 
@@ -62,6 +65,8 @@ int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId
     printer_.setLineNumber(lineNumber);
     printer_.notice(*report.answer);
   } else {
+    // Nothing was looked at for a notice: there is nothing to keep.
+    if (evidence_) evidence_->keep(*report.answer, lineNumber, report.evidence);
     kept_.settle();
   }
   return exitStatusFor(report.answer->result);

@@ -19,7 +19,7 @@ int exitStatusFor(AnswerResult result);
 // The command line's queries, one at a time through the checker (one
 // session, the pace asked for, the engine as the only look with --browser),
 // each answer printed once it is kept in the history (or as it is decided,
-// without one).
+// without one), and what each check saw kept with --evidence.
 class CheckRun {
  public:
   // `groupAnswers`: answers that come quickly may be kept and printed a few at
@@ -42,6 +42,7 @@ class CheckRun {
   AnswerPrinter printer_;
   KeptPrinting kept_;
   Checker checker_;
+  EvidenceFolder* evidence_;
   bool engineMissing_ = false;
   bool secondLookMissingTold_ = false;
 };

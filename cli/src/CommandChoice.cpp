@@ -10,6 +10,9 @@ std::variant<Command, UsageError> chooseCommand(const Options& options) {
   if (options.version) return Command::Version;
   if (options.plain && (options.browser || options.login))
     return UsageError{u"--plain 不能与 --browser 或 --login 同用"};
+  // Neither looks at a search of the seller's.
+  if (options.evidence && (options.history || options.login))
+    return UsageError{u"--evidence 不能与 --history 或 --login 同用"};
   if (options.history) {
     if (options.batch || options.watch || options.login || options.browser || options.noHistory)
       return UsageError{

@@ -14,5 +14,6 @@ class HistoryRecorder;
 
 namespace marrowfen::cli {
 class Console;
+class EvidenceFolder;
 struct Options;
 }  // namespace marrowfen::cli

@@ -41,7 +41,8 @@ enum LongOnly {
   OptCsv,
   OptWatch,
   OptNoHistory,
-  OptNoNotify
+  OptNoNotify,
+  OptEvidence
 };
 
 // The long options `given` ("--b", "--b=x") abbreviates, when it abbreviates
@@ -80,6 +81,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       {"watch", required_argument, nullptr, OptWatch},
       {"no-history", no_argument, nullptr, OptNoHistory},
       {"no-notify", no_argument, nullptr, OptNoNotify},
+      {"evidence", required_argument, nullptr, OptEvidence},
       // Short settle times for the engine's tests; not in the help, and the
       // pace between searches stays as it is.
       {"settle-for-tests", required_argument, nullptr, OptSettleForTests},
@@ -147,6 +149,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         break;
       case OptNoNotify:
         options.noNotify = true;
+        break;
+      case OptEvidence:
+        options.evidence = optarg;
         break;
       case ':':
         return UsageError{u"选项缺少参数：", argv[std::min(previous, argc - 1)]};

@@ -21,6 +21,7 @@ struct Options {
   bool noHistory = false;
   bool noNotify = false;  // --watch sends no desktop notification
   std::optional<std::string> watch;
+  std::optional<std::string> evidence;        // the folder for what each check saw
   std::optional<std::string> settleForTests;  // the engine's settle times, for the test suite
   std::chrono::duration<double> pace{1.0};
   bool help = false;

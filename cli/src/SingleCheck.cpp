@@ -14,7 +14,7 @@
 namespace marrowfen::cli {
 
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
-                   history::HistoryRecorder* history) {
+                   AnswerSink answers) {
   const std::u16string_view labels[] = {u"宝贝名称", u"旺旺"};
   std::u16string fields[2];
   for (std::size_t i = 0; i < 2; ++i) {
@@ -25,7 +25,7 @@ int runSingleCheck(Console& console, const Options& options, BrowserMode* browse
     if (holdsLineBreakOrTab(fields[i]))
       return reportUsageError(console, {std::u16string(labels[i]) + u"不能含有制表符或换行符"});
   }
-  CheckRun checker(console, options, browser, {.history = history});
+  CheckRun checker(console, options, browser, answers);
   const int status = checker.check(fields[0], fields[1], std::nullopt);
   checker.finish();
   return status;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AnswerSink.h"
 #include "Forward.h"
 
 namespace marrowfen::cli {
@@ -9,6 +10,6 @@ namespace marrowfen::cli {
 // to their count). A byte that does not decode, a tab or a line break is a
 // usage error, and no request is made.
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
-                   history::HistoryRecorder* history);
+                   AnswerSink answers);
 
 }  // namespace marrowfen::cli

@@ -117,7 +117,8 @@ class WatchPrinter : public AnswerSubscriber {
 
 }  // namespace
 
-int runWatch(Console& console, const Options& options, BrowserMode* browser) {
+int runWatch(Console& console, const Options& options, BrowserMode* browser,
+             EvidenceFolder* evidence) {
   // A watch is a comparison with the history: without one it has nothing to tell.
   if (history::historyTurnedOff()) {
     console.err(u"marrowfen-check: --watch 需要历史记录，不能与 MARROWFEN_NO_HISTORY=1 同用");
@@ -126,7 +127,8 @@ int runWatch(Console& console, const Options& options, BrowserMode* browser) {
   auto store = openHistory(console);
   if (!store) return ExitOther;
   WatchPrinter printer(console, options, *store);
-  const int status = runBatchFile(console, options, browser, {.watch = &printer}, *options.watch);
+  const int status = runBatchFile(console, options, browser,
+                                  {.watch = &printer, .evidence = evidence}, *options.watch);
   if (!options.noNotify) printer.notifyDesktop();
   if (status == ExitOther || printer.failed()) return ExitOther;
   return printer.changed() ? ExitChanged : ExitFound;

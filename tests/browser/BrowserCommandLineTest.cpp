@@ -10,6 +10,7 @@
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -421,6 +422,110 @@ TEST(BrowserCommandLine, ThreeWaysOfLookingAtTodaysPage) {
     EXPECT_EQ(searchRequest(requests) != nullptr, c.engineAsked);
     EXPECT_EQ(countRequests(requests, ListingInterface) > 0, c.engineAsked);
   }
+}
+
+// --evidence where the engine looked again: the plain page, then the
+// engine's document as drawn and every listing answer the page received, as
+// received and in order: the recommendation feed it asked first (by JSONP,
+// an object), then the search's own (by fetch, text), which alone was read.
+TEST(BrowserCommandLine, EvidenceKeepsTheDocumentAndEveryListingAnswerAndNamesTheOneRead) {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> served;  // each target and its body
+  FixtureServer server;
+  server.setHandler([&, marketplace = marrowfen::testing::scriptedMarketplace(
+                            {.listings = {{"shop-a"}, {"店主乙"}},
+                             .asking = MarketplaceScript::Asking::Fetch,
+                             .feedFirst = {{{"shop-c"}}}})](const Request& request) {
+    Response response = marketplace(request);
+    std::string body;
+    for (const std::string& piece : response.pieces) body += piece;
+    const std::lock_guard lock(mutex);
+    served.emplace_back(request.target, std::move(body));
+    return response;
+  });
+  const auto servedAt = [&](std::string_view part) {
+    const std::lock_guard lock(mutex);
+    std::vector<std::string> bodies;
+    for (const auto& [target, body] : served) {
+      if (target.find(part) != std::string::npos) bodies.push_back(body);
+    }
+    return bodies;
+  };
+  const BrowserTestEnvironment environment(server);
+  ASSERT_TRUE(environment.trusted());
+  const fs::path evidence = environment.home() / "evidence";
+  const ChildResult r = environment.runCheck({"--evidence", evidence.string(), "连衣裙", "店主乙"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[存在]\n");
+
+  std::vector<fs::path> checks;
+  for (const fs::directory_entry& entry : fs::directory_iterator(evidence))
+    checks.push_back(entry.path());
+  ASSERT_EQ(checks.size(), 1u);
+  const fs::path& check = checks[0];
+  std::set<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(check)) {
+    files.insert(entry.path().filename().string());
+    EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"plain-page.html", "engine-page.html", "listing-1.json",
+                                          "listing-2.js", "summary.json"}));
+  EXPECT_EQ(fs::status(check).permissions() & fs::perms::all, fs::perms::owner_all);
+  const auto read = [&](const char* name) {
+    std::ifstream file(check / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+
+  const auto plainPages = servedAt("http://s.taobao.com/search?");
+  ASSERT_EQ(plainPages.size(), 1u);
+  EXPECT_EQ(read("plain-page.html"), plainPages[0]);
+  // The document as the engine read it last: the cards drawn from the search's listings.
+  const std::string document = read("engine-page.html");
+  EXPECT_NE(document.find("连衣裙_淘宝搜索"), std::string::npos) << document;
+  EXPECT_NE(document.find("店主乙的店"), std::string::npos) << document;
+  const auto answers = servedAt(ListingInterface);
+  ASSERT_EQ(answers.size(), 2u);
+  // The feed came by JSONP: the object handed to its callback, as JSON.
+  const std::string jsonp = answers[0];
+  const auto open = jsonp.find('(');
+  ASSERT_NE(open, std::string::npos) << jsonp;
+  EXPECT_EQ(Json::parse(read("listing-1.json"), nullptr, false),
+            Json::parse(jsonp.substr(open + 1, jsonp.rfind(')') - open - 1)));
+  // The search's answer came by fetch: its text, byte for byte.
+  EXPECT_EQ(read("listing-2.js"), answers[1]);
+
+  const Json summary = Json::parse(read("summary.json"), nullptr, false);
+  ASSERT_TRUE(summary.is_object()) << read("summary.json");
+  EXPECT_EQ(summary["result"], "found");
+  EXPECT_EQ(summary["position"], 2);
+  EXPECT_EQ(summary["answered_by"], "engine");
+  EXPECT_NE(summary["why"].get<std::string>().find("listing-2.js"), std::string::npos) << summary;
+  ASSERT_EQ(summary["looks"].size(), 2u);
+  const Json& plain = summary["looks"][0];
+  EXPECT_EQ(plain["way"], "plain");
+  EXPECT_EQ(plain["result"], "absent");
+  EXPECT_EQ(plain["page"]["file"], "plain-page.html");
+  const Json& engine = summary["looks"][1];
+  EXPECT_EQ(engine["way"], "engine");
+  EXPECT_EQ(engine["result"], "found");
+  EXPECT_EQ(engine["http_status"], 200);
+  EXPECT_TRUE(engine["address"].get<std::string>().starts_with("https://s.taobao.com/search?"));
+  EXPECT_EQ(engine["page"]["file"], "engine-page.html");
+  EXPECT_EQ(engine["page"]["form"], "document");
+  ASSERT_EQ(engine["listing_answers"].size(), 2u);
+  const Json& feed = engine["listing_answers"][0];
+  const Json& search = engine["listing_answers"][1];
+  EXPECT_EQ(feed["file"], "listing-1.json");
+  EXPECT_EQ(feed["form"], "object");
+  EXPECT_EQ(feed["for_these_words"], false);
+  EXPECT_EQ(search["file"], "listing-2.js");
+  EXPECT_EQ(search["form"], "text");
+  EXPECT_EQ(search["for_these_words"], true);
+  for (const Json* answer : {&feed, &search})
+    EXPECT_NE((*answer)["address"].get<std::string>().find(ListingInterface), std::string::npos);
+  EXPECT_EQ(engine["listing_answer_read"], "listing-2.js");
 }
 
 // A tool whose plug-in is not beside it, as where only marrowfen-check is installed.

@@ -68,9 +68,17 @@ class ScriptedEngine : public SecondLook {
   EngineLook next;
   std::function<void()> during;  // runs inside each look
   std::vector<std::u16string> askedIds;
+  std::string document = "<html>the engine's document</html>";  // what it shows as seen
+  std::vector<bool> askedToKeep;
 
-  EngineLook look(std::u16string_view, std::u16string_view wangwangId, CancelToken) override {
+  EngineLook look(std::u16string_view, std::u16string_view wangwangId, CancelToken,
+                  LookEvidence* evidence) override {
     askedIds.emplace_back(wangwangId);
+    askedToKeep.push_back(evidence != nullptr);
+    if (evidence) {
+      evidence->page = document;
+      evidence->pageForm = LookEvidence::PageForm::Document;
+    }
     if (during) during();
     return next;
   }
@@ -304,6 +312,95 @@ TEST_F(CheckerTest, ACancelledCheckGivesNoAnswerAndAsksNoFurther) {
     EXPECT_FALSE(report.answer);
     EXPECT_TRUE(subscriber.heard.empty());
     EXPECT_EQ(engine.askedIds.size(), c.cancelInsideEngine ? 1u : 0u);
+  }
+}
+
+// Asked to keep what it saw, the checker reports each look made, in order,
+// with that look's own outcome, whichever gave the answer; not asked, it
+// asks no look to keep anything.
+TEST_F(CheckerTest, KeepsWhatEachLookSawOnlyWhenAsked) {
+  struct Case {
+    const char* name;
+    bool keep;
+    EngineUse use;
+    Page page;
+    std::optional<QueryOutcome> engine;  // nothing: the engine cannot be used
+    AnswerResult result;
+    std::vector<CheckWay> looks;
+    std::vector<QueryOutcome::Kind> lookKinds;
+  };
+  const Case cases[] = {
+      {"not asked",
+       false,
+       EngineUse::SecondLook,
+       Page::NotListing,
+       engineOutcome(QueryOutcome::Kind::Found),
+       AnswerResult::Found,
+       {},
+       {}},
+      {"found plainly: one look",
+       true,
+       EngineUse::SecondLook,
+       Page::Listing,
+       engineOutcome(QueryOutcome::Kind::NotFound),
+       AnswerResult::Found,
+       {CheckWay::Plain},
+       {QueryOutcome::Kind::Found}},
+      {"the plain answer stands over the engine's failure: both looks, each its own",
+       true,
+       EngineUse::SecondLook,
+       Page::NotListing,
+       engineOutcome(QueryOutcome::Kind::Failed, FailureKind::NoListings),
+       AnswerResult::Absent,
+       {CheckWay::Plain, CheckWay::Engine},
+       {QueryOutcome::Kind::NotFound, QueryOutcome::Kind::Failed}},
+      {"the engine unavailable: the plain look alone",
+       true,
+       EngineUse::SecondLook,
+       Page::Captcha,
+       std::nullopt,
+       AnswerResult::Failed,
+       {CheckWay::Plain},
+       {QueryOutcome::Kind::Failed}},
+      {"the engine alone",
+       true,
+       EngineUse::Only,
+       Page::Listing,
+       engineOutcome(QueryOutcome::Kind::NotFound),
+       AnswerResult::Absent,
+       {CheckWay::Engine},
+       {QueryOutcome::Kind::NotFound}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_ = c.page;
+    ScriptedEngine engine;
+    engine.next.outcome = c.engine;
+    if (!c.engine) engine.next.unavailable = "no engine here";
+    CheckerOptions keeping = options(c.use);
+    keeping.keepEvidence = c.keep;
+    Checker checker(keeping, &engine);
+    const CheckReport report = checker.check(u"连衣裙", u"shop_alice");
+    ASSERT_TRUE(report.answer);
+    EXPECT_EQ(report.answer->result, c.result);
+    std::vector<CheckWay> looks;
+    std::vector<QueryOutcome::Kind> kinds;
+    for (const LookEvidence& look : report.evidence) {
+      looks.push_back(look.way);
+      kinds.push_back(look.outcome.kind);
+      if (look.way == CheckWay::Plain) {
+        // The page as served for the search that was sent.
+        ASSERT_FALSE(server_.requests().empty());
+        EXPECT_EQ(look.page, served(c.page, server_.requests().back()).pieces.at(0));
+        EXPECT_EQ(look.outcome.address, server_.address("") + server_.requests().back().target);
+        EXPECT_EQ(look.outcome.httpStatus, 200);
+      } else {
+        EXPECT_EQ(look.page, engine.document);
+      }
+    }
+    EXPECT_EQ(looks, c.looks);
+    EXPECT_EQ(kinds, c.lookKinds);
+    for (const bool kept : engine.askedToKeep) EXPECT_EQ(kept, c.keep);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
@@ -306,6 +307,82 @@ TEST_F(QueryTest, SharedSessionKeepsOneConnectionAcrossQueries) {
   EXPECT_EQ(second.line, first.line);
   EXPECT_EQ(server_.requests().size(), 2u);
   EXPECT_EQ(server_.connectionCount(), 1u);
+}
+
+// Asked to, the query keeps the page as it arrived: its bytes in their own
+// charset, the Content-Encoding undone, whole even where the search stopped
+// reading early, and no more than the page-size limit.
+TEST_F(QueryTest, KeepsThePageAsItArrivedWhenAsked) {
+  // "连衣裙 shop_alice" in GBK.
+  const std::string gbkPage = "<p>\xC1\xAC\xD2\xC2\xC8\xB9 shop_alice</p>";
+  // A captcha page settles the search at its marker; the rest is still kept.
+  const std::string captcha = "<!--rgv587_flag:sm--><punish-component></punish-component>" +
+                              std::string(5000, 'x') + "<p>the end</p>";
+  const std::string large(8192, 'y');
+  struct Case {
+    const char* name;
+    Response response;
+    std::size_t maxBodyBytes;
+    std::string page;  // incomplete: what was kept starts it
+    std::string charset;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"GBK, compressed, in pieces",
+       {.headers = {{"Content-Type", "text/html; charset=gbk"}},
+        .pieces = Response::split(gbkPage, {3, 8}),
+        .gzip = true},
+       DefaultMaxBodyBytes,
+       gbkPage,
+       "GBK",
+       true},
+      {"a captcha page the search stopped reading at its marker",
+       Response::html(captcha, "text/html; charset=utf-8"), DefaultMaxBodyBytes, captcha, "UTF-8",
+       true},
+      {"an error status, with its body",
+       {.status = 500, .headers = {{"Content-Type", "text/html"}}, .pieces = {"<p>busy</p>"}},
+       DefaultMaxBodyBytes,
+       "<p>busy</p>",
+       "GBK",
+       true},
+      {"broken off",
+       {.headers = {{"Content-Type", "text/html; charset=utf-8"}},
+        .pieces = {"<p>first half", " second half</p>"},
+        .closeAfterBytes = 13},
+       DefaultMaxBodyBytes,
+       "<p>first half",
+       "UTF-8",
+       false},
+      {"over the size limit",
+       {.headers = {{"Content-Type", "text/html; charset=utf-8"}},
+        .pieces = Response::split(large, {1024, 2048, 3072, 4096, 5120}),
+        .pieceDelay = 20ms},
+       4096,
+       large,
+       "UTF-8",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.setHandler([&](const Request&) { return c.response; });
+    LookEvidence evidence;
+    QueryOptions asked = options();
+    asked.fetch.maxBodyBytes = c.maxBodyBytes;
+    asked.evidence = &evidence;
+    const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", asked);
+    EXPECT_EQ(evidence.pageForm, LookEvidence::PageForm::Bytes);
+    if (c.complete) {
+      EXPECT_EQ(evidence.page, c.page);
+    } else {
+      EXPECT_FALSE(evidence.page.empty());
+      EXPECT_LE(evidence.page.size(), c.maxBodyBytes);
+      EXPECT_TRUE(c.page.starts_with(evidence.page));
+    }
+    EXPECT_EQ(evidence.charset, c.charset);
+    EXPECT_EQ(evidence.pageComplete, c.complete);
+    // Keeping the page changes nothing about the answer.
+    EXPECT_EQ(QueryFirstPage(u"连衣裙", u"shop_alice", options()).line, outcome.line);
+  }
 }
 
 }  // namespace

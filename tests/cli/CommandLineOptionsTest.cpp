@@ -80,6 +80,9 @@ TEST(CommandLineOptions, OperandsAndOptionsInAnyOrder) {
       {"plain check", {"--plain", "a", "b"}, Command::Single, {"a", "b"}},
       {"plain batch", {"-b", "-", "--plain"}, Command::Batch, {}},
       {"plain watch", {"--plain", "--watch", "w.tsv"}, Command::Watch, {}},
+      {"evidence of a check", {"a", "b", "--evidence", "kept"}, Command::Single, {"a", "b"}},
+      {"evidence of a batch", {"--evidence=kept", "-b", "-"}, Command::Batch, {}},
+      {"evidence of a watch", {"--evidence", "kept", "--watch", "w.tsv"}, Command::Watch, {}},
       {"engine settle times",
        {"--browser", "--settle-for-tests=0,50", "a", "b"},
        Command::Single,
@@ -95,15 +98,18 @@ TEST(CommandLineOptions, OperandsAndOptionsInAnyOrder) {
 }
 
 TEST(CommandLineOptions, OptionValues) {
-  const Reading batch = read({"--input-charset", "GB18030", "--batch=-", "--pace", "0.25"});
+  const Reading batch =
+      read({"--input-charset", "GB18030", "--batch=-", "--pace", "0.25", "--evidence", "kept"});
   ASSERT_TRUE(batch.command.has_value()) << utf16ToUtf8(batch.message) << batch.raw;
   EXPECT_EQ(batch.options.batch, "-");
+  EXPECT_EQ(batch.options.evidence, "kept");
   EXPECT_EQ(batch.options.inputCharset, "GB18030");
   EXPECT_EQ(batch.options.pace.count(), 0.25);
 
   const Reading plain = read({"a", "b"});
   EXPECT_EQ(plain.options.pace.count(), 1.0);  // a second between requests unless asked
   EXPECT_FALSE(plain.options.json || plain.options.noHistory || plain.options.browser);
+  EXPECT_FALSE(plain.options.evidence);  // nothing is kept unless asked
 }
 
 struct Refused {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
@@ -92,9 +93,11 @@ class Engine {
   virtual void cancel() = 0;
 
   // The same without a window, run to its end: a login or block page fails
-  // with LoginNeededReason.
-  virtual QueryOutcome checkHeadless(std::u16string_view itemName,
-                                     std::u16string_view wangwangId) = 0;
+  // with LoginNeededReason. `evidence`, when not null, receives the document
+  // as last read and every listing answer the page received, and which one
+  // gave the listings (its way and outcome are the caller's to set).
+  virtual QueryOutcome checkHeadless(std::u16string_view itemName, std::u16string_view wangwangId,
+                                     LookEvidence* evidence) = 0;
 
   // Shows the search for `itemName` in a window and waits until it is a
   // results page for those words (true) or the seller closes it (false).

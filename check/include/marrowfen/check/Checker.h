@@ -11,6 +11,7 @@
 #include "marrowfen/check/AnswerSubscriber.h"
 #include "marrowfen/check/Cancellation.h"
 #include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/SecondLook.h"
 
@@ -39,6 +40,9 @@ struct CheckerOptions {
   // marketplace is a shared service, and a batch must not look like a crawler.
   std::chrono::steady_clock::duration pace{};
   EngineUse engineUse = EngineUse::SecondLook;
+  // Keep what each look saw in the report: only when the seller asks, since
+  // a page is large and the answer needs none of it.
+  bool keepEvidence = false;
 };
 
 struct CheckReport {
@@ -47,6 +51,9 @@ struct CheckReport {
   // not be used.
   std::optional<Answer> answer;
   std::string engineUnavailable;  // why the engine could not look (UTF-8); empty otherwise
+  // With CheckerOptions::keepEvidence, what each look made saw, in the order
+  // they were made (the plain check's before the engine's second look).
+  std::vector<LookEvidence> evidence;
 };
 
 // The one road from a search to its answer, for every front end: checks one

@@ -16,6 +16,7 @@
 namespace marrowfen {
 
 class FetchSession;
+struct LookEvidence;
 
 inline constexpr std::u16string_view FoundMark = u"[存在]";
 inline constexpr std::u16string_view NotFoundMark = u"[不存在]";
@@ -27,6 +28,9 @@ struct QueryOptions {
   Marketplace marketplace{taobao()};  // tests serve it on a local server
   FetchOptions fetch;
   FetchSession* session = nullptr;  // reuse a session (batch mode); null opens one per query
+  // When set, receives the page the query read, as it arrived; null keeps
+  // nothing of it, as the query itself needs only its answer.
+  LookEvidence* evidence = nullptr;
 };
 
 struct QueryOutcome {

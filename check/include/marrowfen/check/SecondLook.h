@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "marrowfen/check/Cancellation.h"
+#include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
 namespace marrowfen {
@@ -23,9 +24,11 @@ class SecondLook {
  public:
   virtual ~SecondLook() = default;
   // `wangwangId` comes without blanks at its ends and neither field is empty.
-  // A look that is cancelled may return at once, with anything.
+  // A look that is cancelled may return at once, with anything. `evidence`,
+  // when given, receives the page and the listing answers it saw, as far as
+  // this engine keeps them; the checker sets its way and outcome.
   virtual EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
-                          CancelToken cancel) = 0;
+                          CancelToken cancel, LookEvidence* evidence) = 0;
 };
 
 }  // namespace marrowfen
