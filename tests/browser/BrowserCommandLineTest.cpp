@@ -505,7 +505,9 @@ TEST(BrowserCommandLine, EvidenceKeepsTheDocumentAndEveryListingAnswerAndNamesTh
   ASSERT_EQ(summary["looks"].size(), 2u);
   const Json& plain = summary["looks"][0];
   EXPECT_EQ(plain["way"], "plain");
-  EXPECT_EQ(plain["result"], "absent");
+  // Today's page shows the plain check no listing.
+  EXPECT_EQ(plain["result"], "failed");
+  EXPECT_EQ(plain["kind"], "no-listings");
   EXPECT_EQ(plain["page"]["file"], "plain-page.html");
   const Json& engine = summary["looks"][1];
   EXPECT_EQ(engine["way"], "engine");
