@@ -53,7 +53,8 @@ void EngineClient::send() {
   if (!helper_) startHelper();
   if (!helper_) return;  // it could not start, and has said so
   helper_->write(bytes(
-      wire::encode(wire::CheckRequest{current_.itemName, current_.wangwangId, current_.near})));
+      wire::encode(wire::CheckRequest{current_.itemName, current_.wangwangId, current_.near,
+                                            current_.known})));
 }
 
 void EngineClient::raiseView() {

@@ -24,6 +24,7 @@ class EngineClient : public QObject {
   struct Check {
     std::u16string itemName;
     std::u16string wangwangId;
+    marrowfen::KnownSeller known;
     marrowfen::browser::WindowPlace near;
     std::function<void(marrowfen::browser::CheckStage)> stage;
     std::function<void(marrowfen::QueryOutcome)> done;

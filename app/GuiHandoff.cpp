@@ -16,8 +16,9 @@ void GuiHandoff::Waiter::finish(marrowfen::EngineLook look) {
   done.notify_all();
 }
 
-marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName, std::u16string_view wangwangId,
-                                       marrowfen::CancelToken, marrowfen::LookEvidence*) {
+marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName,
+                                       const marrowfen::SellerKey& seller, marrowfen::CancelToken,
+                                       marrowfen::LookEvidence*) {
   auto waiter = std::make_shared<Waiter>();
   {
     // Posting under the lock: the window cannot go between the check and the post.
@@ -26,9 +27,8 @@ marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName, std::u16str
     waiting_ = waiter;
     QMetaObject::invokeMethod(
         window_,
-        [start = startLook_, waiter, item = std::u16string(itemName),
-         id = std::u16string(wangwangId)] {
-          start(item, id,
+        [start = startLook_, waiter, item = std::u16string(itemName), seller] {
+          start(item, seller,
                 [waiter](marrowfen::EngineLook seen) { waiter->finish(std::move(seen)); });
         },
         Qt::QueuedConnection);

@@ -19,14 +19,14 @@ class GuiHandoff : public marrowfen::SecondLook, public marrowfen::AnswerSubscri
  public:
   // Called on the window's thread with the search and a function that takes
   // what the engine saw; it must be called once, on any thread.
-  using StartLook = std::function<void(std::u16string itemName, std::u16string wangwangId,
+  using StartLook = std::function<void(std::u16string itemName, marrowfen::SellerKey seller,
                                        std::function<void(marrowfen::EngineLook)> finish)>;
   using Show = std::function<void(const marrowfen::Answer& answer)>;
 
   GuiHandoff(QObject* window, StartLook startLook, Show show);
 
   // The window keeps no evidence: `evidence` stays as it is.
-  marrowfen::EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
+  marrowfen::EngineLook look(std::u16string_view itemName, const marrowfen::SellerKey& seller,
                              marrowfen::CancelToken cancel,
                              marrowfen::LookEvidence* evidence) override;
   void answered(const marrowfen::Answer& answer) override;

@@ -147,9 +147,9 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
   browser_ = new EngineClient(this);
   handoff_ = std::make_shared<GuiHandoff>(
       this,
-      [this](std::u16string itemName, std::u16string wangwangId,
+      [this](std::u16string itemName, marrowfen::SellerKey seller,
              std::function<void(marrowfen::EngineLook)> finish) {
-        startEngineLook(std::move(itemName), std::move(wangwangId), std::move(finish));
+        startEngineLook(std::move(itemName), std::move(seller), std::move(finish));
       },
       [this](const marrowfen::Answer& answer) { showAnswer(answer); });
   setQueryOptions(queryOptions_);
@@ -426,7 +426,7 @@ void TForm1::answered() {
   startQuery(std::move(next.itemName), std::move(next.wangwangId));
 }
 
-void TForm1::startEngineLook(std::u16string itemName, std::u16string wangwangId,
+void TForm1::startEngineLook(std::u16string itemName, marrowfen::SellerKey seller,
                              std::function<void(marrowfen::EngineLook)> finish) {
   using marrowfen::browser::CheckStage;
   // Closed while the look was on its way here.
@@ -440,7 +440,9 @@ void TForm1::startEngineLook(std::u16string itemName, std::u16string wangwangId,
   const QRect outer = frameGeometry();
   EngineClient::Check check;
   check.itemName = std::move(itemName);
-  check.wangwangId = std::move(wangwangId);
+  check.wangwangId = seller.text();
+  // The history lives on this thread: what it learnt of a nick is asked here.
+  check.known = history_ && !seller.isItem() ? history_->recall(seller.text()) : seller.known();
   check.near = {inner.left(),
                 inner.top(),
                 inner.width(),

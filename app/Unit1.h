@@ -125,7 +125,7 @@ class TForm1 : public QWidget {
   void answered();
   void showProgress();
   void applyBrowserOptions();
-  void startEngineLook(std::u16string itemName, std::u16string wangwangId,
+  void startEngineLook(std::u16string itemName, marrowfen::SellerKey seller,
                        std::function<void(marrowfen::EngineLook)> finish);
   void showAnswer(const marrowfen::Answer& answer);
   void appendResultLine(const QString& line);

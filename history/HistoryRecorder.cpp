@@ -34,6 +34,17 @@ HistoryStore* HistoryRecorder::existingStore() {
 
 void HistoryRecorder::answered(const Answer& answer) { answeredAll(std::span(&answer, 1)); }
 
+KnownSeller HistoryRecorder::recall(std::u16string_view nick) {
+  HistoryStore* history = existingStore();
+  if (history == nullptr) return {};
+  auto known = history->knownSeller(nick);
+  if (auto* error = std::get_if<HistoryError>(&known)) {
+    warnOnce(error->message);
+    return {};
+  }
+  return std::get<KnownSeller>(std::move(known));
+}
+
 void HistoryRecorder::answeredAll(std::span<const Answer> answers) {
   if (answers.empty()) return;
   HistoryStore* history = store();

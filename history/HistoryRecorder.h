@@ -16,13 +16,15 @@ namespace marrowfen::history {
 // so a front end that gives none never touches it. A history that cannot be
 // opened or written costs no answer: `warn` is called once, with the file and
 // the reason, and the answers go on being given.
-class HistoryRecorder : public AnswerSubscriber {
+class HistoryRecorder : public AnswerSubscriber, public SellerMemory {
  public:
   using Warn = std::function<void(const std::string& message)>;
 
   HistoryRecorder(std::filesystem::path file, Warn warn);
 
   void answered(const Answer& answer) override;
+  // What kept answers taught about a nick; nothing while no history exists.
+  KnownSeller recall(std::u16string_view nick) override;
   // Several answers kept in one go, which costs about what one costs.
   void answeredAll(std::span<const Answer> answers);
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -15,6 +16,7 @@
 #include "history/TimeText.h"
 #include "marrowfen/check/PrivateFolder.h"
 #include "marrowfen/check/SearchKey.h"
+#include "marrowfen/check/SellerKey.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::history {
@@ -81,6 +83,15 @@ constexpr Migration Migrations[] = {
      "DROP INDEX IF EXISTS answers_by_search;",
      fillSearchKeys,
      "CREATE INDEX answers_by_search_key ON answers (search_words, search_id, time);"},
+    // What answers found by nick taught: the shop title and item of each
+    // listing that carried the nick, for listing data that carries none.
+    {4,
+     "CREATE TABLE known_sellers ("
+     "  nick TEXT NOT NULL,"  // the ID without its end blanks
+     "  shop_title TEXT NOT NULL,"
+     "  item_id TEXT NOT NULL,"
+     "  time TEXT NOT NULL,"  // when last seen so, isoUtc's text
+     "  PRIMARY KEY (nick, shop_title, item_id));"},
 };
 
 constexpr std::string_view Columns =
@@ -283,9 +294,46 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
           .bind(16, utf16ToUtf8(key.words))
           .bind(17, utf16ToUtf8(key.wangwangId));
       insert.step();
+      learnFrom(answer);
     }
     transaction.commit();
     return std::nullopt;
+  } catch (const SqliteError& error) {
+    return errorOf(error);
+  }
+}
+
+void HistoryStore::learnFrom(const Answer& answer) {
+  const SellerKey seller = SellerKey::read(answer.wangwangId);
+  for (const ListingPlace& place : answer.listings) {
+    if (!place.byNick || seller.isItem()) continue;
+    SqliteStatement learn(*database_,
+                          "INSERT OR REPLACE INTO known_sellers (nick, shop_title, item_id, time) "
+                          "VALUES (?1, ?2, ?3, ?4)");
+    learn.bind(1, utf16ToUtf8(seller.text()))
+        .bind(2, utf16ToUtf8(place.shopTitle))
+        .bind(3, utf16ToUtf8(place.itemId))
+        .bind(4, isoUtc(answer.time));
+    learn.step();
+  }
+}
+
+std::variant<KnownSeller, HistoryError> HistoryStore::knownSeller(std::u16string_view nick) {
+  try {
+    KnownSeller known;
+    SqliteStatement select(*database_,
+                           "SELECT shop_title, item_id FROM known_sellers WHERE nick = ?1 "
+                           "ORDER BY time DESC");
+    select.bind(1, utf16ToUtf8(SellerKey::read(nick).text()));
+    const auto add = [](std::vector<std::u16string>& values, std::u16string value) {
+      if (!value.empty() && std::find(values.begin(), values.end(), value) == values.end())
+        values.push_back(std::move(value));
+    };
+    while (select.step()) {
+      add(known.shopTitles, utf8ToUtf16(select.text(0)));
+      add(known.itemIds, utf8ToUtf16(select.text(1)));
+    }
+    return known;
   } catch (const SqliteError& error) {
     return errorOf(error);
   }

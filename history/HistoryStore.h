@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "marrowfen/check/Answer.h"
+#include "marrowfen/check/KnownSeller.h"
 
 namespace marrowfen::history {
 
@@ -41,7 +42,7 @@ struct HistoryFilter {
 // window and a scheduled marrowfen-check write at the same time.
 class HistoryStore {
  public:
-  static constexpr int SchemaVersion = 3;
+  static constexpr int SchemaVersion = 4;
 
   // Makes the folder (0700) and the file (0600) when they are missing. A file
   // that is there is never truncated, replaced or deleted, even when it is no
@@ -77,8 +78,14 @@ class HistoryStore {
                                                          std::u16string_view wangwangId,
                                                          bool workedOnly);
 
+  // What kept answers taught about the seller with this nick: the shop
+  // titles and items of listings that carried it, the newest first.
+  std::variant<KnownSeller, HistoryError> knownSeller(std::u16string_view nick);
+
  private:
   explicit HistoryStore(std::unique_ptr<SqliteDatabase> database);
+  // Keeps what an answer found by nick saw beside it; inside recordAll's transaction.
+  void learnFrom(const Answer& answer);
   static std::variant<HistoryStore, HistoryError> openFile(const std::filesystem::path& file);
   std::unique_ptr<SqliteDatabase> database_;
 };

@@ -88,7 +88,9 @@ class Server {
       engine_ = std::move(loaded.engine);
     }
     engine_->checkWithSeller(
-        check.itemName, check.wangwangId, check.near, [](CheckStage stage) { send(stage); },
+        check.itemName, marrowfen::SellerKey::read(check.wangwangId).knowing(check.known),
+        check.near,
+        [](CheckStage stage) { send(stage); },
         [](marrowfen::QueryOutcome outcome) { send(std::move(outcome)); });
   }
 

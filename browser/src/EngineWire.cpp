@@ -22,6 +22,18 @@ constexpr std::array<std::pair<CheckStage, std::string_view>, 4> StageNames{{
 std::string utf8(std::u16string_view text) { return utf16ToUtf8(text); }
 std::u16string utf16(const json& value) { return utf8ToUtf16(value.get<std::string>()); }
 
+json utf8List(const std::vector<std::u16string>& texts) {
+  json list = json::array();
+  for (const std::u16string& text : texts) list.push_back(utf8(text));
+  return list;
+}
+
+std::vector<std::u16string> utf16List(const json& list) {
+  std::vector<std::u16string> texts;
+  for (const json& text : list.get_ref<const json::array_t&>()) texts.push_back(utf16(text));
+  return texts;
+}
+
 std::string line(const json& object) {
   // Invalid text is replaced, not thrown about: the other side reads what it can.
   return object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
@@ -59,7 +71,10 @@ json outcomeObject(const QueryOutcome& o) {
       json entry{{"position", place.position},
                  {"ad", place.ad},
                  {"itemId", utf8(place.itemId)},
-                 {"title", utf8(place.title)}};
+                 {"title", utf8(place.title)},
+                 {"shopTitle", utf8(place.shopTitle)},
+                 {"byNick", place.byNick},
+                 {"byKnown", place.byKnown}};
       if (place.organicPosition) entry["organicPosition"] = *place.organicPosition;
       listings.push_back(std::move(entry));
     }
@@ -88,6 +103,9 @@ QueryOutcome outcomeOf(const json& object) {
       place.ad = entry.at("ad").get<bool>();
       place.itemId = utf16(entry.at("itemId"));
       place.title = utf16(entry.at("title"));
+      place.shopTitle = utf16(entry.value("shopTitle", json("")));
+      place.byNick = entry.value("byNick", false);
+      place.byKnown = entry.value("byKnown", false);
       if (entry.contains("organicPosition"))
         place.organicPosition = entry["organicPosition"].get<int>();
       o.listings.push_back(std::move(place));
@@ -113,7 +131,9 @@ std::string encode(const Request& request) {
     return line({{"check",
                   {{"item", utf8(check->itemName)},
                    {"id", utf8(check->wangwangId)},
-                   {"near", placeArray(check->near)}}}});
+                   {"near", placeArray(check->near)},
+                   {"known_shop_titles", utf8List(check->known.shopTitles)},
+                   {"known_item_ids", utf8List(check->known.itemIds)}}}});
   }
   return line({{"raise", true}});
 }
@@ -136,7 +156,9 @@ std::optional<Request> decodeRequest(std::string_view text) {
     if (object.contains("check")) {
       const json& check = object["check"];
       return CheckRequest{utf16(check.at("item")), utf16(check.at("id")),
-                          placeOf(check.value("near", json()))};
+                          placeOf(check.value("near", json())),
+                          {utf16List(check.value("known_shop_titles", json::array())),
+                           utf16List(check.value("known_item_ids", json::array()))}};
     }
     if (object.contains("raise")) return RaiseRequest{};
   } catch (const json::exception&) {

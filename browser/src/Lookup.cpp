@@ -11,12 +11,11 @@
 
 namespace marrowfen::browser {
 
-Lookup::Lookup(const Context& context, std::u16string itemName, std::u16string wangwangId,
+Lookup::Lookup(const Context& context, std::u16string itemName, SellerKey seller,
                std::function<void(QueryOutcome)> done)
     : context_(context),
       itemName_(std::move(itemName)),
-      wangwangId_(std::move(wangwangId)),
-      seller_(SellerKey::read(wangwangId_)),
+      seller_(std::move(seller)),
       done_(std::move(done)) {}
 
 Lookup::~Lookup() {

@@ -37,7 +37,7 @@ class Lookup : public QObject {
 
   // `done` is called once, from the event loop, unless the lookup is deleted
   // first; the lookup deletes itself afterwards.
-  Lookup(const Context& context, std::u16string itemName, std::u16string wangwangId,
+  Lookup(const Context& context, std::u16string itemName, SellerKey seller,
          std::function<void(QueryOutcome)> done);
   ~Lookup() override;
 
@@ -71,7 +71,6 @@ class Lookup : public QObject {
 
   const Context& context() const { return context_; }
   const std::u16string& itemName() const { return itemName_; }
-  const std::u16string& wangwangId() const { return wangwangId_; }
   const SellerKey& seller() const { return seller_; }
   const std::string& address() const { return address_; }
   SettleWatch& watch() { return *watch_; }
@@ -83,7 +82,6 @@ class Lookup : public QObject {
 
   Context context_;
   std::u16string itemName_;
-  std::u16string wangwangId_;
   SellerKey seller_;  // the ID field, read once
   std::function<void(QueryOutcome)> done_;
   std::string address_;

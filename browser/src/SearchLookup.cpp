@@ -20,9 +20,9 @@ bool blankDocument(const QString& document) {
 }  // namespace
 
 SearchLookup::SearchLookup(const Context& context, Seller seller, std::u16string itemName,
-                           std::u16string wangwangId, std::function<void(QueryOutcome)> done,
+                           SellerKey key, std::function<void(QueryOutcome)> done,
                            LookEvidence* evidence)
-    : Lookup(context, std::move(itemName), std::move(wangwangId), std::move(done)),
+    : Lookup(context, std::move(itemName), std::move(key), std::move(done)),
       seller_(seller),
       listings_(this->itemName(), this->seller(), this->context().options.marketplace),
       evidence_(evidence) {

@@ -25,7 +25,7 @@ class SearchLookup final : public Lookup {
   // `evidence`, when not null, receives the document as last read and every
   // listing answer the page received; it must outlive the lookup.
   SearchLookup(const Context& context, Seller seller, std::u16string itemName,
-               std::u16string wangwangId, std::function<void(QueryOutcome)> done,
+               SellerKey key, std::function<void(QueryOutcome)> done,
                LookEvidence* evidence = nullptr);
 
  private:

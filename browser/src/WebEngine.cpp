@@ -133,11 +133,11 @@ class WebEngine final : public Engine {
     application_.reset();
   }
 
-  void checkWithSeller(std::u16string itemName, std::u16string wangwangId, const WindowPlace& near,
+  void checkWithSeller(std::u16string itemName, SellerKey seller, const WindowPlace& near,
                        std::function<void(CheckStage)> stage,
                        std::function<void(QueryOutcome)> done) override {
     start<SearchLookup>(context(near, std::move(stage)), SearchLookup::Seller::Watching,
-                        std::move(itemName), std::move(wangwangId), std::move(done));
+                        std::move(itemName), std::move(seller), std::move(done));
   }
 
   void raiseView() override {
@@ -146,11 +146,11 @@ class WebEngine final : public Engine {
 
   void cancel() override { delete lookup_.data(); }
 
-  QueryOutcome checkHeadless(std::u16string_view itemName, std::u16string_view wangwangId,
+  QueryOutcome checkHeadless(std::u16string_view itemName, const SellerKey& seller,
                              LookEvidence* evidence) override {
     return runToEnd([&](auto done) {
       start<SearchLookup>(context(), SearchLookup::Seller::Away, std::u16string(itemName),
-                          std::u16string(wangwangId), std::move(done), evidence);
+                          seller, std::move(done), evidence);
     });
   }
 

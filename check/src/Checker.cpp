@@ -90,14 +90,12 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
 
 Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& seller,
                               CancelToken cancel) {
-  // The engine reads the field again in its own process, from the same text.
-  const std::u16string_view trimmedId = seller.text();
   Looked looked;
   if (engine_ != nullptr && options_.engineUse == EngineUse::Only) {
     looked.way = CheckWay::Engine;
     if ((looked.outcome = proxyFailure(itemName))) return looked;
     LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
-    EngineLook seen = engine_->look(itemName, trimmedId, cancel, evidence);
+    EngineLook seen = engine_->look(itemName, known(seller), cancel, evidence);
     looked.outcome = std::move(seen.outcome);
     looked.concluded(evidence, looked.outcome);
     looked.engineUnavailable = std::move(seen.unavailable);
@@ -113,7 +111,7 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
   looked.concluded(query.evidence, plain);
   if (engine_ != nullptr && needsSecondLook(plain) && !cancel.cancelled()) {
     LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
-    EngineLook seen = engine_->look(itemName, trimmedId, cancel, evidence);
+    EngineLook seen = engine_->look(itemName, known(seller), cancel, evidence);
     looked.concluded(evidence, seen.outcome);
     if (seen.outcome) {
       looked.way = CheckWay::Engine;
@@ -125,6 +123,13 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
   }
   looked.outcome = std::move(plain);
   return looked;
+}
+
+// Only the engine reads listing data, which may carry no nick: it is told
+// what the memory keeps of a nick; the plain check is not.
+SellerKey Checker::known(const SellerKey& seller) const {
+  if (options_.memory == nullptr || seller.isItem()) return seller;
+  return seller.knowing(options_.memory->recall(seller.text()));
 }
 
 // A proxy setting the plain check could not use fails the engine's check in

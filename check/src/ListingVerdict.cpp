@@ -239,6 +239,14 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
   return true;
 }
 
+bool ListingVerdict::knownFor(const Listing& listing) const {
+  const KnownSeller& known = seller_.known();
+  const auto has = [](const std::vector<std::u16string>& values, const std::u16string& value) {
+    return !value.empty() && std::find(values.begin(), values.end(), value) != values.end();
+  };
+  return has(known.shopTitles, listing.shopTitle) || has(known.itemIds, listing.itemId);
+}
+
 ListingAnswer ListingVerdict::fromListings() const {
   ListingAnswer answer;
   int organic = 0;
@@ -248,13 +256,18 @@ ListingAnswer ListingVerdict::fromListings() const {
     ++position;
     if (!listing.ad) ++organic;
     everyNick = everyNick && !listing.nick.empty();
-    const bool matches =
-        seller_.isItem() ? listing.itemId == seller_.itemId()
-                         : (!listing.nick.empty() && listing.nick == seller_.text()) ||
-                               (!listing.shopTitle.empty() && listing.shopTitle == seller_.text());
-    if (!matches) continue;
+    const bool byNick = !seller_.isItem() && !listing.nick.empty() && listing.nick == seller_.text();
+    const bool matches = seller_.isItem()
+                             ? listing.itemId == seller_.itemId()
+                             : byNick || (!listing.shopTitle.empty() &&
+                                          listing.shopTitle == seller_.text());
+    // Where the listing names no nick, what an earlier answer saw beside the
+    // nick (its shop's title, its items) still names the seller.
+    const bool byKnown = !matches && listing.nick.empty() && knownFor(listing);
+    if (!matches && !byKnown) continue;
     answer.places.push_back({position, listing.ad ? std::nullopt : std::optional<int>(organic),
-                             listing.ad, listing.itemId, listing.title});
+                             listing.ad, listing.itemId, listing.title, listing.shopTitle, byNick,
+                             byKnown});
   }
   if (!answer.places.empty()) {
     const ListingPlace& first = answer.places.front();

@@ -74,4 +74,10 @@ SellerKey SellerKey::read(std::u16string_view typed) {
   return key;
 }
 
+SellerKey SellerKey::knowing(KnownSeller known) const {
+  SellerKey key = *this;
+  if (!isItem()) key.known_ = std::move(known);
+  return key;
+}
+
 }  // namespace marrowfen

@@ -12,6 +12,8 @@ struct AnswerSink {
   history::HistoryRecorder* history = nullptr;
   AnswerSubscriber* watch = nullptr;
   EvidenceFolder* evidence = nullptr;
+  // What kept answers taught about nicks, for the engine's listing data.
+  SellerMemory* memory = nullptr;
 };
 
 }  // namespace marrowfen::cli

@@ -40,17 +40,16 @@ browser::Engine* BrowserMode::engine(bool offscreen) {
 }
 
 std::optional<QueryOutcome> BrowserMode::check(std::u16string_view itemName,
-                                               std::u16string_view wangwangId,
-                                               LookEvidence* evidence) {
+                                               const SellerKey& seller, LookEvidence* evidence) {
   browser::Engine* running = engine(true);
   if (running == nullptr) return std::nullopt;
-  return running->checkHeadless(itemName, wangwangId, evidence);
+  return running->checkHeadless(itemName, seller, evidence);
 }
 
-EngineLook BrowserMode::look(std::u16string_view itemName, std::u16string_view wangwangId,
-                             CancelToken, LookEvidence* evidence) {
+EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& seller, CancelToken,
+                             LookEvidence* evidence) {
   EngineLook seen;
-  seen.outcome = check(itemName, wangwangId, evidence);
+  seen.outcome = check(itemName, seller, evidence);
   if (!seen.outcome) seen.unavailable = loadError_;
   return seen;
 }

@@ -31,10 +31,10 @@ class BrowserMode : public SecondLook {
   // Checks in the headless engine; a login or block page fails. Nothing when
   // the engine could not be started (loadError() says why). `evidence`, when
   // not null, receives what the page showed.
-  std::optional<QueryOutcome> check(std::u16string_view itemName, std::u16string_view wangwangId,
+  std::optional<QueryOutcome> check(std::u16string_view itemName, const SellerKey& seller,
                                     LookEvidence* evidence);
   // The same check, for the checker.
-  EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId, CancelToken cancel,
+  EngineLook look(std::u16string_view itemName, const SellerKey& seller, CancelToken cancel,
                   LookEvidence* evidence) override;
   // Opens the visible login window on the search for `itemName`; true once
   // the results show there, false when it was closed first or the engine

@@ -13,11 +13,12 @@ namespace marrowfen::cli {
 
 namespace {
 
-CheckerOptions checkerOptions(const Options& options, bool keepEvidence) {
+CheckerOptions checkerOptions(const Options& options, const AnswerSink& answers) {
   CheckerOptions checking;
   checking.pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.pace);
   checking.engineUse = options.browser ? EngineUse::Only : EngineUse::SecondLook;
-  checking.keepEvidence = keepEvidence;
+  checking.keepEvidence = answers.evidence != nullptr;
+  checking.memory = answers.memory;
   return checking;
 }
 
@@ -39,7 +40,7 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
     : console_(console),
       printer_(console, options.json),
       kept_(printer_, answers.history, groupAnswers),
-      checker_(checkerOptions(options, answers.evidence != nullptr), browser),
+      checker_(checkerOptions(options, answers), browser),
       evidence_(answers.evidence) {
   checker_.subscribe(answers.watch ? *answers.watch : static_cast<AnswerSubscriber&>(kept_));
 }

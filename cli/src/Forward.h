@@ -5,6 +5,7 @@
 // no more than their names.
 namespace marrowfen {
 class AnswerSubscriber;
+class SellerMemory;
 class BrowserMode;
 }  // namespace marrowfen
 

@@ -27,7 +27,7 @@ namespace {
 
 // Compares each answer with the stored ones for its search, keeps it, and
 // prints what changed.
-class WatchPrinter : public AnswerSubscriber {
+class WatchPrinter : public AnswerSubscriber, public SellerMemory {
  public:
   WatchPrinter(Console& console, const Options& options, history::HistoryStore& store)
       : console_(console), options_(options), store_(store) {}
@@ -54,6 +54,15 @@ class WatchPrinter : public AnswerSubscriber {
     if (verificationAsked_)
       sendDesktopNotification("淘宝要求验证：请打开 Marrowfen 查询一次，完成验证",
                               "或在终端运行 marrowfen-check --login");
+  }
+
+  KnownSeller recall(std::u16string_view nick) override {
+    auto known = store_.knownSeller(nick);
+    if (const auto* error = std::get_if<history::HistoryError>(&known)) {
+      fail(error->message);
+      return {};
+    }
+    return std::get<KnownSeller>(std::move(known));
   }
 
   void answered(const Answer& answer) override {
@@ -128,7 +137,7 @@ int runWatch(Console& console, const Options& options, BrowserMode* browser,
   if (!store) return ExitOther;
   WatchPrinter printer(console, options, *store);
   const int status = runBatchFile(console, options, browser,
-                                  {.watch = &printer, .evidence = evidence}, *options.watch);
+                                  {.watch = &printer, .evidence = evidence, .memory = &printer}, *options.watch);
   if (!options.noNotify) printer.notifyDesktop();
   if (status == ExitOther || printer.failed()) return ExitOther;
   return printer.changed() ? ExitChanged : ExitFound;

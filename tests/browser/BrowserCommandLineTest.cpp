@@ -530,6 +530,37 @@ TEST(BrowserCommandLine, EvidenceKeepsTheDocumentAndEveryListingAnswerAndNamesTh
   EXPECT_EQ(engine["listing_answer_read"], "listing-2.js");
 }
 
+// What a check by nick saw beside the nick (the listing's shop and item) is
+// kept in the history, and names the seller on a later day's data without
+// nicks; without a history nothing is learnt.
+TEST(BrowserCommandLine, ANickFoundOnceIsKnownOnDataWithoutNicks) {
+  using marrowfen::testing::StandInListing;
+  const StandInListing other{"shop-a", "A店", false, "新款", true};
+  const StandInListing seller{"店主乙", "乙的店", false, "夏 新款", true};
+  StandInListing otherToday = other, sellerToday = seller;
+  otherToday.nickListed = sellerToday.nickListed = false;
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "history kept" : "--no-history");
+    FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {other, seller}}));
+    const BrowserTestEnvironment environment(server);
+    std::vector<std::string> args{"--browser", "--json", "连衣裙", "店主乙"};
+    if (!kept) args.insert(args.begin(), "--no-history");
+    const ChildResult first = environment.runCheck(args);
+    EXPECT_EQ(Json::parse(first.out, nullptr, false).value("result", ""), "found") << first.err;
+    server.setHandler(marrowfen::testing::scriptedMarketplace({.listings = {otherToday, sellerToday}}));
+    const ChildResult later = environment.runCheck(args);
+    const Json answer = Json::parse(later.out, nullptr, false);
+    ASSERT_TRUE(answer.is_object()) << later.out << later.err;
+    if (kept) {
+      EXPECT_EQ(answer.value("result", ""), "found") << later.err;
+      EXPECT_EQ(answer.value("position", Json()), 2);
+    } else {
+      EXPECT_EQ(answer.value("result", ""), "failed");
+      EXPECT_EQ(answer.value("kind", ""), "no-nicks");
+    }
+  }
+}
+
 // A tool whose plug-in is not beside it, as where only marrowfen-check is installed.
 TEST(BrowserCommandLine, WithoutThePlugInThePlainAnswerStandsAndSaysWhyOnce) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace({.listings = {{"shop-a"}}}));

@@ -11,7 +11,10 @@ using marrowfen::QueryOutcome;
 using marrowfen::browser::CheckStage;
 
 TEST(EngineWire, RequestsArriveAsSent) {
-  const wire::CheckRequest sent{u"连衣裙 \"夏\"\n😀", u"店主乙", {10, 20, 525, 328, 1, 30, 1, 1}};
+  const wire::CheckRequest sent{u"连衣裙 \"夏\"\n😀",
+                                u"店主乙",
+                                {10, 20, 525, 328, 1, 30, 1, 1},
+                                {{u"乙的店", u"乙 \"旗舰\""}, {u"600000000007"}}};
   const std::string line = wire::encode(sent);
   ASSERT_EQ(line.find('\n'), line.size() - 1);  // one line, whatever the words hold
   const auto got = wire::decodeRequest(line.substr(0, line.size() - 1));
@@ -23,6 +26,7 @@ TEST(EngineWire, RequestsArriveAsSent) {
   EXPECT_EQ(check.near.height, 328);
   EXPECT_EQ(check.near.frameTop, 30);
   EXPECT_EQ(check.near.frameBottom, 1);
+  EXPECT_EQ(check.known, sent.known);
 
   const auto raise = wire::decodeRequest(wire::encode(wire::RaiseRequest{}));
   EXPECT_TRUE(raise && std::holds_alternative<wire::RaiseRequest>(*raise));
@@ -50,7 +54,8 @@ TEST(EngineWire, MessagesArriveAsSent) {
   found.position = 7;
   found.organicPosition = 5;
   found.ad = false;
-  found.listings = {{7, 5, false, u"600000000007", u"连衣裙 \"夏\""},
+  // The first carried the nick; the history learns from it across the wire.
+  found.listings = {{7, 5, false, u"600000000007", u"连衣裙 \"夏\"", u"乙的店", true, false},
                     {9, std::nullopt, true, u"600000000009", u"连衣裙"}};
   for (const QueryOutcome& sent : {failed, found}) {
     const auto got = wire::decodeMessage(wire::encode(sent));

@@ -68,12 +68,14 @@ class ScriptedEngine : public SecondLook {
   EngineLook next;
   std::function<void()> during;  // runs inside each look
   std::vector<std::u16string> askedIds;
+  std::vector<KnownSeller> askedKnown;
   std::string document = "<html>the engine's document</html>";  // what it shows as seen
   std::vector<bool> askedToKeep;
 
-  EngineLook look(std::u16string_view, std::u16string_view wangwangId, CancelToken,
+  EngineLook look(std::u16string_view, const SellerKey& seller, CancelToken,
                   LookEvidence* evidence) override {
-    askedIds.emplace_back(wangwangId);
+    askedIds.emplace_back(seller.text());
+    askedKnown.push_back(seller.known());
     askedToKeep.push_back(evidence != nullptr);
     if (evidence) {
       evidence->page = document;
@@ -283,6 +285,37 @@ TEST_F(CheckerTest, SubscribersHearEachAnswerInTurnBeforeItIsReturned) {
     EXPECT_EQ(subscriber->heard[1].result, AnswerResult::Absent);
     EXPECT_EQ(subscriber->heard[1].line,
               taobao().lineHead + u"连衣裙" + std::u16string(NotFoundMark));
+  }
+}
+
+// The engine is told what the memory keeps of a nick (asked for the nick as
+// the page shows it); an item key asks the memory nothing.
+TEST_F(CheckerTest, TheEngineKnowsWhatTheMemoryKeepsOfANick) {
+  struct Memory final : SellerMemory {
+    std::vector<std::u16string> asked;
+    KnownSeller recall(std::u16string_view nick) override {
+      asked.emplace_back(nick);
+      return {{u"乙的店"}, {u"11"}};
+    }
+  };
+  page_ = Page::NoListing;
+  for (const std::u16string id : {u" 店主乙 ", u"item:11"}) {
+    SCOPED_TRACE(utf16ToUtf8(id));
+    Memory memory;
+    ScriptedEngine engine;
+    engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+    CheckerOptions remembering = options();
+    remembering.memory = &memory;
+    Checker checker(remembering, &engine);
+    ASSERT_TRUE(checker.check(u"连衣裙", id).answer);
+    ASSERT_EQ(engine.askedKnown.size(), 1u);
+    if (id == u"item:11") {
+      EXPECT_TRUE(memory.asked.empty());
+      EXPECT_TRUE(engine.askedKnown.front().empty());
+    } else {
+      EXPECT_EQ(memory.asked, std::vector<std::u16string>{u"店主乙"});
+      EXPECT_EQ(engine.askedKnown.front(), (KnownSeller{{u"乙的店"}, {u"11"}}));
+    }
   }
 }
 

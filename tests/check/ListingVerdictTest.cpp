@@ -455,13 +455,77 @@ TEST(ListingVerdict, TellsEveryListingOfTheSellers) {
   ASSERT_TRUE(answer.verdict.has_value());
   EXPECT_EQ(answer.verdict->presence, Presence::Found);
   const std::vector<ListingPlace> expected{
-      {3, 2, false, u"3", u"连衣裙 夏 & 秋"},
-      {5, std::nullopt, true, u"5", u"广告 款"},
+      {3, 2, false, u"3", u"连衣裙 夏 & 秋", u"乙的店", false, false},
+      {5, std::nullopt, true, u"5", u"广告 款", u"乙的店", false, false},
   };
   EXPECT_EQ(answer.places, expected);
   EXPECT_EQ(answer.position, 3);
   EXPECT_EQ(answer.organicPosition, 2);
   EXPECT_EQ(answer.ad, false);
+}
+
+// Listing data without nicks: a nick is found by the shop titles and items
+// that earlier answers saw beside it, never proven absent by them, and a
+// listing that names another nick is not the seller's whatever its shop.
+TEST(ListingVerdict, ANickIsFoundByWhatEarlierAnswersTaught) {
+  struct Case {
+    const char* name;
+    KnownSeller known;
+    std::vector<Item> items;
+    Presence presence;
+    FailureKind failure;
+    std::optional<int> position;
+  };
+  const KnownSeller byTitle{{u"乙的店"}, {}};
+  const KnownSeller byItem{{}, {u"7"}};
+  const Case cases[] = {
+      {"the shop title it taught", byTitle,
+       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "乙的店"}}, Presence::Found,
+       FailureKind::None, 2},
+      {"an item it taught", byItem, {{"1", std::nullopt, "A"}, {"7", std::nullopt, "新店名"}},
+       Presence::Found, FailureKind::None, 2},
+      {"nothing taught", {}, {{"1", std::nullopt, "A"}, {"2", std::nullopt, "乙的店"}},
+       Presence::Failed, FailureKind::NoNicks, std::nullopt},
+      {"taught, but not on the page: no absence", byTitle,
+       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "B"}}, Presence::Failed,
+       FailureKind::NoNicks, std::nullopt},
+      {"the shop now under another nick", byTitle, {{"1", "店主甲", "A"}, {"2", "店主丙", "乙的店"}},
+       Presence::NotFound, FailureKind::None, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙").knowing(c.known), taobao());
+    ASSERT_TRUE(verdict.take(Search, success(c.items)));
+    PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+    std::u16string text = Page;
+    page.take(text);
+    const ListingAnswer answer = verdict.decide(page, Results, true, false);
+    ASSERT_TRUE(answer.verdict.has_value());
+    EXPECT_EQ(answer.verdict->presence, c.presence);
+    EXPECT_EQ(answer.verdict->failure, c.failure);
+    EXPECT_EQ(answer.position, c.position);
+    if (c.position) {
+      ASSERT_EQ(answer.places.size(), 1u);
+      EXPECT_TRUE(answer.places.front().byKnown);
+      EXPECT_FALSE(answer.places.front().byNick);
+    }
+  }
+  // An item key is the item alone.
+  EXPECT_TRUE(SellerKey::read(u"item:9").knowing(byTitle).known().empty());
+}
+
+// The listing that carried the nick says so, with its shop, for the history to learn.
+TEST(ListingVerdict, AListingFoundByItsNickSaysSo) {
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+  ASSERT_TRUE(verdict.take(Search, success({{"1", "店主甲", "A"}, {"2", "店主乙", "乙的店"}})));
+  PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+  std::u16string text = Page;
+  page.take(text);
+  const ListingAnswer answer = verdict.decide(page, Results, true, false);
+  ASSERT_EQ(answer.places.size(), 1u);
+  EXPECT_TRUE(answer.places.front().byNick);
+  EXPECT_EQ(answer.places.front().shopTitle, u"乙的店");
+  EXPECT_EQ(answer.places.front().itemId, u"2");
 }
 
 // Of several answers asked for the words, the first is the page's, however

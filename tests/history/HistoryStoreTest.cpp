@@ -103,6 +103,45 @@ class History : public marrowfen::testing::HistoryFolder {
   }
 };
 
+// An answer found where a listing carried the nick teaches that listing's
+// shop and item; nothing else does: a match by shop title or by what was
+// taught, an item key, another nick.
+TEST_F(History, KeepsWhatANickTaught) {
+  HistoryStore store = open();
+  const auto place = [](std::u16string item, std::u16string shop, bool byNick, bool byKnown) {
+    return marrowfen::ListingPlace{3, 2, false, std::move(item), u"新款", std::move(shop), byNick,
+                                   byKnown};
+  };
+  Answer byNick = answerAt(0, AnswerResult::Found, 3, u"连衣裙", u" 店主乙 ");
+  byNick.listings = {place(u"11", u"乙的店", true, false), place(u"12", u"乙的新店", true, false)};
+  Answer byTitle = answerAt(1, AnswerResult::Found, 3, u"连衣裙", u"店主乙");
+  byTitle.listings = {place(u"13", u"乙的第三家店", false, false)};
+  Answer byKnown = answerAt(2, AnswerResult::Found, 3, u"连衣裙", u"店主乙");
+  byKnown.listings = {place(u"14", u"乙的店", false, true)};
+  Answer item = answerAt(3, AnswerResult::Found, 3, u"连衣裙", u"item:15");
+  item.listings = {place(u"15", u"丙的店", true, false)};
+  Answer other = answerAt(4, AnswerResult::Found, 3, u"连衣裙", u"店主丙");
+  other.listings = {place(u"16", u"丙的店", true, false)};
+  for (const Answer& answer : {byNick, byTitle, byKnown, item, other})
+    ASSERT_FALSE(store.record(answer));
+
+  const auto known = store.knownSeller(u"店主乙 ");
+  ASSERT_TRUE(std::holds_alternative<marrowfen::KnownSeller>(known));
+  const auto& seller = std::get<marrowfen::KnownSeller>(known);
+  EXPECT_EQ(seller.shopTitles, (std::vector<std::u16string>{u"乙的店", u"乙的新店"}));
+  EXPECT_EQ(seller.itemIds, (std::vector<std::u16string>{u"11", u"12"}));
+  const auto none = store.knownSeller(u"店主甲");
+  ASSERT_TRUE(std::holds_alternative<marrowfen::KnownSeller>(none));
+  EXPECT_TRUE(std::get<marrowfen::KnownSeller>(none).empty());
+
+  // The recorder answers from the same file, and makes none where there is none.
+  HistoryRecorder recorder(file, {});
+  EXPECT_EQ(recorder.recall(u"店主乙"), seller);
+  HistoryRecorder nowhere(dir / "none" / "history.sqlite3", {});
+  EXPECT_TRUE(nowhere.recall(u"店主乙").empty());
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
 TEST_F(History, KeepsEveryFieldOfAnAnswer) {
   HistoryStore store = open();
   Answer found = answerAt(0, AnswerResult::Found, 7);

@@ -13,6 +13,7 @@
 #include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/SellerKey.h"
 
 namespace marrowfen::browser {
 
@@ -84,7 +85,7 @@ class Engine {
   // check carries on once the page is a results page for the words, and
   // fails with LoginClosedReason or VerificationClosedReason if the seller
   // closes the window. `stage` hears each change of stage. One check at a time.
-  virtual void checkWithSeller(std::u16string itemName, std::u16string wangwangId,
+  virtual void checkWithSeller(std::u16string itemName, SellerKey seller,
                                const WindowPlace& near, std::function<void(CheckStage)> stage,
                                std::function<void(QueryOutcome)> done) = 0;
   // Brings the seller's window to the front, if it is shown.
@@ -96,7 +97,7 @@ class Engine {
   // with LoginNeededReason. `evidence`, when not null, receives the document
   // as last read and every listing answer the page received, and which one
   // gave the listings (its way and outcome are the caller's to set).
-  virtual QueryOutcome checkHeadless(std::u16string_view itemName, std::u16string_view wangwangId,
+  virtual QueryOutcome checkHeadless(std::u16string_view itemName, const SellerKey& seller,
                                      LookEvidence* evidence) = 0;
 
   // Shows the search for `itemName` in a window and waits until it is a

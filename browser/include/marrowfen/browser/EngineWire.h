@@ -26,6 +26,7 @@ struct CheckRequest {
   std::u16string itemName;
   std::u16string wangwangId;
   WindowPlace near;
+  KnownSeller known;  // what the window's history keeps of the nick
 };
 struct RaiseRequest {};
 using Request = std::variant<CheckRequest, RaiseRequest>;

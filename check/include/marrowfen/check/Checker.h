@@ -13,6 +13,7 @@
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/KnownSeller.h"
 #include "marrowfen/check/SecondLook.h"
 
 namespace marrowfen {
@@ -43,6 +44,9 @@ struct CheckerOptions {
   // Keep what each look saw in the report: only when the seller asks, since
   // a page is large and the answer needs none of it.
   bool keepEvidence = false;
+  // What earlier answers taught about sellers named by nick, for the engine's
+  // listing data without nicks; none when null. Must outlive the checker.
+  SellerMemory* memory = nullptr;
 };
 
 struct CheckReport {
@@ -79,6 +83,7 @@ class Checker {
  private:
   struct Looked;
   Looked look(std::u16string_view itemName, const SellerKey& seller, CancelToken cancel);
+  SellerKey known(const SellerKey& seller) const;
   std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) const;
 
   CheckerOptions options_;

@@ -13,6 +13,12 @@ struct ListingPlace {
   bool ad = false;
   std::u16string itemId;
   std::u16string title;  // plain text, the page's marks removed
+  // What the listing named its seller by: its shop's title, and its nick
+  // when the listing data carried one that is the key.
+  std::u16string shopTitle{};
+  bool byNick = false;
+  // Found by what an earlier answer taught (KnownSeller), not by the key itself.
+  bool byKnown = false;
 
   bool operator==(const ListingPlace&) const = default;
 };

@@ -51,7 +51,9 @@ struct ListingAnswer {
 //   say): failed once it has settled;
 // - a main document whose status is not 200: failed;
 // - listing data read: found when a listing carries the key (an item's ID;
-//   a name as the nick or the shop's title, exactly); absent only when every
+//   a name as the nick or the shop's title, exactly), or, where it carries
+//   no nick, a shop title or item the key knows (SellerKey::known); absent
+//   only when every
 //   listing carries what the key is matched on: an item ID always, a nick
 //   not always (failed with FailureKind::NoNicks then);
 // - no listing data yet: the ID in the page is found; the page asking again
@@ -82,6 +84,7 @@ class ListingVerdict {
  private:
   bool asksForTheseWords(std::string_view requestAddress) const;
   ListingAnswer fromListings() const;
+  bool knownFor(const Listing& listing) const;
 
   std::vector<std::u16string> words_;
   SellerKey seller_;

@@ -8,6 +8,7 @@
 #include "marrowfen/check/Cancellation.h"
 #include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/SellerKey.h"
 
 namespace marrowfen {
 
@@ -23,11 +24,11 @@ struct EngineLook {
 class SecondLook {
  public:
   virtual ~SecondLook() = default;
-  // `wangwangId` comes without blanks at its ends and neither field is empty.
-  // A look that is cancelled may return at once, with anything. `evidence`,
+  // `seller` is not empty, and knows what the checker's memory keeps of a
+  // nick. A look that is cancelled may return at once, with anything. `evidence`,
   // when given, receives the page and the listing answers it saw, as far as
   // this engine keeps them; the checker sets its way and outcome.
-  virtual EngineLook look(std::u16string_view itemName, std::u16string_view wangwangId,
+  virtual EngineLook look(std::u16string_view itemName, const SellerKey& seller,
                           CancelToken cancel, LookEvidence* evidence) = 0;
 };
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "marrowfen/check/KnownSeller.h"
+
 namespace marrowfen {
 
 // Who the seller is, as the ID field names them, read once where the field
@@ -27,10 +29,16 @@ class SellerKey {
   const std::u16string& itemId() const { return itemId_; }
   bool empty() const { return text_.empty(); }
 
+  // A name that earlier answers found as a nick also matches the shop titles
+  // and items they saw beside it; an item key keeps none.
+  SellerKey knowing(KnownSeller known) const;
+  const KnownSeller& known() const { return known_; }
+
  private:
   Kind kind_ = Kind::Name;
   std::u16string text_;
   std::u16string itemId_;
+  KnownSeller known_;
 };
 
 }  // namespace marrowfen
