@@ -50,12 +50,14 @@ void SearchLookup::read(const SettleWatch::Look& look) {
     std::u16string text = look.document->toStdU16String();
     verdict_->take(text);
   }
-  if (!verdict_) return;
   const bool settled = watch().settled();
+  // A load that failed has no page of its own to read (the engine's error
+  // page is not read): it ends here.
   if (settled && watch().loadError()) {
     failToLoad();
     return;
   }
+  if (!verdict_) return;
   conclude(settled);
 }
 

@@ -80,22 +80,25 @@ class WatchPageInWindow : public FormFixture {
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
   fs::path list = dir / "config" / "marrowfen" / "watch.tsv";
   fs::path history = dir / "data" / "marrowfen" / "history.sqlite3";
-};
 
-TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCannotRead) {
-  fs::create_directories(list.parent_path());
-  std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
-  {
+  // An answer in the history, found at place 7, as a check would keep it.
+  void keepFoundAt7(std::u16string words, std::u16string id) {
     auto opened = marrowfen::history::HistoryStore::open(history);
     ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
     marrowfen::Answer answer;
-    answer.words = u"连衣裙 夏";
-    answer.wangwangId = u"seller_one";
+    answer.words = std::move(words);
+    answer.wangwangId = std::move(id);
     answer.result = marrowfen::AnswerResult::Found;
     answer.place = 7;
     answer.time = std::chrono::system_clock::now();
     ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
   }
+};
+
+TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCannotRead) {
+  fs::create_directories(list.parent_path());
+  std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
+  keepFoundAt7(u"连衣裙 夏", u"seller_one");
   form->setHistoryFile(history);
   show();
   EXPECT_EQ(form->PageControl1->tabText(3), QStringLiteral("关注"));
@@ -141,17 +144,7 @@ TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
 TEST_F(WatchPageInWindow, ASearchTypedWithOtherBlanksIsTheSameSearch) {
   fs::create_directories(list.parent_path());
   std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\n";
-  {
-    auto opened = marrowfen::history::HistoryStore::open(history);
-    ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
-    marrowfen::Answer answer;
-    answer.words = u"连衣裙\u3000夏 ";
-    answer.wangwangId = u" seller_one";
-    answer.result = marrowfen::AnswerResult::Found;
-    answer.place = 7;
-    answer.time = std::chrono::system_clock::now();
-    ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
-  }
+  keepFoundAt7(u"连衣裙\u3000夏 ", u" seller_one");
   form->setHistoryFile(history);
   show();
   ASSERT_EQ(page()->table()->rowCount(), 1);
