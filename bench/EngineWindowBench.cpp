@@ -30,7 +30,7 @@
 #include <string>
 
 #include "app/DoubleClickLineEdit.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "BrowserTestEnvironment.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
@@ -125,12 +125,12 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   std::unique_ptr<QWidget> window;
-  TForm1* form = nullptr;
+  MainWindow* form = nullptr;
   if (bare) {
     window = std::make_unique<QWidget>();
     window->setFixedSize(525, 328);
   } else {
-    auto made = std::make_unique<TForm1>();
+    auto made = std::make_unique<MainWindow>();
     made->setBrowserOptions({}, plugin);
     made->setNoticePresenter([](const QString&) {});
     form = made.get();

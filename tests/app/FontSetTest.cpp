@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "CaptionInk.h"
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/ClickableLabel.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/FormFont.h"
@@ -33,7 +33,7 @@ const ChosenFont ChosenFonts[] = {
     {"uming", "AR PL UMing CN", 11},
 };
 
-using FontSet = FormFixture;
+using FontSet = MainWindowFixture;
 
 TEST_F(FontSet, TheDesignFontIsKeptWhereItFitsElseTheFirstThatFits) {
   const ChosenFont* expected = nullptr;

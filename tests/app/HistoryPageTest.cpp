@@ -27,7 +27,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/HistoryPage.h"
 #include "app/HistoryTableModel.h"
@@ -64,17 +64,17 @@ Answer storedAnswer(int day, AnswerResult result, std::optional<int> place,
   return answer;
 }
 
-class HistoryPageInWindow : public FormFixture {
+class HistoryPageInWindow : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     marrowfen::QueryOptions options;
     options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
     form->setQueryOptions(options);
     fs::create_directories(dir);
   }
   void TearDown() override {
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
     fs::remove_all(dir);
   }
 

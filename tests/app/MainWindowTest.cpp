@@ -12,16 +12,16 @@
 #include <QTabWidget>
 #include <QTextLayout>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/ClickableLabel.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/FormFont.h"
 
 namespace {
 
-using MainWindow = FormFixture;
+using Window = MainWindowFixture;
 
-QWidget* control(TForm1& form, const char* name) {
+QWidget* control(MainWindow& form, const char* name) {
   return form.findChild<QWidget*>(QString::fromLatin1(name));
 }
 
@@ -37,7 +37,7 @@ QString focusedControlName() {
   return focus->objectName();
 }
 
-TEST_F(MainWindow, CaptionsAndTexts) {
+TEST_F(Window, CaptionsAndTexts) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Marrowfen1.01.20140402"));
   EXPECT_EQ(form->objectName(), QStringLiteral("Form1"));
   EXPECT_EQ(SoftCode, QStringLiteral("KELDORMAVINE"));
@@ -82,7 +82,7 @@ TEST_F(MainWindow, CaptionsAndTexts) {
   EXPECT_TRUE(form->StatusPanel2->text().isEmpty());
 }
 
-TEST_F(MainWindow, EveryControlHasItsParentAndGeometry) {
+TEST_F(Window, EveryControlHasItsParentAndGeometry) {
   struct Case {
     const char* name;
     const char* parent;
@@ -124,7 +124,7 @@ TEST_F(MainWindow, EveryControlHasItsParentAndGeometry) {
   EXPECT_EQ(form->PageControl1->widget(1), form->TabSheet2);
 }
 
-TEST_F(MainWindow, FixedClientAreaWithoutMaximiseOrHelp) {
+TEST_F(Window, FixedClientAreaWithoutMaximiseOrHelp) {
   EXPECT_EQ(form->size(), QSize(525, 328));
   EXPECT_EQ(form->minimumSize(), QSize(525, 328));
   EXPECT_EQ(form->maximumSize(), QSize(525, 328));
@@ -139,7 +139,7 @@ TEST_F(MainWindow, FixedClientAreaWithoutMaximiseOrHelp) {
   EXPECT_FALSE(form->StatusBar1->isSizeGripEnabled());
 }
 
-TEST_F(MainWindow, CentredOnTheWholeDesktop) {
+TEST_F(Window, CentredOnTheWholeDesktop) {
   const QRect desktop = form->screen()->virtualGeometry();
   const QRect frame = form->frameGeometry();
   EXPECT_EQ(frame.left(),
@@ -148,7 +148,7 @@ TEST_F(MainWindow, CentredOnTheWholeDesktop) {
             std::max(desktop.top(), desktop.top() + desktop.height() / 2 - frame.height() / 2));
 }
 
-TEST_F(MainWindow, StatusBarHasTwoPanelsTheFirst300Wide) {
+TEST_F(Window, StatusBarHasTwoPanelsTheFirst300Wide) {
   EXPECT_EQ(form->StatusPanel1->parentWidget(), form->StatusBar1);
   EXPECT_EQ(form->StatusPanel2->parentWidget(), form->StatusBar1);
   EXPECT_EQ(form->StatusPanel1->width(), 300);
@@ -158,7 +158,7 @@ TEST_F(MainWindow, StatusBarHasTwoPanelsTheFirst300Wide) {
   EXPECT_EQ(form->StatusBar1->focusPolicy(), Qt::NoFocus);
 }
 
-TEST_F(MainWindow, ResultsListWrapsScrollsVerticallyAndIsEditable) {
+TEST_F(Window, ResultsListWrapsScrollsVerticallyAndIsEditable) {
   EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
   EXPECT_EQ(form->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_NE(form->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -169,7 +169,7 @@ TEST_F(MainWindow, ResultsListWrapsScrollsVerticallyAndIsEditable) {
 // The item-name and ID boxes show an example while empty, where the box is
 // wide enough for all of it (nothing moves); otherwise the example is the box's
 // tool tip, never cut short. The item-name box has room for its own.
-TEST_F(MainWindow, EmptyBoxesShowAnExampleWhereTheyHaveRoom) {
+TEST_F(Window, EmptyBoxesShowAnExampleWhereTheyHaveRoom) {
   struct Case {
     QLineEdit* box;
     QString example;
@@ -194,7 +194,7 @@ TEST_F(MainWindow, EmptyBoxesShowAnExampleWhereTheyHaveRoom) {
 
 // The link at the bottom left looks like one: a pointing hand, and an
 // underline while the mouse is over it, with its text, place and size kept.
-TEST_F(MainWindow, LinkLooksLikeALinkOnHover) {
+TEST_F(Window, LinkLooksLikeALinkOnHover) {
   ClickableLabel& link = *form->Label3;
   const QRect place = link.geometry();
   EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
@@ -210,7 +210,7 @@ TEST_F(MainWindow, LinkLooksLikeALinkOnHover) {
   EXPECT_EQ(link.geometry(), place);
 }
 
-TEST_F(MainWindow, VersionBoxIsHiddenAndNeverFocused) {
+TEST_F(Window, VersionBoxIsHiddenAndNeverFocused) {
   EXPECT_FALSE(form->Edit_SoftVer->isVisible());
   for (int step = 0; step < 24; ++step) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -220,7 +220,7 @@ TEST_F(MainWindow, VersionBoxIsHiddenAndNeverFocused) {
 }
 
 // The caption of the input boxes is checked under every font set by the font-set tests.
-TEST_F(MainWindow, EveryTextFitsItsControl) {
+TEST_F(Window, EveryTextFitsItsControl) {
   expectButtonsAndLinkFit(*form);
   const QFontMetricsF metrics(form->Label3->font());
   EXPECT_LE(metrics.height(), form->Label3->height() + 1);
@@ -230,7 +230,7 @@ TEST_F(MainWindow, EveryTextFitsItsControl) {
   EXPECT_EQ(form->Label2->font(), form->font());
 }
 
-TEST_F(MainWindow, ScreenReadersNameTheBoxesAndTheResults) {
+TEST_F(Window, ScreenReadersNameTheBoxesAndTheResults) {
   struct Case {
     QWidget* widget;
     QString name;
@@ -269,7 +269,7 @@ QList<qsizetype> lineStarts(const QString& text, const QFont& font, qreal width)
   return starts;
 }
 
-TEST_F(MainWindow, TheMottoBreaksOnlyAtItsBlank) {
+TEST_F(Window, TheMottoBreaksOnlyAtItsBlank) {
   const QString text = form->Label1->text();
   const qsizetype motto =
       QString(text).remove(QChar(0x2060)).indexOf(QStringLiteral("我为人人 人人为我"));
@@ -292,9 +292,9 @@ TEST_F(MainWindow, TheMottoBreaksOnlyAtItsBlank) {
   EXPECT_GE(form->Label1->height(), form->Label1->heightForWidth(255));
 }
 
-TEST_F(MainWindow, FocusStartsOnExit) { EXPECT_EQ(QApplication::focusWidget(), form->Button1); }
+TEST_F(Window, FocusStartsOnExit) { EXPECT_EQ(QApplication::focusWidget(), form->Button1); }
 
-TEST_F(MainWindow, TabVisitsTheControlsInOrderOnEachPage) {
+TEST_F(Window, TabVisitsTheControlsInOrderOnEachPage) {
   struct Case {
     int page;
     QStringList order;
@@ -323,7 +323,7 @@ TEST_F(MainWindow, TabVisitsTheControlsInOrderOnEachPage) {
   }
 }
 
-TEST_F(MainWindow, SpaceAndEnterClickTheFocusedButton) {
+TEST_F(Window, SpaceAndEnterClickTheFocusedButton) {
   const Qt::Key keys[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
   for (const Qt::Key key : keys) {
     SCOPED_TRACE(key);
@@ -336,7 +336,7 @@ TEST_F(MainWindow, SpaceAndEnterClickTheFocusedButton) {
   }
 }
 
-TEST_F(MainWindow, EnterAndEscapeInAnInputBoxClickNothing) {
+TEST_F(Window, EnterAndEscapeInAnInputBoxClickNothing) {
   form->Edit_searchkey->setText(QStringLiteral("连衣裙"));
   for (QWidget* box :
        {static_cast<QWidget*>(form->Edit_searchkey), static_cast<QWidget*>(form->Edit_wangwang)}) {
@@ -353,7 +353,7 @@ TEST_F(MainWindow, EnterAndEscapeInAnInputBoxClickNothing) {
   EXPECT_EQ(form->Edit_searchkey->text(), QStringLiteral("连衣裙"));
 }
 
-TEST_F(MainWindow, EnterInTheResultsListStartsANewLine) {
+TEST_F(Window, EnterInTheResultsListStartsANewLine) {
   form->Memo1->setFocus(Qt::OtherFocusReason);
   QTest::keyClicks(form->Memo1, QStringLiteral("note"));
   QTest::keyClick(form->Memo1, Qt::Key_Return);
@@ -363,7 +363,7 @@ TEST_F(MainWindow, EnterInTheResultsListStartsANewLine) {
   EXPECT_TRUE(form->isVisible());
 }
 
-TEST_F(MainWindow, ClearEmptiesTheResultsList) {
+TEST_F(Window, ClearEmptiesTheResultsList) {
   const QString contents[] = {QString(), QStringLiteral("淘宝搜索第一页:a[存在]\n我的笔记\n\n")};
   for (const QString& text : contents) {
     SCOPED_TRACE(text.toStdString());
@@ -374,7 +374,7 @@ TEST_F(MainWindow, ClearEmptiesTheResultsList) {
   }
 }
 
-TEST_F(MainWindow, DoubleClickEmptiesOnlyTheItemNameBox) {
+TEST_F(Window, DoubleClickEmptiesOnlyTheItemNameBox) {
   form->Edit_searchkey->setText(QStringLiteral("真丝 连衣裙"));
   form->Edit_wangwang->setText(QStringLiteral("seller one"));
   QTest::mouseDClick(form->Edit_wangwang, Qt::LeftButton);
@@ -385,7 +385,7 @@ TEST_F(MainWindow, DoubleClickEmptiesOnlyTheItemNameBox) {
   EXPECT_EQ(form->Edit_wangwang->text(), QStringLiteral("seller one"));
 }
 
-TEST_F(MainWindow, InputBoxesSwitchTheInputMethodWhileFocused) {
+TEST_F(Window, InputBoxesSwitchTheInputMethodWhileFocused) {
   const QString boxInputMethod = QString::fromUtf8(BoxInputMethodName);
   form->Edit_searchkey->setFocus(Qt::TabFocusReason);
   EXPECT_EQ(inputMethods->current, boxInputMethod);

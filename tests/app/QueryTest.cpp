@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
@@ -44,10 +44,10 @@ struct PaintCounter : QObject {
   }
 };
 
-class Query : public FormFixture {
+class Query : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     marrowfen::QueryOptions options;
     options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
     form->setQueryOptions(options);
@@ -131,7 +131,7 @@ TEST_F(Query, TheWindowStaysAliveAndQueuesPressesWhileASlowAnswerIsComing) {
 
   // The window's thread is free: it repaints, and further presses wait their
   // turn with the boxes' texts as they were at the press, Enter's too.
-  QSignalSpy finished(form.get(), &TForm1::queryFinished);
+  QSignalSpy finished(form.get(), &MainWindow::queryFinished);
   PaintCounter paints;
   form->installEventFilter(&paints);
   form->update();
@@ -208,7 +208,7 @@ TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
   ASSERT_TRUE(form->queryRunning());
   ask(QStringLiteral("半身裙"), QStringLiteral("seller_one"));  // waits its turn
 
-  QSignalSpy finished(form.get(), &TForm1::queryFinished);
+  QSignalSpy finished(form.get(), &MainWindow::queryFinished);
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(form->isVisible());
   // The stall time-out is 30 s: ending well before it means the close stopped the transfer.

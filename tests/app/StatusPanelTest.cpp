@@ -3,23 +3,23 @@
 #include <QFontMetricsF>
 #include <QStatusBar>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 
 namespace {
 
 // The window made under a desktop whose status font is `points` large.
-class StatusBarUnderDesktopFont : public FormFixture {
+class StatusBarUnderDesktopFont : public MainWindowFixture {
  protected:
   void SetUp() override {}
   void TearDown() override {
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
     QApplication::setFont(QApplication::font(), "QStatusBar");
   }
   void makeWindow(qreal points) {
     QFont desktop = QApplication::font();
     desktop.setPointSizeF(points);
     QApplication::setFont(desktop, "QStatusBar");
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
   }
 };
 
@@ -50,11 +50,11 @@ TEST_F(StatusBarUnderDesktopFont, TextFitsThePanelAtEveryDesktopSize) {
       EXPECT_GE(ink.top(), area.top());
       EXPECT_LE(ink.bottom(), area.bottom() + 1);
     }
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
   }
 }
 
-using StatusPanels = FormFixture;
+using StatusPanels = MainWindowFixture;
 
 TEST_F(StatusPanels, ATextWiderThanItsPanelIsElidedNotCut) {
   struct Case {

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/WatchPage.h"
 #include "history/HistoryStore.h"
@@ -46,17 +46,17 @@ struct FakeSystemctl {
   }
 };
 
-class WatchPageInWindow : public FormFixture {
+class WatchPageInWindow : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     fs::create_directories(dir);
     std::ofstream(list, std::ios::binary)
         << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
     page()->setSystemctl(systemctl.function());
   }
   void TearDown() override {
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
     fs::remove_all(dir);
   }
 

@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/ClickableLabel.h"
 #include "app/WebAddresses.h"
 
@@ -25,10 +25,10 @@ class UrlRecorder : public QObject {
 
 namespace {
 
-class WebLinks : public FormFixture {
+class WebLinks : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     for (const char* scheme : {"http", "https"}) {
       QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
     }
@@ -37,7 +37,7 @@ class WebLinks : public FormFixture {
     for (const char* scheme : {"http", "https"}) {
       QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
   }
 
   UrlRecorder recorder;
@@ -102,10 +102,10 @@ TEST_F(WebLinks, TheOtherLabelsOpenNothing) {
 }
 
 // A desktop with no browser: every link is refused.
-class WebLinksWithoutBrowser : public FormFixture {
+class WebLinksWithoutBrowser : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     form->setWebPageOpener([this](const QUrl& url) {
       refused << url;
       return false;

@@ -30,7 +30,7 @@
 #include "InMemoryInputMethods.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/StatusPanel.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 #include "support/X11Windows.h"
@@ -114,7 +114,7 @@ class BrowserWindow : public ::testing::Test {
     ::setenv("no_proxy", "", 1);
 
     auto inputMethods = std::make_shared<InputMethodRecord>();
-    form = std::make_unique<TForm1>(std::make_unique<InMemoryInputMethods>(inputMethods));
+    form = std::make_unique<MainWindow>(std::make_unique<InMemoryInputMethods>(inputMethods));
     form->setNoticePresenter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     form->setBrowserOptions(options, MARROWFEN_BROWSER_PLUGIN);
     form->show();
@@ -148,7 +148,7 @@ class BrowserWindow : public ::testing::Test {
 
   std::unique_ptr<FixtureServer> server;
   std::filesystem::path home_;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 TEST_F(BrowserWindow, TheViewTellsWhatItWantsAndClosingItSaysWhatWasLeftUndone) {

@@ -15,7 +15,7 @@
 #include "app/MessageBoxes.h"
 #include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "app/WindowCommandLine.h"
 #include "history/HistoryLocation.h"
 
@@ -93,17 +93,17 @@ int main(int argumentCount, char** arguments) {
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
-  TForm1 Form1;
+  MainWindow window;
   if (!marrowfen::history::historyTurnedOff()) {
-    if (auto file = marrowfen::history::defaultHistoryFile()) Form1.setHistoryFile(*file);
+    if (auto file = marrowfen::history::defaultHistoryFile()) window.setHistoryFile(*file);
   }
-  if (auto list = marrowfen::history::defaultWatchList()) Form1.setWatchList(*list);
+  if (auto list = marrowfen::history::defaultWatchList()) window.setWatchList(*list);
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
-  new AfterFirstFrame(&Form1, [] { QApplication::setWindowIcon(applicationIcon()); });
-  Form1.show();
+  new AfterFirstFrame(&window, [] { QApplication::setWindowIcon(applicationIcon()); });
+  window.show();
   const int exitCode = application.exec();
-  if (Form1.queryRunning()) {
+  if (window.queryRunning()) {
     // The window is closed and its transfer told to stop; a slow server or name
     // lookup must not keep the process alive, and there is nothing to save.
     std::_Exit(exitCode);

@@ -35,7 +35,7 @@ namespace marrowfen::history {
 class HistoryRecorder;
 }
 
-// The product's identity, filled by TForm1::FormCreate.
+// The product's identity, filled by MainWindow::FormCreate.
 extern QString SoftCode;
 extern QString SoftTitle;
 
@@ -43,14 +43,14 @@ extern QString SoftTitle;
 inline constexpr char BoxInputMethodName[] = "中文(简体) - 百度输入法";
 
 // The program's one window.
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   // `inputMethods` is the desktop's input-method switcher; null uses fcitx5's.
-  explicit TForm1(std::unique_ptr<InputMethodBackend> inputMethods = nullptr,
+  explicit MainWindow(std::unique_ptr<InputMethodBackend> inputMethods = nullptr,
                   QWidget* parent = nullptr);
-  ~TForm1() override;
+  ~MainWindow() override;
 
   QStatusBar* StatusBar1;
   QPushButton* Button1;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,7 +124,7 @@ void giveExample(QLineEdit* box, const QString& example) {
 
 }  // namespace
 
-TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent)
+MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
@@ -155,14 +155,14 @@ TForm1::TForm1(std::unique_ptr<InputMethodBackend> inputMethods, QWidget* parent
   setQueryOptions(queryOptions_);
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
   webPageOpener_ = openWebPage;
-  connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &TForm1::queryDone);
+  connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &MainWindow::queryDone);
 
   FormCreate();
   // No control is named to start with the focus: the first tab stop takes it.
   Button1->setFocus(Qt::OtherFocusReason);
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   // The page reads through the recorder, which goes before the page does.
   TabSheet3->setHistory(nullptr);
   TabSheet4->setHistory(nullptr);
@@ -172,12 +172,12 @@ TForm1::~TForm1() {
   handoff_->detach();
 }
 
-void TForm1::createControls() {
+void MainWindow::createControls() {
   Label3 = makeControl<ClickableLabel>(this, "Label3", 16, 284, 72, 13);
   Label3->setText(QStringLiteral("Brindlewick"));
   // Labels size themselves to their text: some CJK fonts draw Latin letters wide.
   Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
-  connect(Label3, &ClickableLabel::clicked, this, &TForm1::Label3Click);
+  connect(Label3, &ClickableLabel::clicked, this, &MainWindow::Label3Click);
 
   StatusBar1 = makeControl<QStatusBar>(this, "StatusBar1", 0, 309, 525, 19);
   StatusBar1->setSizeGripEnabled(false);
@@ -193,7 +193,7 @@ void TForm1::createControls() {
       fitStatusFont(QApplication::font(StatusBar1), StatusPanel1->contentsRect().height()));
 
   Button1 = makeButton(this, "Button1", QStringLiteral("退出"), 442, 279, 75, 25);
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button1, &QPushButton::clicked, this, &MainWindow::Button1Click);
 
   Edit_SoftVer = makeControl<QLineEdit>(this, "Edit_SoftVer", 151, 310, 121, 21);
   Edit_SoftVer->setText(QStringLiteral(MARROWFEN_VERSION));
@@ -201,7 +201,7 @@ void TForm1::createControls() {
   Edit_SoftVer->hide();
 
   Button2 = makeButton(this, "Button2", QStringLiteral("软件更新"), 352, 279, 75, 25);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button2, &QPushButton::clicked, this, &MainWindow::Button2Click);
 
   PageControl1 = makeControl<QTabWidget>(this, "PageControl1", 0, 0, 525, 265);
   // Only its tab bar takes the focus; the page control itself would be a second
@@ -229,15 +229,15 @@ void TForm1::createControls() {
   Label2 = makeControl<SpreadCaption>(GroupBox1, "Label2", 24, 22, 237, 13);
   Label2->setText(inputBoxesCaption());
   Button4 = makeButton(GroupBox1, "Button4", QStringLiteral("查询"), 397, 18, 51, 25);
-  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button4, &QPushButton::clicked, this, &MainWindow::Button4Click);
   Edit_searchkey = makeControl<DoubleClickLineEdit>(GroupBox1, "Edit_searchkey", 78, 18, 147, 21);
   connect(Edit_searchkey, &DoubleClickLineEdit::doubleClicked, this,
-          &TForm1::Edit_searchkeyDblClick);
+          &MainWindow::Edit_searchkeyDblClick);
   // Label2 captions both boxes at once, so neither can take it as its buddy.
   Edit_searchkey->setAccessibleName(QStringLiteral("宝贝名称"));
   giveExample(Edit_searchkey, QStringLiteral("例如：连衣裙 夏季"));
   Button5 = makeButton(GroupBox1, "Button5", QStringLiteral("清空"), 454, 18, 51, 25);
-  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Button5, &QPushButton::clicked, this, &MainWindow::Button5Click);
   Edit_wangwang = makeControl<QLineEdit>(GroupBox1, "Edit_wangwang", 264, 18, 120, 21);
   Edit_wangwang->setAccessibleName(QStringLiteral("旺旺"));
   giveExample(Edit_wangwang, QStringLiteral("你的旺旺 ID、店铺名或宝贝链接"));
@@ -264,10 +264,10 @@ void TForm1::createControls() {
   Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(255)));
 
   Button3 = makeButton(this, "Button3", QStringLiteral("淘宝卖家交流QQ群"), 214, 279, 123, 25);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button3, &QPushButton::clicked, this, &MainWindow::Button3Click);
 }
 
-void TForm1::setTabOrderOfControls() {
+void MainWindow::setTabOrderOfControls() {
   // Hidden pages' controls drop out of the chain by themselves, so one chain
   // serves both pages, and the ring closes from Button3 back to Button1.
   // The tab bar itself is named: ordering the page control would carry its
@@ -292,7 +292,7 @@ void TForm1::setTabOrderOfControls() {
   }
 }
 
-void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) {
+void MainWindow::setQueryOptions(const marrowfen::QueryOptions& options) {
   queryOptions_ = options;
   // A query under way keeps the checker it started with.
   marrowfen::CheckerOptions checking;
@@ -302,55 +302,55 @@ void TForm1::setQueryOptions(const marrowfen::QueryOptions& options) {
   applyBrowserOptions();
 }
 
-void TForm1::setNoticePresenter(std::function<void(const QString&)> presenter) {
+void MainWindow::setNoticePresenter(std::function<void(const QString&)> presenter) {
   noticePresenter_ = std::move(presenter);
 }
 
-void TForm1::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
-                               std::string pluginPath) {
+void MainWindow::setBrowserOptions(const marrowfen::browser::EngineOptions& options,
+                                   std::string pluginPath) {
   browserOptions_ = options;
   browserPluginPath_ = std::move(pluginPath);
   applyBrowserOptions();
 }
 
-void TForm1::applyBrowserOptions() {
+void MainWindow::applyBrowserOptions() {
   // The engine looks where the plain check looks.
   marrowfen::browser::EngineOptions options = browserOptions_;
   options.marketplace = queryOptions_.marketplace;
   browser_->setOptions(options, browserPluginPath_);
 }
 
-qint64 TForm1::browserProcessId() const { return browser_->helperProcessId(); }
+qint64 MainWindow::browserProcessId() const { return browser_->helperProcessId(); }
 
-bool TForm1::queryRunning() const { return queryCancel_ != nullptr || !waiting_.empty(); }
+bool MainWindow::queryRunning() const { return queryCancel_ != nullptr || !waiting_.empty(); }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
   SoftCode = QStringLiteral("KELDORMAVINE");
   SoftTitle = QStringLiteral("Marrowfen");
   setWindowTitle(SoftTitle + Edit_SoftVer->text());
   PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
 }
 
-void TForm1::Button1Click() { close(); }
+void MainWindow::Button1Click() { close(); }
 
-void TForm1::setWebPageOpener(std::function<bool(const QUrl&)> opener) {
+void MainWindow::setWebPageOpener(std::function<bool(const QUrl&)> opener) {
   webPageOpener_ = std::move(opener);
 }
 
-void TForm1::Button2Click() { openLink(updatePageUrl(SoftCode, Edit_SoftVer->text())); }
+void MainWindow::Button2Click() { openLink(updatePageUrl(SoftCode, Edit_SoftVer->text())); }
 
-void TForm1::Button3Click() { openLink(groupPageUrl()); }
+void MainWindow::Button3Click() { openLink(groupPageUrl()); }
 
-void TForm1::Label3Click() { openLink(secondSiteUrl(SoftCode, Edit_SoftVer->text())); }
+void MainWindow::Label3Click() { openLink(secondSiteUrl(SoftCode, Edit_SoftVer->text())); }
 
-void TForm1::openLink(const QUrl& url) {
+void MainWindow::openLink(const QUrl& url) {
   // Shown until the next query replaces it.
   if (!webPageOpener_(url)) {
     StatusPanel1->setText(NoBrowserStatus);
   }
 }
 
-void TForm1::Button4Click() {
+void MainWindow::Button4Click() {
   std::u16string itemName = Edit_searchkey->text().toStdU16String();
   std::u16string wangwangId = Edit_wangwang->text().toStdU16String();
   if (!queryRunning()) {
@@ -366,7 +366,7 @@ void TForm1::Button4Click() {
   showProgress();
 }
 
-void TForm1::startQuery(std::u16string itemName, std::u16string wangwangId) {
+void MainWindow::startQuery(std::u16string itemName, std::u16string wangwangId) {
   queryCancel_ = std::make_shared<marrowfen::Cancellation>();
   progress_ = Progress::Plain;
   showProgress();
@@ -378,7 +378,7 @@ void TForm1::startQuery(std::u16string itemName, std::u16string wangwangId) {
       }));
 }
 
-void TForm1::showProgress() {
+void MainWindow::showProgress() {
   switch (progress_) {
     case Progress::Plain:
       StatusPanel1->setText(withWaiting(QueryRunningStatus, waiting_.size()));
@@ -398,7 +398,7 @@ void TForm1::showProgress() {
   }
 }
 
-void TForm1::queryDone() {
+void MainWindow::queryDone() {
   const bool cancelled = queryCancel_ && queryCancel_->cancelled();
   queryCancel_.reset();
   if (cancelled) {
@@ -418,7 +418,7 @@ void TForm1::queryDone() {
   answered();
 }
 
-void TForm1::answered() {
+void MainWindow::answered() {
   emit queryFinished();
   if (waiting_.empty()) return;
   PendingQuery next = std::move(waiting_.front());
@@ -426,8 +426,8 @@ void TForm1::answered() {
   startQuery(std::move(next.itemName), std::move(next.wangwangId));
 }
 
-void TForm1::startEngineLook(std::u16string itemName, marrowfen::SellerKey seller,
-                             std::function<void(marrowfen::EngineLook)> finish) {
+void MainWindow::startEngineLook(std::u16string itemName, marrowfen::SellerKey seller,
+                                 std::function<void(marrowfen::EngineLook)> finish) {
   using marrowfen::browser::CheckStage;
   // Closed while the look was on its way here.
   if (!queryCancel_ || queryCancel_->cancelled()) {
@@ -475,7 +475,7 @@ void TForm1::startEngineLook(std::u16string itemName, marrowfen::SellerKey selle
   browser_->check(std::move(check));
 }
 
-void TForm1::setHistoryFile(const std::filesystem::path& file) {
+void MainWindow::setHistoryFile(const std::filesystem::path& file) {
   // One warning, in the second panel, which no query clears.
   history_ = std::make_unique<marrowfen::history::HistoryRecorder>(
       file, [this](const std::string& message) {
@@ -486,14 +486,14 @@ void TForm1::setHistoryFile(const std::filesystem::path& file) {
   TabSheet4->setHistory(history_.get());
 }
 
-void TForm1::setWatchList(const std::filesystem::path& file) {
+void MainWindow::setWatchList(const std::filesystem::path& file) {
   TabSheet4->setSearchSource([this] {
     return std::pair{Edit_searchkey->text(), Edit_wangwang->text()};
   });
   TabSheet4->setWatchList(file);
 }
 
-void TForm1::showAnswer(const marrowfen::Answer& answer) {
+void MainWindow::showAnswer(const marrowfen::Answer& answer) {
   // Decided just before the window stopped the query: no longer wanted.
   if (!queryCancel_ || queryCancel_->cancelled()) return;
   if (history_) {
@@ -504,7 +504,7 @@ void TForm1::showAnswer(const marrowfen::Answer& answer) {
   StatusPanel1->setText(statusText(answer));
 }
 
-void TForm1::appendResultLine(const QString& line) {
+void MainWindow::appendResultLine(const QString& line) {
   // A cursor of our own leaves the user's caret and selection where they are.
   QTextCursor cursor(Memo1->document());
   cursor.movePosition(QTextCursor::End);
@@ -516,11 +516,11 @@ void TForm1::appendResultLine(const QString& line) {
   bar->setValue(bar->maximum());
 }
 
-void TForm1::Button5Click() { Memo1->clear(); }
+void MainWindow::Button5Click() { Memo1->clear(); }
 
-void TForm1::Edit_searchkeyDblClick() { Edit_searchkey->clear(); }
+void MainWindow::Edit_searchkeyDblClick() { Edit_searchkey->clear(); }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!centred_) {
     centred_ = true;
@@ -528,7 +528,7 @@ void TForm1::showEvent(QShowEvent* event) {
   }
 }
 
-void TForm1::centreOnDesktop() {
+void MainWindow::centreOnDesktop() {
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) {
     return;
@@ -543,7 +543,7 @@ void TForm1::centreOnDesktop() {
   move(left, top);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // The transfer is told to stop; nobody waits for it.
   if (queryCancel_) {
     queryCancel_->cancel();
