@@ -67,9 +67,10 @@ class AfterFirstFrame : public QObject {
 
 }  // namespace
 
-int main(int argumentCount, char** arguments) {
-  if (const auto answered = answerCommandLine(argumentCount, arguments)) return *answered;
-  if (!displayAvailable()) {
+int main(int argc, char** argv) {
+  const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);
+  if (commandLine.answered) return *commandLine.answered;
+  if (!commandLine.platformNamed && !displayAvailable()) {
     std::fputs("marrowfen needs a graphical desktop, but no display was found.\n", stderr);
     return 1;
   }
@@ -78,13 +79,10 @@ int main(int argumentCount, char** arguments) {
   // disk, which the window reports, instead of the signal closing it.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  // Qt sees no arguments: the window's own were answered above.
-  static char programName[] = "marrowfen";
-  int argc = 1;
-  char* argv[] = {programName, nullptr};
   // Reading the font configuration takes several milliseconds: let it overlap
   // with connecting to the display rather than follow it.
   std::jthread fontConfiguration([] { FcInit(); });
+  // Qt takes its own options (-style, -session …) out of the arguments.
   QApplication application(argc, argv);
   fontConfiguration.join();  // the window's font is chosen below
   application.setDesktopFileName(QStringLiteral(MARROWFEN_APP_ID));
