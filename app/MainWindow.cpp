@@ -37,7 +37,6 @@
 #include "app/WatchPage.h"
 #include "app/WebAddresses.h"
 #include "app/WebLinks.h"
-#include "history/HistoryFormat.h"
 #include "history/HistoryRecorder.h"
 
 QString SoftCode;
@@ -48,8 +47,6 @@ namespace {
 constexpr int ClientWidth = 525;
 constexpr int ClientHeight = 328;
 constexpr int FirstStatusPanelWidth = 300;
-const QString QueryRunningStatus = QStringLiteral("正在查询…");
-const QString NoBrowserStatus = QStringLiteral("无法打开网页：没有可用的浏览器");
 
 // Glues the characters of a Chinese phrase together so that a wrapping label
 // breaks it only at its blanks; the joiner is invisible and has no width.
@@ -62,23 +59,6 @@ QString unbreakable(const QString& phrase) {
     glued += character;
   }
   return glued;
-}
-
-const QString BrowserRunningStatus = QStringLiteral("正在用浏览器查询…");
-const QString PaceStatus = QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 5 秒");
-const QString LoginStatus = QStringLiteral("请在弹出的窗口中登录淘宝");
-const QString VerificationStatus = QStringLiteral("请在弹出的窗口中完成淘宝的验证");
-
-// "（还有 N 个）" after a running status while presses wait.
-QString withWaiting(const QString& status, std::size_t waiting) {
-  return waiting == 0 ? status : status + QStringLiteral("（还有 %1 个）").arg(waiting);
-}
-
-// The reason of a failure; the listings' places when the engine read them.
-QString statusText(const marrowfen::Answer& answer) {
-  using marrowfen::AnswerResult;
-  if (answer.result == AnswerResult::Failed) return QString::fromStdU16String(answer.reason);
-  return QString::fromStdU16String(marrowfen::history::placesText(answer));
 }
 
 template <typename Widget>
@@ -346,57 +326,39 @@ void MainWindow::Label3Click() { openLink(secondSiteUrl(SoftCode, Edit_SoftVer->
 void MainWindow::openLink(const QUrl& url) {
   // Shown until the next query replaces it.
   if (!webPageOpener_(url)) {
-    StatusPanel1->setText(NoBrowserStatus);
+    StatusPanel1->setText(QueryStatus::noBrowserText());
   }
 }
 
 void MainWindow::Button4Click() {
-  std::u16string itemName = Edit_searchkey->text().toStdU16String();
-  std::u16string wangwangId = Edit_wangwang->text().toStdU16String();
+  // As the boxes read now; a press while a query runs is answered in turn,
+  // so lines arrive in the order asked.
+  PressQueue::Press press{Edit_searchkey->text().toStdU16String(),
+                          Edit_wangwang->text().toStdU16String()};
   if (!queryRunning()) {
-    startQuery(std::move(itemName), std::move(wangwangId));
+    startQuery(std::move(press));
     return;
   }
-  // As the boxes read now; answered in turn, so lines arrive in the order asked.
-  waiting_.push_back({std::move(itemName), std::move(wangwangId)});
+  waiting_.add(std::move(press));
   // The seller may have lost the login window behind this one.
-  if (progress_ == Progress::Login || progress_ == Progress::Verification) {
+  if (status_.waitsForSeller()) {
     browser_->raiseView();
   }
   showProgress();
 }
 
-void MainWindow::startQuery(std::u16string itemName, std::u16string wangwangId) {
+void MainWindow::startQuery(PressQueue::Press press) {
   queryCancel_ = std::make_shared<marrowfen::Cancellation>();
-  progress_ = Progress::Plain;
+  status_.restart();
   showProgress();
-  queryWatcher_.setFuture(
-      QtConcurrent::run([itemName = std::move(itemName), wangwangId = std::move(wangwangId),
-                         cancel = queryCancel_, checker = checker_, handoff = handoff_] {
+  queryWatcher_.setFuture(QtConcurrent::run(
+      [press = std::move(press), cancel = queryCancel_, checker = checker_, handoff = handoff_] {
         static_cast<void>(handoff);  // the checker points at it: kept alive as long
-        return checker->check(itemName, wangwangId, cancel->token());
+        return checker->check(press.itemName, press.wangwangId, cancel->token());
       }));
 }
 
-void MainWindow::showProgress() {
-  switch (progress_) {
-    case Progress::Plain:
-      StatusPanel1->setText(withWaiting(QueryRunningStatus, waiting_.size()));
-      return;
-    case Progress::Browser:
-      StatusPanel1->setText(withWaiting(BrowserRunningStatus, waiting_.size()));
-      return;
-    case Progress::Pacing:
-      StatusPanel1->setText(PaceStatus);
-      return;
-    case Progress::Login:
-      StatusPanel1->setText(LoginStatus);
-      return;
-    case Progress::Verification:
-      StatusPanel1->setText(VerificationStatus);
-      return;
-  }
-}
+void MainWindow::showProgress() { StatusPanel1->setText(status_.text(waiting_.size())); }
 
 void MainWindow::queryDone() {
   const bool cancelled = queryCancel_ && queryCancel_->cancelled();
@@ -420,10 +382,7 @@ void MainWindow::queryDone() {
 
 void MainWindow::answered() {
   emit queryFinished();
-  if (waiting_.empty()) return;
-  PendingQuery next = std::move(waiting_.front());
-  waiting_.pop_front();
-  startQuery(std::move(next.itemName), std::move(next.wangwangId));
+  if (auto next = waiting_.takeNext()) startQuery(std::move(*next));
 }
 
 void MainWindow::startEngineLook(std::u16string itemName, marrowfen::SellerKey seller,
@@ -434,7 +393,7 @@ void MainWindow::startEngineLook(std::u16string itemName, marrowfen::SellerKey s
     finish({});
     return;
   }
-  progress_ = Progress::Browser;
+  status_.engineLooks();
   showProgress();
   const QRect inner = geometry();
   const QRect outer = frameGeometry();
@@ -452,20 +411,7 @@ void MainWindow::startEngineLook(std::u16string itemName, marrowfen::SellerKey s
                 outer.right() - inner.right(),
                 outer.bottom() - inner.bottom()};
   check.stage = [this](CheckStage stage) {
-    switch (stage) {
-      case CheckStage::Pacing:
-        progress_ = Progress::Pacing;
-        break;
-      case CheckStage::Searching:
-        progress_ = Progress::Browser;
-        break;
-      case CheckStage::Login:
-        progress_ = Progress::Login;
-        break;
-      case CheckStage::Verification:
-        progress_ = Progress::Verification;
-        break;
-    }
+    status_.follow(stage);
     showProgress();
   };
   check.done = [finish](marrowfen::QueryOutcome outcome) { finish({std::move(outcome), {}}); };
@@ -501,7 +447,7 @@ void MainWindow::showAnswer(const marrowfen::Answer& answer) {
     TabSheet3->answerStored();
   }
   appendResultLine(QString::fromStdU16String(answer.line));
-  StatusPanel1->setText(statusText(answer));
+  StatusPanel1->setText(QueryStatus::answerText(answer));
 }
 
 void MainWindow::appendResultLine(const QString& line) {

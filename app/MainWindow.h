@@ -4,12 +4,13 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/InputMethodBackend.h"
+#include "app/PressQueue.h"
+#include "app/QueryStatus.h"
 #include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/Checker.h"
@@ -49,7 +50,7 @@ class MainWindow : public QWidget {
  public:
   // `inputMethods` is the desktop's input-method switcher; null uses fcitx5's.
   explicit MainWindow(std::unique_ptr<InputMethodBackend> inputMethods = nullptr,
-                  QWidget* parent = nullptr);
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   QStatusBar* StatusBar1;
@@ -120,7 +121,7 @@ class MainWindow : public QWidget {
   void createControls();
   void setTabOrderOfControls();
   void centreOnDesktop();
-  void startQuery(std::u16string itemName, std::u16string wangwangId);
+  void startQuery(PressQueue::Press press);
   void queryDone();
   void answered();
   void showProgress();
@@ -141,15 +142,8 @@ class MainWindow : public QWidget {
   // answers here. Both are shared with the running query.
   std::shared_ptr<GuiHandoff> handoff_;
   std::shared_ptr<marrowfen::Checker> checker_;
-  // Presses of "查询" while a query runs, answered in turn.
-  struct PendingQuery {
-    std::u16string itemName;
-    std::u16string wangwangId;
-  };
-  std::deque<PendingQuery> waiting_;
-  // What the running query is doing, for the status bar.
-  enum class Progress { Plain, Browser, Pacing, Login, Verification };
-  Progress progress_ = Progress::Plain;
+  PressQueue waiting_;
+  QueryStatus status_;
   marrowfen::browser::EngineOptions browserOptions_;
   std::string browserPluginPath_;
   EngineClient* browser_ = nullptr;

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "app/ApplicationTitle.h"
+#include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
-#include "app/MainWindow.h"
 #include "app/WindowCommandLine.h"
 #include "history/HistoryLocation.h"
 
