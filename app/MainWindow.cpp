@@ -39,10 +39,13 @@
 #include "app/WebLinks.h"
 #include "history/HistoryRecorder.h"
 
-QString SoftCode;
-QString SoftTitle;
-
 namespace {
+
+// The product as the maker's pages know it: its code and version go into
+// their addresses, its name into the title.
+const QString ProductCode = QStringLiteral("KELDORMAVINE");
+const QString ProductName = QStringLiteral("Marrowfen");
+const QString Version = QStringLiteral(MARROWFEN_VERSION);
 
 constexpr int ClientWidth = 525;
 constexpr int ClientHeight = 328;
@@ -108,7 +111,7 @@ MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("Form1"));
+  setObjectName(QStringLiteral("MainWindow"));
   setFixedSize(ClientWidth, ClientHeight);
   setFont(chooseFormFont());
   createControls();
@@ -119,8 +122,8 @@ MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget
   }
   inputMethodSwitch_ = new InputMethodSwitch(std::move(inputMethods), this);
   const QString inputMethodName = QString::fromUtf8(BoxInputMethodName);
-  for (QWidget* box : {static_cast<QWidget*>(Edit_SoftVer), static_cast<QWidget*>(Edit_searchkey),
-                       static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit_wangwang)}) {
+  for (QWidget* box : {static_cast<QWidget*>(itemNameBox_), static_cast<QWidget*>(resultsBox_),
+                       static_cast<QWidget*>(wangwangBox_)}) {
     inputMethodSwitch_->watch(box, inputMethodName);
   }
 
@@ -137,15 +140,15 @@ MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget
   webPageOpener_ = openWebPage;
   connect(&queryWatcher_, &QFutureWatcherBase::finished, this, &MainWindow::queryDone);
 
-  FormCreate();
+  setWindowTitle(ProductName + Version);
   // No control is named to start with the focus: the first tab stop takes it.
-  Button1->setFocus(Qt::OtherFocusReason);
+  quitButton_->setFocus(Qt::OtherFocusReason);
 }
 
 MainWindow::~MainWindow() {
   // The page reads through the recorder, which goes before the page does.
-  TabSheet3->setHistory(nullptr);
-  TabSheet4->setHistory(nullptr);
+  historyPage_->setHistory(nullptr);
+  watchPage_->setHistory(nullptr);
   if (queryCancel_) {
     queryCancel_->cancel();
   }
@@ -153,120 +156,117 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::createControls() {
-  Label3 = makeControl<ClickableLabel>(this, "Label3", 16, 284, 72, 13);
-  Label3->setText(QStringLiteral("Brindlewick"));
+  auto* siteLink = makeControl<ClickableLabel>(this, "siteLink", 16, 284, 72, 13);
+  siteLink->setText(QStringLiteral("Brindlewick"));
   // Labels size themselves to their text: some CJK fonts draw Latin letters wide.
-  Label3->resize(std::max(Label3->width(), Label3->sizeHint().width()), Label3->height());
-  connect(Label3, &ClickableLabel::clicked, this, &MainWindow::Label3Click);
+  siteLink->resize(std::max(siteLink->width(), siteLink->sizeHint().width()), siteLink->height());
+  connect(siteLink, &ClickableLabel::clicked, this,
+          [this] { openLink(secondSiteUrl(ProductCode, Version)); });
 
-  StatusBar1 = makeControl<QStatusBar>(this, "StatusBar1", 0, 309, 525, 19);
-  StatusBar1->setSizeGripEnabled(false);
-  StatusBar1->setFocusPolicy(Qt::NoFocus);
-  StatusPanel1 = makeStatusPanel(StatusBar1, "StatusPanel1");
-  StatusPanel1->setFixedWidth(FirstStatusPanelWidth);
-  StatusPanel2 = makeStatusPanel(StatusBar1, "StatusPanel2");
-  StatusBar1->addWidget(StatusPanel1);
-  StatusBar1->addWidget(StatusPanel2, 1);
+  auto* statusBar = makeControl<QStatusBar>(this, "statusBar", 0, 309, 525, 19);
+  statusBar->setSizeGripEnabled(false);
+  statusBar->setFocusPolicy(Qt::NoFocus);
+  queryPanel_ = makeStatusPanel(statusBar, "queryPanel");
+  queryPanel_->setFixedWidth(FirstStatusPanelWidth);
+  messagePanel_ = makeStatusPanel(statusBar, "messagePanel");
+  statusBar->addWidget(queryPanel_);
+  statusBar->addWidget(messagePanel_, 1);
   // The bar keeps its height; the desktop's status font shrinks to fit the panels.
-  StatusBar1->layout()->activate();
-  StatusBar1->setFont(
-      fitStatusFont(QApplication::font(StatusBar1), StatusPanel1->contentsRect().height()));
+  statusBar->layout()->activate();
+  statusBar->setFont(
+      fitStatusFont(QApplication::font(statusBar), queryPanel_->contentsRect().height()));
 
-  Button1 = makeButton(this, "Button1", QStringLiteral("退出"), 442, 279, 75, 25);
-  connect(Button1, &QPushButton::clicked, this, &MainWindow::Button1Click);
+  quitButton_ = makeButton(this, "quitButton", QStringLiteral("退出"), 442, 279, 75, 25);
+  connect(quitButton_, &QPushButton::clicked, this, &QWidget::close);
 
-  Edit_SoftVer = makeControl<QLineEdit>(this, "Edit_SoftVer", 151, 310, 121, 21);
-  Edit_SoftVer->setText(QStringLiteral(MARROWFEN_VERSION));
-  Edit_SoftVer->setFocusPolicy(Qt::NoFocus);
-  Edit_SoftVer->hide();
+  updateButton_ = makeButton(this, "updateButton", QStringLiteral("软件更新"), 352, 279, 75, 25);
+  connect(updateButton_, &QPushButton::clicked, this,
+          [this] { openLink(updatePageUrl(ProductCode, Version)); });
 
-  Button2 = makeButton(this, "Button2", QStringLiteral("软件更新"), 352, 279, 75, 25);
-  connect(Button2, &QPushButton::clicked, this, &MainWindow::Button2Click);
-
-  PageControl1 = makeControl<QTabWidget>(this, "PageControl1", 0, 0, 525, 265);
+  pages_ = makeControl<QTabWidget>(this, "pages", 0, 0, 525, 265);
   // Only its tab bar takes the focus; the page control itself would be a second
   // stop. (Setting a policy passes it on to the focus proxy, hence the order.)
-  PageControl1->setFocusPolicy(Qt::NoFocus);
-  PageControl1->tabBar()->setFocusPolicy(Qt::TabFocus);
-  TabSheet1 = new QWidget;
-  TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-  TabSheet2 = new QWidget;
-  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-  PageControl1->addTab(TabSheet1, QString());
-  PageControl1->addTab(TabSheet2, QStringLiteral("关于"));
-  TabSheet3 = new HistoryPage;
-  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-  PageControl1->addTab(TabSheet3, QStringLiteral("历史"));
-  connect(TabSheet3, &HistoryPage::message, this,
-          [this](const QString& text) { StatusPanel2->setText(text); });
-  TabSheet4 = new WatchPage;
-  TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-  PageControl1->addTab(TabSheet4, QStringLiteral("关注"));
-  connect(TabSheet4, &WatchPage::message, this,
-          [this](const QString& text) { StatusPanel2->setText(text); });
+  pages_->setFocusPolicy(Qt::NoFocus);
+  pages_->tabBar()->setFocusPolicy(Qt::TabFocus);
+  auto* searchPage = new QWidget;
+  searchPage->setObjectName(QStringLiteral("searchPage"));
+  auto* aboutPage = new QWidget;
+  aboutPage->setObjectName(QStringLiteral("aboutPage"));
+  pages_->addTab(searchPage, ProductName);
+  pages_->addTab(aboutPage, QStringLiteral("关于"));
+  historyPage_ = new HistoryPage;
+  historyPage_->setObjectName(QStringLiteral("historyPage"));
+  pages_->addTab(historyPage_, QStringLiteral("历史"));
+  connect(historyPage_, &HistoryPage::message, messagePanel_, &StatusPanel::setText);
+  watchPage_ = new WatchPage;
+  watchPage_->setObjectName(QStringLiteral("watchPage"));
+  pages_->addTab(watchPage_, QStringLiteral("关注"));
+  connect(watchPage_, &WatchPage::message, messagePanel_, &StatusPanel::setText);
 
-  GroupBox1 = makeControl<QGroupBox>(TabSheet1, "GroupBox1", 0, 0, 517, 53);
-  Label2 = makeControl<SpreadCaption>(GroupBox1, "Label2", 24, 22, 237, 13);
-  Label2->setText(inputBoxesCaption());
-  Button4 = makeButton(GroupBox1, "Button4", QStringLiteral("查询"), 397, 18, 51, 25);
-  connect(Button4, &QPushButton::clicked, this, &MainWindow::Button4Click);
-  Edit_searchkey = makeControl<DoubleClickLineEdit>(GroupBox1, "Edit_searchkey", 78, 18, 147, 21);
-  connect(Edit_searchkey, &DoubleClickLineEdit::doubleClicked, this,
-          &MainWindow::Edit_searchkeyDblClick);
-  // Label2 captions both boxes at once, so neither can take it as its buddy.
-  Edit_searchkey->setAccessibleName(QStringLiteral("宝贝名称"));
-  giveExample(Edit_searchkey, QStringLiteral("例如：连衣裙 夏季"));
-  Button5 = makeButton(GroupBox1, "Button5", QStringLiteral("清空"), 454, 18, 51, 25);
-  connect(Button5, &QPushButton::clicked, this, &MainWindow::Button5Click);
-  Edit_wangwang = makeControl<QLineEdit>(GroupBox1, "Edit_wangwang", 264, 18, 120, 21);
-  Edit_wangwang->setAccessibleName(QStringLiteral("旺旺"));
-  giveExample(Edit_wangwang, QStringLiteral("你的旺旺 ID、店铺名或宝贝链接"));
+  auto* searchGroup = makeControl<QGroupBox>(searchPage, "searchGroup", 0, 0, 517, 53);
+  auto* boxesCaption = makeControl<SpreadCaption>(searchGroup, "boxesCaption", 24, 22, 237, 13);
+  boxesCaption->setText(inputBoxesCaption());
+  queryButton_ = makeButton(searchGroup, "queryButton", QStringLiteral("查询"), 397, 18, 51, 25);
+  connect(queryButton_, &QPushButton::clicked, this, &MainWindow::query);
+  itemNameBox_ = makeControl<DoubleClickLineEdit>(searchGroup, "itemNameBox", 78, 18, 147, 21);
+  connect(itemNameBox_, &DoubleClickLineEdit::doubleClicked, itemNameBox_, &QLineEdit::clear);
+  // One caption labels both boxes at once, so neither can take it as its buddy.
+  itemNameBox_->setAccessibleName(QStringLiteral("宝贝名称"));
+  giveExample(itemNameBox_, QStringLiteral("例如：连衣裙 夏季"));
+  clearButton_ = makeButton(searchGroup, "clearButton", QStringLiteral("清空"), 454, 18, 51, 25);
+  wangwangBox_ = makeControl<QLineEdit>(searchGroup, "wangwangBox", 264, 18, 120, 21);
+  wangwangBox_->setAccessibleName(QStringLiteral("旺旺"));
+  giveExample(wangwangBox_, QStringLiteral("你的旺旺 ID、店铺名或宝贝链接"));
 
-  GroupBox2 = makeControl<QGroupBox>(TabSheet1, "GroupBox2", 0, 53, 517, 178);
-  Memo1 = makeControl<QPlainTextEdit>(GroupBox2, "Memo1", 2, 15, 513, 161);
-  Memo1->setTabChangesFocus(true);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setAccessibleName(QStringLiteral("查询结果"));
+  auto* resultsGroup = makeControl<QGroupBox>(searchPage, "resultsGroup", 0, 53, 517, 178);
+  resultsBox_ = makeControl<QPlainTextEdit>(resultsGroup, "resultsBox", 2, 15, 513, 161);
+  resultsBox_->setTabChangesFocus(true);
+  resultsBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  resultsBox_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  resultsBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  resultsBox_->setAccessibleName(QStringLiteral("查询结果"));
+  // "清空" empties the results only; waiting presses go on.
+  connect(clearButton_, &QPushButton::clicked, resultsBox_, &QPlainTextEdit::clear);
 
-  Label1 = makeControl<QLabel>(TabSheet2, "Label1", 128, 112, 255, 13);
-  Label1->setWordWrap(true);
+  auto* aboutLabel = makeControl<QLabel>(aboutPage, "aboutLabel", 128, 112, 255, 13);
+  aboutLabel->setWordWrap(true);
   const QString aboutText =
       QStringLiteral("Harrowdene ") +
       QString::fromUtf8(WebAddresses::SiteAddress.data(),
                         static_cast<qsizetype>(WebAddresses::SiteAddress.size())) +
       QString(6, QLatin1Char(' '));
   const QString motto = QStringLiteral("我为人人 人人为我");
-  Label1->setText(aboutText + unbreakable(motto));
-  Label1->setAccessibleName(aboutText + motto);
+  aboutLabel->setText(aboutText + unbreakable(motto));
+  aboutLabel->setAccessibleName(aboutText + motto);
   // It keeps its width and grows downwards as the text wraps.
-  Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(255)));
+  aboutLabel->resize(aboutLabel->width(),
+                     std::max(aboutLabel->height(), aboutLabel->heightForWidth(255)));
 
-  Button3 = makeButton(this, "Button3", QStringLiteral("淘宝卖家交流QQ群"), 214, 279, 123, 25);
-  connect(Button3, &QPushButton::clicked, this, &MainWindow::Button3Click);
+  groupButton_ =
+      makeButton(this, "groupButton", QStringLiteral("淘宝卖家交流QQ群"), 214, 279, 123, 25);
+  connect(groupButton_, &QPushButton::clicked, this, [this] { openLink(groupPageUrl()); });
 }
 
 void MainWindow::setTabOrderOfControls() {
   // Hidden pages' controls drop out of the chain by themselves, so one chain
-  // serves both pages, and the ring closes from Button3 back to Button1.
+  // serves every page, and the ring closes from the group button back to 退出.
   // The tab bar itself is named: ordering the page control would carry its
   // pages' controls along with it.
-  QWidget* const chain[] = {Button1,
-                            Button2,
-                            PageControl1->tabBar(),
-                            Button4,
-                            Edit_searchkey,
-                            Button5,
-                            Edit_wangwang,
-                            Memo1,
-                            TabSheet3->table(),
-                            TabSheet3->exportButton(),
-                            TabSheet4->table(),
-                            TabSheet4->dailySwitch(),
-                            TabSheet4->addButton(),
-                            TabSheet4->removeButton(),
-                            Button3};
+  QWidget* const chain[] = {quitButton_,
+                            updateButton_,
+                            pages_->tabBar(),
+                            queryButton_,
+                            itemNameBox_,
+                            clearButton_,
+                            wangwangBox_,
+                            resultsBox_,
+                            historyPage_->table(),
+                            historyPage_->exportButton(),
+                            watchPage_->table(),
+                            watchPage_->dailySwitch(),
+                            watchPage_->addButton(),
+                            watchPage_->removeButton(),
+                            groupButton_};
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
     setTabOrder(chain[i], chain[i + 1]);
   }
@@ -304,37 +304,22 @@ qint64 MainWindow::browserProcessId() const { return browser_->helperProcessId()
 
 bool MainWindow::queryRunning() const { return queryCancel_ != nullptr || !waiting_.empty(); }
 
-void MainWindow::FormCreate() {
-  SoftCode = QStringLiteral("KELDORMAVINE");
-  SoftTitle = QStringLiteral("Marrowfen");
-  setWindowTitle(SoftTitle + Edit_SoftVer->text());
-  PageControl1->setTabText(PageControl1->indexOf(TabSheet1), SoftTitle);
-}
-
-void MainWindow::Button1Click() { close(); }
-
 void MainWindow::setWebPageOpener(std::function<bool(const QUrl&)> opener) {
   webPageOpener_ = std::move(opener);
 }
 
-void MainWindow::Button2Click() { openLink(updatePageUrl(SoftCode, Edit_SoftVer->text())); }
-
-void MainWindow::Button3Click() { openLink(groupPageUrl()); }
-
-void MainWindow::Label3Click() { openLink(secondSiteUrl(SoftCode, Edit_SoftVer->text())); }
-
 void MainWindow::openLink(const QUrl& url) {
   // Shown until the next query replaces it.
   if (!webPageOpener_(url)) {
-    StatusPanel1->setText(QueryStatus::noBrowserText());
+    queryPanel_->setText(QueryStatus::noBrowserText());
   }
 }
 
-void MainWindow::Button4Click() {
+void MainWindow::query() {
   // As the boxes read now; a press while a query runs is answered in turn,
   // so lines arrive in the order asked.
-  PressQueue::Press press{Edit_searchkey->text().toStdU16String(),
-                          Edit_wangwang->text().toStdU16String()};
+  PressQueue::Press press{itemNameBox_->text().toStdU16String(),
+                          wangwangBox_->text().toStdU16String()};
   if (!queryRunning()) {
     startQuery(std::move(press));
     return;
@@ -358,24 +343,24 @@ void MainWindow::startQuery(PressQueue::Press press) {
       }));
 }
 
-void MainWindow::showProgress() { StatusPanel1->setText(status_.text(waiting_.size())); }
+void MainWindow::showProgress() { queryPanel_->setText(status_.text(waiting_.size())); }
 
 void MainWindow::queryDone() {
   const bool cancelled = queryCancel_ && queryCancel_->cancelled();
   queryCancel_.reset();
   if (cancelled) {
-    StatusPanel1->clear();
+    queryPanel_->clear();
     emit queryFinished();
     return;
   }
   // An answer has been shown by now; a notice is shown here.
   const marrowfen::CheckReport report = queryWatcher_.result();
   if (report.answer && report.answer->isNotice()) {
-    StatusPanel1->clear();
+    queryPanel_->clear();
     noticePresenter_(QString::fromStdU16String(report.answer->notice));
   } else if (!report.engineUnavailable.empty()) {
     // The plain answer stands; the status bar says why it was not looked at again.
-    StatusPanel1->setText(QString::fromStdString(report.engineUnavailable));
+    queryPanel_->setText(QString::fromStdString(report.engineUnavailable));
   }
   answered();
 }
@@ -425,18 +410,18 @@ void MainWindow::setHistoryFile(const std::filesystem::path& file) {
   // One warning, in the second panel, which no query clears.
   history_ = std::make_unique<marrowfen::history::HistoryRecorder>(
       file, [this](const std::string& message) {
-        StatusPanel2->setText(QStringLiteral("无法写入历史记录：") +
-                              QString::fromStdString(message));
+        messagePanel_->setText(QStringLiteral("无法写入历史记录：") +
+                               QString::fromStdString(message));
       });
-  TabSheet3->setHistory(history_.get());
-  TabSheet4->setHistory(history_.get());
+  historyPage_->setHistory(history_.get());
+  watchPage_->setHistory(history_.get());
 }
 
 void MainWindow::setWatchList(const std::filesystem::path& file) {
-  TabSheet4->setSearchSource([this] {
-    return std::pair{Edit_searchkey->text(), Edit_wangwang->text()};
+  watchPage_->setSearchSource([this] {
+    return std::pair{itemNameBox_->text(), wangwangBox_->text()};
   });
-  TabSheet4->setWatchList(file);
+  watchPage_->setWatchList(file);
 }
 
 void MainWindow::showAnswer(const marrowfen::Answer& answer) {
@@ -444,27 +429,23 @@ void MainWindow::showAnswer(const marrowfen::Answer& answer) {
   if (!queryCancel_ || queryCancel_->cancelled()) return;
   if (history_) {
     history_->answered(answer);
-    TabSheet3->answerStored();
+    historyPage_->answerStored();
   }
   appendResultLine(QString::fromStdU16String(answer.line));
-  StatusPanel1->setText(QueryStatus::answerText(answer));
+  queryPanel_->setText(QueryStatus::answerText(answer));
 }
 
 void MainWindow::appendResultLine(const QString& line) {
   // A cursor of our own leaves the user's caret and selection where they are.
-  QTextCursor cursor(Memo1->document());
+  QTextCursor cursor(resultsBox_->document());
   cursor.movePosition(QTextCursor::End);
   if (!cursor.block().text().isEmpty()) {
     cursor.insertBlock();
   }
   cursor.insertText(line);
-  QScrollBar* bar = Memo1->verticalScrollBar();
+  QScrollBar* bar = resultsBox_->verticalScrollBar();
   bar->setValue(bar->maximum());
 }
-
-void MainWindow::Button5Click() { Memo1->clear(); }
-
-void MainWindow::Edit_searchkeyDblClick() { Edit_searchkey->clear(); }
 
 void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

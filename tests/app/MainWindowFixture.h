@@ -11,10 +11,11 @@
 #include <memory>
 
 #include "InMemoryInputMethods.h"
+#include "MainWindowControls.h"
 #include "QtPrinters.h"
 #include "app/ClickableLabel.h"
-#include "app/StatusPanel.h"
 #include "app/MainWindow.h"
+#include "app/StatusPanel.h"
 
 // One shown, active main window per test, with notices recorded instead of
 // shown in a modal box and the input methods held in memory.
@@ -47,13 +48,13 @@ class MainWindowFixture : public ::testing::Test {
 // Every button's text and the link label fit their controls in the font the
 // window chose, whatever the font set.
 inline void expectButtonsAndLinkFit(const MainWindow& form) {
-  for (QPushButton* button :
-       {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5}) {
+  for (QPushButton* button : {quitButton(form), updateButton(form), groupButton(form),
+                              queryButton(form), clearButton(form)}) {
     SCOPED_TRACE(button->objectName().toStdString());
     const QFontMetricsF metrics(button->font());
     EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width() - 4);
     EXPECT_LE(metrics.height(), button->height() - 4);
   }
-  const QFontMetricsF metrics(form.Label3->font());
-  EXPECT_LE(metrics.horizontalAdvance(form.Label3->text()), form.Label3->width());
+  const QFontMetricsF metrics(siteLink(form)->font());
+  EXPECT_LE(metrics.horizontalAdvance(siteLink(form)->text()), siteLink(form)->width());
 }
