@@ -32,8 +32,8 @@ QString chineseHelp() {
 WindowCommandLine readWindowCommandLine(int argc, char** argv) {
   if (argc <= 1) return {};
   // A core application only: it needs no display, and is gone before the
-  // window's own application starts.
-  // It reads a copy: it may take arguments out, and QApplication wants them all.
+  // window's own application starts. It reads a copy of the arguments: it may
+  // take some out, and QApplication wants them all.
   std::vector<char*> arguments(argv, argv + argc + 1);
   int coreArgc = argc;
   QCoreApplication application(coreArgc, arguments.data());
@@ -60,9 +60,12 @@ WindowCommandLine readWindowCommandLine(int argc, char** argv) {
   QCommandLineOption platform(QStringLiteral("platform"), QString(), QStringLiteral("name"));
   platform.setFlags(QCommandLineOption::HiddenFromHelp);
   parser.addOption(platform);
+  QCommandLineOption display(QStringLiteral("display"), QString(), QStringLiteral("name"));
+  display.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOption(display);
   for (const char* name : {"platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
                            "geometry", "qwindowtitle", "title", "qwindowicon", "icon", "session",
-                           "style", "stylesheet", "display", "name", "visual"}) {
+                           "style", "stylesheet", "name", "visual"}) {
     QCommandLineOption qtOption(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     qtOption.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(qtOption);
@@ -77,5 +80,5 @@ WindowCommandLine readWindowCommandLine(int argc, char** argv) {
     print(stdout, QStringLiteral("marrowfen %1\n").arg(QCoreApplication::applicationVersion()));
     return {0, false};
   }
-  return {std::nullopt, parser.isSet(platform)};
+  return {std::nullopt, parser.isSet(platform) || parser.isSet(display)};
 }

@@ -8,9 +8,9 @@ struct WindowCommandLine {
   // Set when an option was answered (--version, --help): the program ends
   // with this status without opening the window.
   std::optional<int> answered;
-  // -platform names Qt's platform plug-in, which then finds its own display
-  // (or needs none, as "offscreen").
-  bool platformNamed = false;
+  // Qt was told where to draw: -platform names its plug-in, which then finds
+  // its own display (or needs none, as "offscreen"), -display an X server.
+  bool displayOnCommandLine = false;
 };
 
 // --version and --help are the window's own; Qt's options (-style fusion,

@@ -70,7 +70,7 @@ class AfterFirstFrame : public QObject {
 int main(int argc, char** argv) {
   const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);
   if (commandLine.answered) return *commandLine.answered;
-  if (!commandLine.platformNamed && !displayAvailable()) {
+  if (!commandLine.displayOnCommandLine && !displayAvailable()) {
     std::fputs("marrowfen needs a graphical desktop, but no display was found.\n", stderr);
     return 1;
   }

@@ -19,10 +19,13 @@ xvfb-run -a -n 210 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
   export XDG_RUNTIME_DIR
   trap "rm -rf \"\$err\" \"\$XDG_RUNTIME_DIR\"" EXIT
   failed=0
-  # arguments | what standard error holds (empty: nothing)
-  while IFS="|" read -r args want_err; do
-    # shellcheck disable=SC2086 # the arguments split on blanks on purpose
-    "$program" $args 2>"$err" &
+
+  # opens WANTED_STDERR COMMAND...: the command opens the window, which closes
+  # with status 0; standard error holds WANTED_STDERR (empty: nothing).
+  opens() {
+    want_err=$1
+    shift
+    "$@" 2>"$err" &
     pid=$!
     ok=1
     if ! "$closer" "Marrowfen1.01.20140402" 525 328 20; then
@@ -42,9 +45,15 @@ xvfb-run -a -n 210 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
     fi
     if [ $ok = 0 ]; then
       failed=1
-      echo "marrowfen $args: status $status"
+      echo "$*: status $status"
       echo "  stderr: $(cat "$err")"
     fi
+  }
+
+  # arguments | what standard error holds
+  while IFS="|" read -r args want_err; do
+    # shellcheck disable=SC2086 # the arguments split on blanks on purpose
+    opens "$want_err" "$program" $args
   done <<CASES
 -style fusion|
 -style=fusion|
@@ -55,5 +64,7 @@ xvfb-run -a -n 210 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
 -style no-such-style|invalid style override
 extra --bogus|
 CASES
+  # The X server named by -display alone, without DISPLAY.
+  opens "" env -u DISPLAY "$program" -display "$DISPLAY"
   exit $failed
 ' qt_options "$program" "$closer"
