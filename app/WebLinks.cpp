@@ -12,16 +12,16 @@ QString toQString(std::string_view text) {
 }
 }  // namespace
 
-QUrl makerPageUrl(std::string_view site, const QString& softCode, const QString& version) {
-  return QUrl(toQString(site) + QStringLiteral("/?qq=") + softCode + version);
+QUrl makerPageUrl(std::string_view site, const QString& productCode, const QString& version) {
+  return QUrl(toQString(site) + QStringLiteral("/?qq=") + productCode + version);
 }
 
-QUrl updatePageUrl(const QString& softCode, const QString& version) {
-  return makerPageUrl(WebAddresses::UpdatePageAddress, softCode, version);
+QUrl updatePageUrl(const QString& productCode, const QString& version) {
+  return makerPageUrl(WebAddresses::UpdatePageAddress, productCode, version);
 }
 
-QUrl secondSiteUrl(const QString& softCode, const QString& version) {
-  return makerPageUrl(WebAddresses::SecondSiteAddress, softCode, version);
+QUrl secondSiteUrl(const QString& productCode, const QString& version) {
+  return makerPageUrl(WebAddresses::SecondSiteAddress, productCode, version);
 }
 
 QUrl groupPageUrl() { return QUrl(toQString(WebAddresses::GroupPageAddress)); }

@@ -8,10 +8,10 @@ class QString;
 
 // The address of one of the maker's pages that tells it which product and
 // version sent the visitor: site + "/?qq=" + product code + version.
-QUrl makerPageUrl(std::string_view site, const QString& softCode, const QString& version);
+QUrl makerPageUrl(std::string_view site, const QString& productCode, const QString& version);
 
-QUrl updatePageUrl(const QString& softCode, const QString& version);
-QUrl secondSiteUrl(const QString& softCode, const QString& version);
+QUrl updatePageUrl(const QString& productCode, const QString& version);
+QUrl secondSiteUrl(const QString& productCode, const QString& version);
 QUrl groupPageUrl();
 
 // Hands the address to the desktop's default browser; false when there is none

@@ -29,9 +29,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/DoubleClickLineEdit.h"
-#include "app/Unit1.h"
 #include "BrowserTestEnvironment.h"
+#include "MainWindowControls.h"
+#include "app/DoubleClickLineEdit.h"
+#include "app/MainWindow.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 
@@ -125,12 +126,12 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   std::unique_ptr<QWidget> window;
-  TForm1* form = nullptr;
+  MainWindow* form = nullptr;
   if (bare) {
     window = std::make_unique<QWidget>();
     window->setFixedSize(525, 328);
   } else {
-    auto made = std::make_unique<TForm1>();
+    auto made = std::make_unique<MainWindow>();
     made->setBrowserOptions({}, plugin);
     made->setNoticePresenter([](const QString&) {});
     form = made.get();
@@ -148,18 +149,18 @@ int main(int argc, char** argv) {
   meter.start();
   long during = idle;
   if (form) {
-    form->Edit_searchkey->setText(QStringLiteral("连衣裙"));
-    form->Edit_wangwang->setText(QStringLiteral("seller_one"));
-    form->Button4->click();
+    itemNameBox(*form)->setText(QStringLiteral("连衣裙"));
+    wangwangBox(*form)->setText(QStringLiteral("seller_one"));
+    queryButton(*form)->click();
     waitWhileSampling([&] { return !form->queryRunning(); }, during, 120'000);
   } else {
     // As long as the window's first engine check takes on this machine.
     waitWhileSampling([] { return false; }, during, 8000);
   }
   const qint64 stall = meter.stop();
-  if (form && !form->Memo1->toPlainText().endsWith(QStringLiteral("[存在]"))) {
+  if (form && !resultsBox(*form)->toPlainText().endsWith(QStringLiteral("[存在]"))) {
     std::fprintf(stderr, "the check did not find the ID: %s\n",
-                 form->Memo1->toPlainText().toStdString().c_str());
+                 resultsBox(*form)->toPlainText().toStdString().c_str());
     return 1;
   }
   QTest::qWait(70'000);

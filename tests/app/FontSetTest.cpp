@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "CaptionInk.h"
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/ClickableLabel.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/FormFont.h"
@@ -33,7 +33,7 @@ const ChosenFont ChosenFonts[] = {
     {"uming", "AR PL UMing CN", 11},
 };
 
-using FontSet = FormFixture;
+using FontSet = MainWindowFixture;
 
 TEST_F(FontSet, TheDesignFontIsKeptWhereItFitsElseTheFirstThatFits) {
   const ChosenFont* expected = nullptr;
@@ -53,18 +53,18 @@ TEST_F(FontSet, TheDesignFontIsKeptWhereItFitsElseTheFirstThatFits) {
 TEST_F(FontSet, TheCaptionPutsEachPartInItsPlace) {
   // Measured in the font the label draws with: "宝贝名称" from its left edge,
   // "旺旺" up to its right edge, where the design ends the caption.
-  const QLabel& label = *form->Label2;
+  const QLabel& label = *boxesCaption(*form);
   const QFontMetricsF metrics(label.font());
   const qreal itemNameEnd = label.x() + metrics.horizontalAdvance(QStringLiteral("宝贝名称"));
   const qreal captionEnd = label.geometry().right() + 1;
   const qreal wangwangStart = captionEnd - metrics.horizontalAdvance(QStringLiteral("旺旺"));
-  const QRect itemNameBox = form->Edit_searchkey->geometry();
-  const QRect wangwangBox = form->Edit_wangwang->geometry();
+  const QRect itemNameArea = itemNameBox(*form)->geometry();
+  const QRect wangwangArea = wangwangBox(*form)->geometry();
 
   EXPECT_EQ(label.text(), inputBoxesCaption());
-  EXPECT_LE(itemNameEnd, itemNameBox.left());
-  EXPECT_GE(wangwangStart, itemNameBox.right() + 1) << "旺旺 starts under the item-name box";
-  EXPECT_LE(captionEnd, wangwangBox.left());
+  EXPECT_LE(itemNameEnd, itemNameArea.left());
+  EXPECT_GE(wangwangStart, itemNameArea.right() + 1) << "旺旺 starts under the item-name box";
+  EXPECT_LE(captionEnd, wangwangArea.left());
 
   // The label centres its line; every glyph stays inside its height.
   const qreal baseline = (label.height() - metrics.height()) / 2 + metrics.ascent();
@@ -80,14 +80,14 @@ TEST_F(FontSet, WangwangIsDrawnWholeBetweenTheTwoBoxes) {
   const auto boxes = findInputBoxes(window);
   ASSERT_TRUE(boxes.has_value()) << "the input boxes were not found in the picture";
   // The picture's boxes are the window's boxes.
-  const QPoint itemNameAt = form->Edit_searchkey->mapTo(form.get(), QPoint(0, 0));
+  const QPoint itemNameAt = itemNameBox(*form)->mapTo(form.get(), QPoint(0, 0));
   EXPECT_NEAR(boxes->first.left(), itemNameAt.x(), 3);
-  EXPECT_NEAR(boxes->second.left(), form->Edit_wangwang->mapTo(form.get(), QPoint(0, 0)).x(), 3);
+  EXPECT_NEAR(boxes->second.left(), wangwangBox(*form)->mapTo(form.get(), QPoint(0, 0)).x(), 3);
 
   const QRect gap = gapBetween(boxes->first, boxes->second);
   const QRect ink = inkIn(window, gap);
   const QRectF glyphs =
-      QFontMetricsF(form->Label2->font()).tightBoundingRect(QStringLiteral("旺旺"));
+      QFontMetricsF(boxesCaption(*form)->font()).tightBoundingRect(QStringLiteral("旺旺"));
   ASSERT_FALSE(ink.isEmpty()) << "nothing is drawn between the boxes";
   EXPECT_GE(ink.width(), glyphs.width() - 2) << "only part of 旺旺 shows";
   EXPECT_GE(ink.height(), glyphs.height() - 2);

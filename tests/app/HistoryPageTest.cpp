@@ -27,7 +27,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/HistoryPage.h"
 #include "app/HistoryTableModel.h"
@@ -64,24 +64,24 @@ Answer storedAnswer(int day, AnswerResult result, std::optional<int> place,
   return answer;
 }
 
-class HistoryPageInWindow : public FormFixture {
+class HistoryPageInWindow : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     marrowfen::QueryOptions options;
     options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
     form->setQueryOptions(options);
     fs::create_directories(dir);
   }
   void TearDown() override {
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
     fs::remove_all(dir);
   }
 
   void ask(const QString& itemName, const QString& wangwangId) {
-    form->Edit_searchkey->setText(itemName);
-    form->Edit_wangwang->setText(wangwangId);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    itemNameBox(*form)->setText(itemName);
+    wangwangBox(*form)->setText(wangwangId);
+    QTest::mouseClick(queryButton(*form), Qt::LeftButton);
     ASSERT_TRUE(waitForQuery());
   }
 
@@ -92,7 +92,7 @@ class HistoryPageInWindow : public FormFixture {
       ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
   }
 
-  HistoryPage* page() const { return form->TabSheet3; }
+  HistoryPage* page() const { return historyPage(*form); }
 
   QStringList rowTexts(int row) const {
     QStringList texts;
@@ -117,7 +117,7 @@ TEST_F(HistoryPageInWindow, EveryAnswerIsKeptShownAndExported) {
   ask(QString(), QStringLiteral("seller_one"));  // a notice is no answer
   ASSERT_EQ(notices.size(), 1);
 
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   ASSERT_EQ(page()->model()->rowCount(), 2);
   EXPECT_EQ(rowTexts(0).mid(1), (QStringList{QStringLiteral("连衣裙"), QStringLiteral("Seller_one"),
                                              QStringLiteral("[不存在]"), QString()}));
@@ -125,7 +125,7 @@ TEST_F(HistoryPageInWindow, EveryAnswerIsKeptShownAndExported) {
                                              QStringLiteral("[存在]"), QString()}));
 
   // A new answer shows at the top while the page is open.
-  form->PageControl1->setCurrentIndex(0);
+  pages(*form)->setCurrentIndex(0);
   ask(QStringLiteral("男鞋"), QStringLiteral("seller_one"));
   EXPECT_EQ(page()->model()->rowCount(), 3);
   EXPECT_EQ(rowTexts(0)[1], QStringLiteral("男鞋"));
@@ -133,7 +133,7 @@ TEST_F(HistoryPageInWindow, EveryAnswerIsKeptShownAndExported) {
   // The one CSV form, the command line's too: every stored field, UTC, CRLF.
   const fs::path csv = dir / "export.csv";
   page()->setSaveFileChooser([&] { return QString::fromStdString(csv.string()); });
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   QSignalSpy finished(page(), &HistoryPage::exportFinished);
   QTest::mouseClick(page()->exportButton(), Qt::LeftButton);
   ASSERT_TRUE(finished.wait(10'000));
@@ -145,8 +145,8 @@ TEST_F(HistoryPageInWindow, EveryAnswerIsKeptShownAndExported) {
   EXPECT_TRUE(records[1].contains(QStringLiteral(",男鞋,seller_one,found,"))) << written;
   EXPECT_TRUE(records[2].contains(QStringLiteral(",连衣裙,Seller_one,absent,"))) << written;
   EXPECT_TRUE(records[3].contains(QStringLiteral(",连衣裙,seller_one,found,"))) << written;
-  EXPECT_TRUE(form->StatusPanel2->text().startsWith(QStringLiteral("已导出 3 条")))
-      << form->StatusPanel2->text().toStdString();
+  EXPECT_TRUE(messagePanel(*form)->text().startsWith(QStringLiteral("已导出 3 条")))
+      << messagePanel(*form)->text().toStdString();
 }
 
 TEST_F(HistoryPageInWindow, HistoryThatCannotBeWrittenCostsNoAnswer) {
@@ -154,12 +154,12 @@ TEST_F(HistoryPageInWindow, HistoryThatCannotBeWrittenCostsNoAnswer) {
   std::ofstream(file, std::ios::binary) << std::string(8192, 'x');
   form->setHistoryFile(file);
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
-  const QString warning = form->StatusPanel2->text();
+  const QString warning = messagePanel(*form)->text();
   EXPECT_TRUE(warning.startsWith(QStringLiteral("无法写入历史记录"))) << warning.toStdString();
   ask(QStringLiteral("男鞋"), QStringLiteral("seller_one"));
-  EXPECT_EQ(form->Memo1->toPlainText(),
+  EXPECT_EQ(resultsBox(*form)->toPlainText(),
             QStringLiteral("淘宝搜索第一页:连衣裙[存在]\n淘宝搜索第一页:男鞋[存在]"));
-  EXPECT_EQ(form->StatusPanel2->text(), warning);
+  EXPECT_EQ(messagePanel(*form)->text(), warning);
   EXPECT_TRUE(fileBytes(file) == std::string(8192, 'x')) << "the file changed";
 }
 
@@ -168,7 +168,7 @@ TEST_F(HistoryPageInWindow, LargeHistoryIsReadAPageAtATime) {
   for (int day = 0; day < 450; ++day) answers.push_back(storedAnswer(day, AnswerResult::Found, 1));
   store(answers);
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   EXPECT_EQ(page()->model()->rowCount(), HistoryTableModel::PageRows);
   page()->table()->scrollToBottom();
   QCoreApplication::processEvents();
@@ -185,7 +185,7 @@ TEST_F(HistoryPageInWindow, ChartDrawsTheSelectedSearchsPlaces) {
          storedAnswer(4, AnswerResult::Found, {}),
          storedAnswer(5, AnswerResult::Found, 40, u"男鞋")});
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   page()->table()->selectRow(1);  // 连衣裙, the newest of its answers
 
   std::vector<std::vector<double>> lines;
@@ -221,7 +221,7 @@ TEST_F(HistoryPageInWindow, ChartOfASearchHoldsItsAnswersTypedWithOtherBlanks) {
          storedAnswer(2, AnswerResult::Found, 40, u"连衣裙夏"),
          storedAnswer(3, AnswerResult::Found, 2, u" 连衣裙\u00a0夏")});
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   const auto linesOfTheChart = [this] {
     std::vector<std::vector<double>> lines;
     for (QAbstractSeries* series : page()->chart()->chart()->series())
@@ -248,7 +248,7 @@ TEST_F(HistoryPageInWindow, ChartsTimeAxisShowsTheDaysOfTheAnswers) {
   store({storedAnswer(0, AnswerResult::Failed, {}), storedAnswer(3, AnswerResult::Found, 7),
          storedAnswer(9, AnswerResult::Absent, {}), storedAnswer(12, AnswerResult::Failed, {})});
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   page()->table()->selectRow(0);
   QChart* chart = page()->chart()->chart();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !chart->series().isEmpty(); }, 5'000));
@@ -294,7 +294,7 @@ TEST_F(HistoryPageInWindow, ChartGivesEveryMarkRoomAndNamesIt) {
   store({storedAnswer(0, AnswerResult::Found, {}), later,
          storedAnswer(0, AnswerResult::Absent, {}, u"男鞋")});
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   page()->table()->selectRow(0);  // 连衣裙, its newest answer
   QChart* chart = page()->chart()->chart();
 
@@ -337,7 +337,7 @@ TEST_F(HistoryPageInWindow, ChartGivesEveryMarkRoomAndNamesIt) {
 // no chart, and nothing to export, until the first answer is kept.
 TEST_F(HistoryPageInWindow, EmptyHistorySaysWhatWillAppearAndHasNothingToExport) {
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   QLabel* note = page()->emptyNote();
   EXPECT_TRUE(note->isVisible());
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(note);
@@ -349,15 +349,15 @@ TEST_F(HistoryPageInWindow, EmptyHistorySaysWhatWillAppearAndHasNothingToExport)
   EXPECT_FALSE(page()->exportButton()->isEnabled());
   EXPECT_FALSE(fs::exists(file)) << "looking made the file";
 
-  form->PageControl1->setCurrentIndex(0);
+  pages(*form)->setCurrentIndex(0);
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   EXPECT_FALSE(note->isVisible());
   EXPECT_TRUE(page()->table()->isVisible());
   EXPECT_TRUE(page()->chart()->isVisible());
   EXPECT_TRUE(page()->exportButton()->isEnabled());
   // The table comes into the tab order after the tabs.
-  form->PageControl1->setFocus(Qt::OtherFocusReason);
+  pages(*form)->setFocus(Qt::OtherFocusReason);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), page()->table());
 }
@@ -369,7 +369,7 @@ TEST_F(HistoryPageInWindow, ExportOnAFullDiskKeepsTheOldFileAndSaysWhy) {
   for (int day = 0; day < 3000; ++day) answers.push_back(storedAnswer(day, AnswerResult::Found, 1));
   store(answers);
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   const fs::path csv = dir / "kept.csv";
   std::ofstream(csv, std::ios::binary) << "the seller's old export";
 
@@ -387,7 +387,7 @@ TEST_F(HistoryPageInWindow, ExportOnAFullDiskKeepsTheOldFileAndSaysWhy) {
   ASSERT_TRUE(ended);
   EXPECT_FALSE(finished.at(0).at(0).toBool());
   EXPECT_EQ(fileBytes(csv), "the seller's old export");
-  const QString said = form->StatusPanel2->text();
+  const QString said = messagePanel(*form)->text();
   EXPECT_TRUE(said.startsWith(QStringLiteral("无法导出："))) << said.toStdString();
   EXPECT_FALSE(said.contains(QStringLiteral("未知错误"))) << said.toStdString();
   EXPECT_GT(said.size(), QStringLiteral("无法导出：").size()) << "no reason given";
@@ -403,7 +403,7 @@ TEST_F(HistoryPageInWindow, LargeExportLeavesTheWindowFreeAndShowsProgress) {
     answers.push_back(storedAnswer(day, AnswerResult::Found, 1 + day % 48));
   store(answers);
   form->setHistoryFile(file);
-  form->PageControl1->setCurrentIndex(2);
+  pages(*form)->setCurrentIndex(2);
   QStringList said;
   QObject::connect(page(), &HistoryPage::message, [&](const QString& text) { said << text; });
   QSignalSpy finished(page(), &HistoryPage::exportFinished);
@@ -442,8 +442,8 @@ TEST_F(HistoryPageInWindow, PageOpenBesideABatchLosesNoAnswerOfEither) {
   for (int round = 0; round < 2; ++round) {
     ask(QStringLiteral("窗口"), QStringLiteral("seller_one"));
     ++windowAnswers;
-    form->PageControl1->setCurrentIndex(2);
-    form->PageControl1->setCurrentIndex(0);
+    pages(*form)->setCurrentIndex(2);
+    pages(*form)->setCurrentIndex(0);
     const pid_t running = marrowfen::testing::startTool(tool);
     ASSERT_GT(running, 0);
     ask(QStringLiteral("窗口"), QStringLiteral("seller_one"));

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
@@ -44,19 +44,19 @@ struct PaintCounter : QObject {
   }
 };
 
-class Query : public FormFixture {
+class Query : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     marrowfen::QueryOptions options;
     options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
     form->setQueryOptions(options);
   }
 
   void ask(const QString& itemName, const QString& wangwangId) {
-    form->Edit_searchkey->setText(itemName);
-    form->Edit_wangwang->setText(wangwangId);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    itemNameBox(*form)->setText(itemName);
+    wangwangBox(*form)->setText(wangwangId);
+    QTest::mouseClick(queryButton(*form), Qt::LeftButton);
   }
 
   FixtureServer server{[](const Request& request) { return listingPage(request, "seller_one"); }};
@@ -73,15 +73,15 @@ TEST_F(Query, AnEmptyFieldShowsItsNoticeAndAsksNothing) {
       {QString(), QStringLiteral("seller_one"), QStringLiteral("宝贝名称不能为空！")},
       {QStringLiteral("连衣裙"), QString(), QStringLiteral("旺旺不能为空！")},
   };
-  form->Memo1->setPlainText(QStringLiteral("kept"));
+  resultsBox(*form)->setPlainText(QStringLiteral("kept"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notice.toStdString());
     notices.clear();
     ask(c.itemName, c.wangwangId);
     ASSERT_TRUE(waitForQuery());
     EXPECT_EQ(notices, QStringList{c.notice});
-    EXPECT_EQ(form->Memo1->toPlainText(), QStringLiteral("kept"));
-    EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+    EXPECT_EQ(resultsBox(*form)->toPlainText(), QStringLiteral("kept"));
+    EXPECT_TRUE(queryPanel(*form)->text().isEmpty());
   }
   EXPECT_TRUE(server.requests().empty());
 }
@@ -100,10 +100,10 @@ TEST_F(Query, ResultLinesAreAppendedOnALineOfTheirOwn) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before.toStdString());
-    form->Memo1->setPlainText(c.before);
+    resultsBox(*form)->setPlainText(c.before);
     ask(QStringLiteral("真丝 连衣裙"), QStringLiteral("seller_one"));
     ASSERT_TRUE(waitForQuery());
-    EXPECT_EQ(form->Memo1->toPlainText(), c.after);
+    EXPECT_EQ(resultsBox(*form)->toPlainText(), c.after);
   }
   EXPECT_TRUE(notices.isEmpty());
 }
@@ -115,9 +115,9 @@ TEST_F(Query, FoundAndNotFoundLinesArriveInTheOrderAsked) {
   ASSERT_TRUE(waitForQuery());
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(waitForQuery());
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]\n") + Head +
-                                            QStringLiteral("连衣裙[不存在]\n") + Head +
-                                            QStringLiteral("连衣裙[存在]"));
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[存在]\n") + Head +
+                                                  QStringLiteral("连衣裙[不存在]\n") + Head +
+                                                  QStringLiteral("连衣裙[存在]"));
   EXPECT_EQ(server.requests().size(), 3u);
 }
 
@@ -126,51 +126,51 @@ TEST_F(Query, TheWindowStaysAliveAndQueuesPressesWhileASlowAnswerIsComing) {
       [](const Request& request) { return listingPage(request, "seller_one", 800ms); });
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(form->queryRunning());
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…"));
   ASSERT_TRUE(server.waitForRequests(1, 5s));
 
   // The window's thread is free: it repaints, and further presses wait their
   // turn with the boxes' texts as they were at the press, Enter's too.
-  QSignalSpy finished(form.get(), &TForm1::queryFinished);
+  QSignalSpy finished(form.get(), &MainWindow::queryFinished);
   PaintCounter paints;
   form->installEventFilter(&paints);
   form->update();
   EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }, 1000));
   ask(QStringLiteral("半身裙"), QStringLiteral("seller_one"));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 1 个）"));
-  form->Edit_searchkey->setText(QStringLiteral("衬衫"));
-  form->Button4->setFocus(Qt::OtherFocusReason);
-  QTest::keyClick(form->Button4, Qt::Key_Return);
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 2 个）"));
-  form->Edit_searchkey->setText(QStringLiteral("typed later"));
-  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…（还有 1 个）"));
+  itemNameBox(*form)->setText(QStringLiteral("衬衫"));
+  queryButton(*form)->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(queryButton(*form), Qt::Key_Return);
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…（还有 2 个）"));
+  itemNameBox(*form)->setText(QStringLiteral("typed later"));
+  EXPECT_TRUE(resultsBox(*form)->toPlainText().isEmpty());
 
   // After the first answer the next one runs, and the count goes down.
   ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 10'000));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 1 个）"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…（还有 1 个）"));
   ASSERT_TRUE(waitForQuery(20'000));
   EXPECT_EQ(finished.count(), 3);
   EXPECT_EQ(server.requests().size(), 3u);
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]\n") + Head +
-                                            QStringLiteral("半身裙[存在]\n") + Head +
-                                            QStringLiteral("衬衫[存在]"));
-  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[存在]\n") + Head +
+                                                  QStringLiteral("半身裙[存在]\n") + Head +
+                                                  QStringLiteral("衬衫[存在]"));
+  EXPECT_TRUE(queryPanel(*form)->text().isEmpty());
 }
 
 TEST_F(Query, ClearingDuringQueuedQueriesEmptiesOnlyTheResults) {
   server.setHandler(
       [](const Request& request) { return listingPage(request, "seller_one", 500ms); });
-  form->Memo1->setPlainText(QStringLiteral("earlier line"));
+  resultsBox(*form)->setPlainText(QStringLiteral("earlier line"));
   for (const QString& words : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
     ask(words, QStringLiteral("seller_one"));
-  QTest::mouseClick(form->Button5, Qt::LeftButton);
-  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
-  EXPECT_EQ(form->Edit_wangwang->text(), QStringLiteral("seller_one"));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 2 个）"));
+  QTest::mouseClick(clearButton(*form), Qt::LeftButton);
+  EXPECT_TRUE(resultsBox(*form)->toPlainText().isEmpty());
+  EXPECT_EQ(wangwangBox(*form)->text(), QStringLiteral("seller_one"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…（还有 2 个）"));
   ASSERT_TRUE(waitForQuery(20'000));
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("甲[存在]\n") + Head +
-                                            QStringLiteral("乙[存在]\n") + Head +
-                                            QStringLiteral("丙[存在]"));
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("甲[存在]\n") + Head +
+                                                  QStringLiteral("乙[存在]\n") + Head +
+                                                  QStringLiteral("丙[存在]"));
 }
 
 TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
@@ -181,18 +181,18 @@ TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
   });
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(waitForQuery());
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
   marrowfen::QueryOptions options;
   options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
   const auto direct = marrowfen::QueryFirstPage(u"连衣裙", u"seller_one", options);
   ASSERT_FALSE(direct.reason.empty());
-  EXPECT_EQ(form->StatusPanel1->text(), QString::fromStdU16String(direct.reason));
+  EXPECT_EQ(queryPanel(*form)->text(), QString::fromStdU16String(direct.reason));
 
   server.setHandler([](const Request& request) { return listingPage(request, "seller_one"); });
   ask(QStringLiteral("连衣裙"), QStringLiteral("seller_one"));
   ASSERT_TRUE(waitForQuery());
-  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
-  EXPECT_EQ(form->Memo1->toPlainText(),
+  EXPECT_TRUE(queryPanel(*form)->text().isEmpty());
+  EXPECT_EQ(resultsBox(*form)->toPlainText(),
             Head + QStringLiteral("连衣裙[查询失败]\n") + Head + QStringLiteral("连衣裙[存在]"));
 }
 
@@ -208,7 +208,7 @@ TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
   ASSERT_TRUE(form->queryRunning());
   ask(QStringLiteral("半身裙"), QStringLiteral("seller_one"));  // waits its turn
 
-  QSignalSpy finished(form.get(), &TForm1::queryFinished);
+  QSignalSpy finished(form.get(), &MainWindow::queryFinished);
   EXPECT_TRUE(form->close());
   EXPECT_FALSE(form->isVisible());
   // The stall time-out is 30 s: ending well before it means the close stopped the transfer.
@@ -217,7 +217,7 @@ TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
   QTest::qWait(300);  // a queued press would have asked by now
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(finished.count(), 1);
-  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(resultsBox(*form)->toPlainText().isEmpty());
   EXPECT_TRUE(notices.isEmpty());
 }
 

@@ -3,23 +3,23 @@
 #include <QFontMetricsF>
 #include <QStatusBar>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 
 namespace {
 
 // The window made under a desktop whose status font is `points` large.
-class StatusBarUnderDesktopFont : public FormFixture {
+class StatusBarUnderDesktopFont : public MainWindowFixture {
  protected:
   void SetUp() override {}
   void TearDown() override {
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
     QApplication::setFont(QApplication::font(), "QStatusBar");
   }
   void makeWindow(qreal points) {
     QFont desktop = QApplication::font();
     desktop.setPointSizeF(points);
     QApplication::setFont(desktop, "QStatusBar");
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
   }
 };
 
@@ -28,12 +28,12 @@ TEST_F(StatusBarUnderDesktopFont, TextFitsThePanelAtEveryDesktopSize) {
   for (const qreal points : sizes) {
     SCOPED_TRACE(points);
     makeWindow(points);
-    EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, 309, 525, 19));
-    const QFont desktop = QApplication::font(form->StatusBar1);
-    const QFont shown = form->StatusPanel1->font();
+    EXPECT_EQ(statusBar(*form)->geometry(), QRect(0, 309, 525, 19));
+    const QFont desktop = QApplication::font(statusBar(*form));
+    const QFont shown = queryPanel(*form)->font();
     EXPECT_EQ(shown.family(), desktop.family());
     // Shrunk only where the desktop's size would not fit.
-    const QRect area = form->StatusPanel1->contentsRect();
+    const QRect area = queryPanel(*form)->contentsRect();
     if (QFontMetricsF(desktop).height() <= area.height()) {
       EXPECT_EQ(shown, desktop);
     } else {
@@ -50,11 +50,11 @@ TEST_F(StatusBarUnderDesktopFont, TextFitsThePanelAtEveryDesktopSize) {
       EXPECT_GE(ink.top(), area.top());
       EXPECT_LE(ink.bottom(), area.bottom() + 1);
     }
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
   }
 }
 
-using StatusPanels = FormFixture;
+using StatusPanels = MainWindowFixture;
 
 TEST_F(StatusPanels, ATextWiderThanItsPanelIsElidedNotCut) {
   struct Case {
@@ -67,7 +67,7 @@ TEST_F(StatusPanels, ATextWiderThanItsPanelIsElidedNotCut) {
       {"empty", QString(), false},
       {"long", QStringLiteral("无法连接到服务器：").repeated(8), true},
   };
-  for (StatusPanel* panel : {form->StatusPanel1, form->StatusPanel2}) {
+  for (StatusPanel* panel : {queryPanel(*form), messagePanel(*form)}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(panel->objectName().toStdString() + " " + c.what);
       panel->setText(c.text);
@@ -81,15 +81,15 @@ TEST_F(StatusPanels, ATextWiderThanItsPanelIsElidedNotCut) {
         EXPECT_EQ(shown, c.text);
       }
       // A long text widens neither the panel nor the bar.
-      EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, 309, 525, 19));
-      EXPECT_EQ(form->StatusPanel1->width(), 300);
+      EXPECT_EQ(statusBar(*form)->geometry(), QRect(0, 309, 525, 19));
+      EXPECT_EQ(queryPanel(*form)->width(), 300);
     }
   }
 }
 
 TEST_F(StatusPanels, ScreenReadersReadTheWholeText) {
   const QString text = QStringLiteral("无法连接到服务器：").repeated(8);
-  for (StatusPanel* panel : {form->StatusPanel1, form->StatusPanel2}) {
+  for (StatusPanel* panel : {queryPanel(*form), messagePanel(*form)}) {
     SCOPED_TRACE(panel->objectName().toStdString());
     panel->setText(text);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(panel);

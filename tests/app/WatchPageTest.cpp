@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/DoubleClickLineEdit.h"
 #include "app/WatchPage.h"
 #include "history/HistoryStore.h"
@@ -46,21 +46,21 @@ struct FakeSystemctl {
   }
 };
 
-class WatchPageInWindow : public FormFixture {
+class WatchPageInWindow : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     fs::create_directories(dir);
     std::ofstream(list, std::ios::binary)
         << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
     page()->setSystemctl(systemctl.function());
   }
   void TearDown() override {
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
     fs::remove_all(dir);
   }
 
-  WatchPage* page() const { return form->TabSheet4; }
+  WatchPage* page() const { return watchPage(*form); }
   QStringList rowTexts(int row) const {
     QStringList texts;
     for (int column = 0; column < page()->table()->columnCount(); ++column) {
@@ -71,7 +71,7 @@ class WatchPageInWindow : public FormFixture {
   }
   void show() {
     form->setWatchList(list);
-    form->PageControl1->setCurrentIndex(3);
+    pages(*form)->setCurrentIndex(3);
   }
 
   FakeSystemctl systemctl;
@@ -101,7 +101,7 @@ TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCan
   keepFoundAt7(u"连衣裙 夏", u"seller_one");
   form->setHistoryFile(history);
   show();
-  EXPECT_EQ(form->PageControl1->tabText(3), QStringLiteral("关注"));
+  EXPECT_EQ(pages(*form)->tabText(3), QStringLiteral("关注"));
   ASSERT_EQ(page()->table()->rowCount(), 3);
   EXPECT_EQ(rowTexts(0).mid(0, 3),
             (QStringList{QStringLiteral("连衣裙 夏"), QStringLiteral("seller_one"),
@@ -119,8 +119,8 @@ TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
   // Made by hand: a line the window cannot read, and no line feed at the end.
   std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two";
   show();
-  form->Edit_searchkey->setText(QStringLiteral("帽子"));
-  form->Edit_wangwang->setText(QStringLiteral("seller_three"));
+  itemNameBox(*form)->setText(QStringLiteral("帽子"));
+  wangwangBox(*form)->setText(QStringLiteral("seller_three"));
   QTest::mouseClick(page()->addButton(), Qt::LeftButton);
   EXPECT_EQ(fileBytes(list),
             "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n帽子\tseller_three\n");
@@ -128,8 +128,8 @@ TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
   // Once is enough.
   QTest::mouseClick(page()->addButton(), Qt::LeftButton);
   EXPECT_EQ(page()->table()->rowCount(), 4);
-  EXPECT_TRUE(form->StatusPanel2->text().contains(QStringLiteral("已在关注列表中")))
-      << form->StatusPanel2->text().toStdString();
+  EXPECT_TRUE(messagePanel(*form)->text().contains(QStringLiteral("已在关注列表中")))
+      << messagePanel(*form)->text().toStdString();
 
   page()->table()->selectRow(0);
   QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
@@ -152,12 +152,12 @@ TEST_F(WatchPageInWindow, ASearchTypedWithOtherBlanksIsTheSameSearch) {
             (QStringList{QStringLiteral("连衣裙 夏"), QStringLiteral("seller_one"),
                          QStringLiteral("[存在] 第 7 位")}));
 
-  form->Edit_searchkey->setText(QStringLiteral("连衣裙\u00a0 夏"));
-  form->Edit_wangwang->setText(QStringLiteral("seller_one "));
+  itemNameBox(*form)->setText(QStringLiteral("连衣裙\u00a0 夏"));
+  wangwangBox(*form)->setText(QStringLiteral("seller_one "));
   QTest::mouseClick(page()->addButton(), Qt::LeftButton);
   EXPECT_EQ(fileBytes(list), "连衣裙 夏\tseller_one\n");
-  EXPECT_TRUE(form->StatusPanel2->text().contains(QStringLiteral("已在关注列表中")))
-      << form->StatusPanel2->text().toStdString();
+  EXPECT_TRUE(messagePanel(*form)->text().contains(QStringLiteral("已在关注列表中")))
+      << messagePanel(*form)->text().toStdString();
 }
 
 TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {

@@ -8,7 +8,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
-#include "FormFixture.h"
+#include "MainWindowFixture.h"
 #include "app/ClickableLabel.h"
 #include "app/WebAddresses.h"
 
@@ -25,10 +25,10 @@ class UrlRecorder : public QObject {
 
 namespace {
 
-class WebLinks : public FormFixture {
+class WebLinks : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     for (const char* scheme : {"http", "https"}) {
       QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
     }
@@ -37,7 +37,7 @@ class WebLinks : public FormFixture {
     for (const char* scheme : {"http", "https"}) {
       QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
-    FormFixture::TearDown();
+    MainWindowFixture::TearDown();
   }
 
   UrlRecorder recorder;
@@ -49,9 +49,10 @@ TEST_F(WebLinks, EachCommandOpensItsAddress) {
     QString address;
   };
   const Case cases[] = {
-      {"Button2", QStringLiteral("http://www.harrowdene.example/?qq=KELDORMAVINE1.01.20140402")},
-      {"Label3", QStringLiteral("http://www.brindlewick.example/?qq=KELDORMAVINE1.01.20140402")},
-      {"Button3", QStringLiteral("http://qun.harrowdene.example/sellers")},
+      {"updateButton",
+       QStringLiteral("http://www.harrowdene.example/?qq=KELDORMAVINE1.01.20140402")},
+      {"siteLink", QStringLiteral("http://www.brindlewick.example/?qq=KELDORMAVINE1.01.20140402")},
+      {"groupButton", QStringLiteral("http://qun.harrowdene.example/sellers")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
@@ -64,12 +65,11 @@ TEST_F(WebLinks, EachCommandOpensItsAddress) {
   }
 }
 
-TEST_F(WebLinks, TheVersionIsReadFromItsBoxAtEachClick) {
-  form->Edit_SoftVer->setText(QStringLiteral("2.00.20990101"));
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
-  QTest::mouseClick(form->Label3, Qt::LeftButton);
+TEST_F(WebLinks, BothMakerLinksTellTheProductAndVersion) {
+  QTest::mouseClick(updateButton(*form), Qt::LeftButton);
+  QTest::mouseClick(siteLink(*form), Qt::LeftButton);
   ASSERT_EQ(recorder.opened.size(), 2);
-  EXPECT_EQ(recorder.opened[0].query(), QStringLiteral("qq=KELDORMAVINE2.00.20990101"));
+  EXPECT_EQ(recorder.opened[0].query(), QStringLiteral("qq=KELDORMAVINE1.01.20140402"));
   // The two maker links send the same query and differ only in the site.
   EXPECT_EQ(recorder.opened[1].query(), recorder.opened[0].query());
   EXPECT_NE(recorder.opened[1].host(), recorder.opened[0].host());
@@ -81,7 +81,7 @@ TEST_F(WebLinks, TheAboutPageNamesTheUpdateSitesHost) {
   const QString site = QString::fromUtf8(WebAddresses::SiteAddress.data(),
                                          qsizetype(WebAddresses::SiteAddress.size()));
   EXPECT_EQ(update.host(), site);
-  EXPECT_TRUE(form->Label1->text().contains(QStringLiteral(" ") + site + QStringLiteral(" ")));
+  EXPECT_TRUE(aboutLabel(*form)->text().contains(QStringLiteral(" ") + site + QStringLiteral(" ")));
   for (const auto address : {WebAddresses::UpdatePageAddress, WebAddresses::SecondSiteAddress,
                              WebAddresses::GroupPageAddress}) {
     SCOPED_TRACE(address);
@@ -93,19 +93,19 @@ TEST_F(WebLinks, TheAboutPageNamesTheUpdateSitesHost) {
 
 TEST_F(WebLinks, TheOtherLabelsOpenNothing) {
   for (QWidget* widget :
-       {static_cast<QWidget*>(form->Label2), static_cast<QWidget*>(form->StatusBar1)}) {
+       {static_cast<QWidget*>(boxesCaption(*form)), static_cast<QWidget*>(statusBar(*form))}) {
     QTest::mouseClick(widget, Qt::LeftButton);
   }
-  form->PageControl1->setCurrentIndex(1);
-  QTest::mouseClick(form->Label1, Qt::LeftButton);
+  pages(*form)->setCurrentIndex(1);
+  QTest::mouseClick(aboutLabel(*form), Qt::LeftButton);
   EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
 // A desktop with no browser: every link is refused.
-class WebLinksWithoutBrowser : public FormFixture {
+class WebLinksWithoutBrowser : public MainWindowFixture {
  protected:
   void SetUp() override {
-    FormFixture::SetUp();
+    MainWindowFixture::SetUp();
     form->setWebPageOpener([this](const QUrl& url) {
       refused << url;
       return false;
@@ -117,34 +117,34 @@ class WebLinksWithoutBrowser : public FormFixture {
 const QString NoBrowser = QStringLiteral("无法打开网页：没有可用的浏览器");
 
 TEST_F(WebLinksWithoutBrowser, EachLinkSaysSoInTheFirstPanel) {
-  for (const char* name : {"Button2", "Label3", "Button3"}) {
+  for (const char* name : {"updateButton", "siteLink", "groupButton"}) {
     SCOPED_TRACE(name);
-    form->StatusPanel1->clear();
+    queryPanel(*form)->clear();
     QTest::mouseClick(form->findChild<QWidget*>(QString::fromLatin1(name)), Qt::LeftButton);
-    EXPECT_EQ(form->StatusPanel1->text(), NoBrowser);
-    EXPECT_TRUE(form->StatusPanel2->text().isEmpty());
+    EXPECT_EQ(queryPanel(*form)->text(), NoBrowser);
+    EXPECT_TRUE(messagePanel(*form)->text().isEmpty());
   }
   EXPECT_EQ(refused.size(), 3);
   EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(WebLinksWithoutBrowser, TheMessageStaysUntilTheNextQuery) {
-  QTest::mouseClick(form->Button2, Qt::LeftButton);
-  ASSERT_EQ(form->StatusPanel1->text(), NoBrowser);
+  QTest::mouseClick(updateButton(*form), Qt::LeftButton);
+  ASSERT_EQ(queryPanel(*form)->text(), NoBrowser);
   // Other clicks leave it; a query (here one that ends in a notice) replaces it.
-  QTest::mouseClick(form->Button5, Qt::LeftButton);
-  EXPECT_EQ(form->StatusPanel1->text(), NoBrowser);
-  QTest::mouseClick(form->Button4, Qt::LeftButton);
+  QTest::mouseClick(clearButton(*form), Qt::LeftButton);
+  EXPECT_EQ(queryPanel(*form)->text(), NoBrowser);
+  QTest::mouseClick(queryButton(*form), Qt::LeftButton);
   ASSERT_TRUE(waitForQuery());
   EXPECT_EQ(notices.size(), 1);
-  EXPECT_TRUE(form->StatusPanel1->text().isEmpty());
+  EXPECT_TRUE(queryPanel(*form)->text().isEmpty());
 }
 
 TEST_F(WebLinks, ALinkTheBrowserTakesShowsNothing) {
-  form->StatusPanel1->setText(QStringLiteral("正在查询…"));
-  QTest::mouseClick(form->Button3, Qt::LeftButton);
+  queryPanel(*form)->setText(QStringLiteral("正在查询…"));
+  QTest::mouseClick(groupButton(*form), Qt::LeftButton);
   ASSERT_EQ(recorder.opened.size(), 1);
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…"));
 }
 
 }  // namespace

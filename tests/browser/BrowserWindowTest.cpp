@@ -28,9 +28,10 @@
 
 #include "BrowserTestEnvironment.h"
 #include "InMemoryInputMethods.h"
+#include "MainWindowControls.h"
 #include "app/DoubleClickLineEdit.h"
+#include "app/MainWindow.h"
 #include "app/StatusPanel.h"
-#include "app/Unit1.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 #include "support/X11Windows.h"
@@ -114,7 +115,7 @@ class BrowserWindow : public ::testing::Test {
     ::setenv("no_proxy", "", 1);
 
     auto inputMethods = std::make_shared<InputMethodRecord>();
-    form = std::make_unique<TForm1>(std::make_unique<InMemoryInputMethods>(inputMethods));
+    form = std::make_unique<MainWindow>(std::make_unique<InMemoryInputMethods>(inputMethods));
     form->setNoticePresenter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     form->setBrowserOptions(options, MARROWFEN_BROWSER_PLUGIN);
     form->show();
@@ -128,9 +129,9 @@ class BrowserWindow : public ::testing::Test {
   }
 
   void ask(const QString& itemName, const QString& wangwangId = QStringLiteral("seller_one")) {
-    form->Edit_searchkey->setText(itemName);
-    form->Edit_wangwang->setText(wangwangId);
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    itemNameBox(*form)->setText(itemName);
+    wangwangBox(*form)->setText(wangwangId);
+    QTest::mouseClick(queryButton(*form), Qt::LeftButton);
   }
 
   // Waits for the seller's window of that title; its id, or 0.
@@ -142,13 +143,13 @@ class BrowserWindow : public ::testing::Test {
   }
 
   std::string transcript() const {
-    return form->Memo1->toPlainText().toStdString() + " / " +
-           form->StatusPanel1->text().toStdString();
+    return resultsBox(*form)->toPlainText().toStdString() + " / " +
+           queryPanel(*form)->text().toStdString();
   }
 
   std::unique_ptr<FixtureServer> server;
   std::filesystem::path home_;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 };
 
 TEST_F(BrowserWindow, TheViewTellsWhatItWantsAndClosingItSaysWhatWasLeftUndone) {
@@ -177,12 +178,12 @@ TEST_F(BrowserWindow, TheViewTellsWhatItWantsAndClosingItSaysWhatWasLeftUndone) 
     ask(QStringLiteral("连衣裙"));
     const unsigned long view = waitForView(c.title);
     ASSERT_NE(view, 0u) << transcript();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusPanel1->text() == c.status; }, 10'000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queryPanel(*form)->text() == c.status; }, 10'000))
         << transcript();
     marrowfen::testing::closeTopLevel(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 30'000));
-    EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
-    EXPECT_EQ(form->StatusPanel1->text(), c.reason);
+    EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
+    EXPECT_EQ(queryPanel(*form)->text(), c.reason);
     EXPECT_FALSE(requested("/havanaone/login/submit"));
     TearDown();
   }
@@ -193,7 +194,7 @@ TEST_F(BrowserWindow, QueryWithTheViewOpenRaisesItAndWaitsItsTurn) {
   ask(QStringLiteral("连衣裙"));
   const unsigned long view = waitForView(LoginTitle);
   ASSERT_NE(view, 0u) << transcript();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusPanel1->text() != QString(); }, 10'000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return queryPanel(*form)->text() != QString(); }, 10'000));
 
   // The seller brings the main window to the front: the view goes behind it.
   form->raise();
@@ -203,18 +204,18 @@ TEST_F(BrowserWindow, QueryWithTheViewOpenRaisesItAndWaitsItsTurn) {
   ask(QStringLiteral("半身裙"));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return marrowfen::testing::stackedAbove(LoginTitle, MainTitle); }, 10'000));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("请在弹出的窗口中登录淘宝"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("请在弹出的窗口中登录淘宝"));
 
   // The waiting press is answered once the first is: it meets the login too.
   marrowfen::testing::closeTopLevel(view);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return form->Memo1->toPlainText().count(QLatin1Char('[')) == 1; }, 30'000));
+      [&] { return resultsBox(*form)->toPlainText().count(QLatin1Char('[')) == 1; }, 30'000));
   const unsigned long again = waitForView(LoginTitle);
   ASSERT_NE(again, 0u) << transcript();
   marrowfen::testing::closeTopLevel(again);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 30'000));
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]\n") + Head +
-                                            QStringLiteral("半身裙[查询失败]"));
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]\n") + Head +
+                                                  QStringLiteral("半身裙[查询失败]"));
 }
 
 TEST_F(BrowserWindow, ClosingTheMainWindowClosesTheViewAndDropsEveryPress) {
@@ -235,7 +236,7 @@ TEST_F(BrowserWindow, ClosingTheMainWindowClosesTheViewAndDropsEveryPress) {
   EXPECT_FALSE(form->queryRunning());
   QTest::qWait(500);
   EXPECT_EQ(searches(), searchesBefore);  // the waiting press asked nothing
-  EXPECT_TRUE(form->Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(resultsBox(*form)->toPlainText().isEmpty());
 }
 
 TEST_F(BrowserWindow, TenPressesGiveTenLinesInTheOrderPressed) {
@@ -249,17 +250,17 @@ TEST_F(BrowserWindow, TenPressesGiveTenLinesInTheOrderPressed) {
     ask(words, i % 2 ? QStringLiteral("nobody") : QStringLiteral("seller_one"));
     expected << Head + words + (i % 2 ? QStringLiteral("[不存在]") : QStringLiteral("[存在]"));
   }
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("正在查询…（还有 9 个）"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("正在查询…（还有 9 个）"));
 
   QSet<QString> statuses;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        statuses << form->StatusPanel1->text();
+        statuses << queryPanel(*form)->text();
         return !form->queryRunning();
       },
       300'000))
       << transcript();
-  EXPECT_EQ(form->Memo1->toPlainText(), expected.join(u'\n'));
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), expected.join(u'\n'));
   // Each went through the engine, the pace between them told.
   EXPECT_TRUE(statuses.contains(PaceStatus));
   EXPECT_TRUE(statuses.contains(QStringLiteral("正在用浏览器查询…（还有 8 个）")));
@@ -297,10 +298,10 @@ TEST_F(BrowserWindow, TheEngineLetsGoOfItsProcessesWhenIdleAndComesBackForTheNex
 
   for (const QString& words : {QStringLiteral("连衣裙"), QStringLiteral("半身裙")}) {
     SCOPED_TRACE(words.toStdString());
-    form->Memo1->clear();
+    resultsBox(*form)->clear();
     ask(words, QStringLiteral("nobody"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
-    EXPECT_EQ(form->Memo1->toPlainText(), Head + words + QStringLiteral("[不存在]"));
+    EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + words + QStringLiteral("[不存在]"));
     // Kept for the next check a while…
     EXPECT_NE(form->browserProcessId(), 0);
     EXPECT_GE(engineProcesses(), 2);  // the helper and Chromium's own
@@ -321,8 +322,8 @@ TEST_F(BrowserWindow, APageWithoutListingsIsNoAbsence) {
   ask(QStringLiteral("连衣裙"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
   EXPECT_TRUE(requested("https://s.taobao.com/search?"));
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
-  EXPECT_TRUE(form->StatusPanel1->text().contains(QStringLiteral("没有读到宝贝列表")))
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
+  EXPECT_TRUE(queryPanel(*form)->text().contains(QStringLiteral("没有读到宝贝列表")))
       << transcript();
 }
 
@@ -338,8 +339,8 @@ TEST_F(BrowserWindow, TheStatusBarShowsEveryPlaceOfTheSellersListings) {
                      {"店主乙", "乙的店", true, "秋", false}}});
   ask(QStringLiteral("连衣裙"), QStringLiteral("乙的店"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 3 位（自然第 2 位）、第 5 位（广告）"))
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("第 3 位（自然第 2 位）、第 5 位（广告）"))
       << transcript();
 }
 
@@ -362,8 +363,8 @@ TEST_F(BrowserWindow, TheSellerLogsInThroughTheViewAndTheLineSaysPresent) {
   }
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form->queryRunning(); }, 120'000));
   // The line as ever; the listing's place, from the listing data, in the status bar.
-  EXPECT_EQ(form->Memo1->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
-  EXPECT_EQ(form->StatusPanel1->text(), QStringLiteral("第 2 位（自然第 2 位）"));
+  EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[存在]"));
+  EXPECT_EQ(queryPanel(*form)->text(), QStringLiteral("第 2 位（自然第 2 位）"));
   EXPECT_EQ(marrowfen::testing::findTopLevel(LoginTitle).id, 0u);  // closed once the results showed
 }
 

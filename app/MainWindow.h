@@ -4,78 +4,50 @@
 #include <QFutureWatcher>
 #include <QString>
 #include <QWidget>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "app/InputMethodBackend.h"
+#include "app/PressQueue.h"
+#include "app/QueryStatus.h"
 #include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/Checker.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
-class ClickableLabel;
 class DoubleClickLineEdit;
-class HistoryPage;
-class WatchPage;
 class EngineClient;
 class GuiHandoff;
+class HistoryPage;
 class InputMethodSwitch;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStatusBar;
 class QTabWidget;
 class QUrl;
 class StatusPanel;
+class WatchPage;
 namespace marrowfen::history {
 class HistoryRecorder;
 }
 
-// The product's identity, filled by TForm1::FormCreate.
-extern QString SoftCode;
-extern QString SoftTitle;
-
 // The input method the input boxes ask for while they have the focus.
 inline constexpr char BoxInputMethodName[] = "中文(简体) - 百度输入法";
 
-// The program's one window.
-class TForm1 : public QWidget {
+// The program's one window: the search page (the item-name and Wangwang boxes,
+// "查询", "清空" and the results), the 关于, 历史 and 关注 pages, the link and
+// buttons below them, and a status bar of two panels: the query's on the left,
+// the pages' messages on the right. Its controls are named by their roles
+// (queryButton, itemNameBox, resultsBox …).
+class MainWindow : public QWidget {
   Q_OBJECT
 
  public:
   // `inputMethods` is the desktop's input-method switcher; null uses fcitx5's.
-  explicit TForm1(std::unique_ptr<InputMethodBackend> inputMethods = nullptr,
-                  QWidget* parent = nullptr);
-  ~TForm1() override;
-
-  QStatusBar* StatusBar1;
-  QPushButton* Button1;
-  QLineEdit* Edit_SoftVer;
-  QPushButton* Button2;
-  QTabWidget* PageControl1;
-  QWidget* TabSheet1;
-  QWidget* TabSheet2;
-  HistoryPage* TabSheet3;
-  WatchPage* TabSheet4;
-  QLabel* Label1;
-  QGroupBox* GroupBox1;
-  QPushButton* Button4;
-  DoubleClickLineEdit* Edit_searchkey;
-  QGroupBox* GroupBox2;
-  QPlainTextEdit* Memo1;
-  QLabel* Label2;
-  QPushButton* Button3;
-  ClickableLabel* Label3;
-  QPushButton* Button5;
-  QLineEdit* Edit_wangwang;
-
-  // The status bar's two panels.
-  StatusPanel* StatusPanel1;
-  StatusPanel* StatusPanel2;
+  explicit MainWindow(std::unique_ptr<InputMethodBackend> inputMethods = nullptr,
+                      QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // Where and how "查询" checks; the search host defaults to the build-time one.
   void setQueryOptions(const marrowfen::QueryOptions& options);
@@ -102,16 +74,6 @@ class TForm1 : public QWidget {
   // A query's outcome has been carried out (line appended or notice shown).
   void queryFinished();
 
- public slots:
-  void FormCreate();
-  void Button1Click();
-  void Button2Click();
-  void Button4Click();
-  void Button3Click();
-  void Label3Click();
-  void Button5Click();
-  void Edit_searchkeyDblClick();
-
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -120,7 +82,8 @@ class TForm1 : public QWidget {
   void createControls();
   void setTabOrderOfControls();
   void centreOnDesktop();
-  void startQuery(std::u16string itemName, std::u16string wangwangId);
+  void query();
+  void startQuery(PressQueue::Press press);
   void queryDone();
   void answered();
   void showProgress();
@@ -130,6 +93,21 @@ class TForm1 : public QWidget {
   void showAnswer(const marrowfen::Answer& answer);
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
+
+  // The controls the window works with after building them.
+  QPushButton* quitButton_ = nullptr;
+  QPushButton* updateButton_ = nullptr;
+  QTabWidget* pages_ = nullptr;
+  QPushButton* queryButton_ = nullptr;
+  DoubleClickLineEdit* itemNameBox_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  QLineEdit* wangwangBox_ = nullptr;
+  QPlainTextEdit* resultsBox_ = nullptr;
+  HistoryPage* historyPage_ = nullptr;
+  WatchPage* watchPage_ = nullptr;
+  QPushButton* groupButton_ = nullptr;
+  StatusPanel* queryPanel_ = nullptr;
+  StatusPanel* messagePanel_ = nullptr;
 
   marrowfen::QueryOptions queryOptions_;
   std::function<void(const QString&)> noticePresenter_;
@@ -141,15 +119,8 @@ class TForm1 : public QWidget {
   // answers here. Both are shared with the running query.
   std::shared_ptr<GuiHandoff> handoff_;
   std::shared_ptr<marrowfen::Checker> checker_;
-  // Presses of "查询" while a query runs, answered in turn.
-  struct PendingQuery {
-    std::u16string itemName;
-    std::u16string wangwangId;
-  };
-  std::deque<PendingQuery> waiting_;
-  // What the running query is doing, for the status bar.
-  enum class Progress { Plain, Browser, Pacing, Login, Verification };
-  Progress progress_ = Progress::Plain;
+  PressQueue waiting_;
+  QueryStatus status_;
   marrowfen::browser::EngineOptions browserOptions_;
   std::string browserPluginPath_;
   EngineClient* browser_ = nullptr;

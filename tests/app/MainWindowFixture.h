@@ -11,21 +11,22 @@
 #include <memory>
 
 #include "InMemoryInputMethods.h"
+#include "MainWindowControls.h"
 #include "QtPrinters.h"
 #include "app/ClickableLabel.h"
+#include "app/MainWindow.h"
 #include "app/StatusPanel.h"
-#include "app/Unit1.h"
 
 // One shown, active main window per test, with notices recorded instead of
 // shown in a modal box and the input methods held in memory.
-class FormFixture : public ::testing::Test {
+class MainWindowFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     inputMethods = std::make_shared<InputMethodRecord>();
     inputMethods->current = QStringLiteral("English (US)");
     inputMethods->installed = {QStringLiteral("English (US)"),
                                QString::fromUtf8(BoxInputMethodName)};
-    form = std::make_unique<TForm1>(std::make_unique<InMemoryInputMethods>(inputMethods));
+    form = std::make_unique<MainWindow>(std::make_unique<InMemoryInputMethods>(inputMethods));
     form->setNoticePresenter([this](const QString& text) { notices << text; });
     form->show();
     form->activateWindow();
@@ -40,20 +41,20 @@ class FormFixture : public ::testing::Test {
   }
 
   std::shared_ptr<InputMethodRecord> inputMethods;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
   QStringList notices;
 };
 
 // Every button's text and the link label fit their controls in the font the
 // window chose, whatever the font set.
-inline void expectButtonsAndLinkFit(const TForm1& form) {
-  for (QPushButton* button :
-       {form.Button1, form.Button2, form.Button3, form.Button4, form.Button5}) {
+inline void expectButtonsAndLinkFit(const MainWindow& form) {
+  for (QPushButton* button : {quitButton(form), updateButton(form), groupButton(form),
+                              queryButton(form), clearButton(form)}) {
     SCOPED_TRACE(button->objectName().toStdString());
     const QFontMetricsF metrics(button->font());
     EXPECT_LT(metrics.horizontalAdvance(button->text()), button->width() - 4);
     EXPECT_LE(metrics.height(), button->height() - 4);
   }
-  const QFontMetricsF metrics(form.Label3->font());
-  EXPECT_LE(metrics.horizontalAdvance(form.Label3->text()), form.Label3->width());
+  const QFontMetricsF metrics(siteLink(form)->font());
+  EXPECT_LE(metrics.horizontalAdvance(siteLink(form)->text()), siteLink(form)->width());
 }

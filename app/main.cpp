@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "app/ApplicationTitle.h"
+#include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/QtTranslations.h"
 #include "app/StyleRegistry.h"
-#include "app/Unit1.h"
 #include "app/WindowCommandLine.h"
 #include "history/HistoryLocation.h"
 
@@ -67,9 +67,10 @@ class AfterFirstFrame : public QObject {
 
 }  // namespace
 
-int main(int argumentCount, char** arguments) {
-  if (const auto answered = answerCommandLine(argumentCount, arguments)) return *answered;
-  if (!displayAvailable()) {
+int main(int argc, char** argv) {
+  const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);
+  if (commandLine.answered) return *commandLine.answered;
+  if (!commandLine.displayOnCommandLine && !displayAvailable()) {
     std::fputs("marrowfen needs a graphical desktop, but no display was found.\n", stderr);
     return 1;
   }
@@ -78,13 +79,10 @@ int main(int argumentCount, char** arguments) {
   // disk, which the window reports, instead of the signal closing it.
   std::signal(SIGXFSZ, SIG_IGN);
 
-  // Qt sees no arguments: the window's own were answered above.
-  static char programName[] = "marrowfen";
-  int argc = 1;
-  char* argv[] = {programName, nullptr};
   // Reading the font configuration takes several milliseconds: let it overlap
   // with connecting to the display rather than follow it.
   std::jthread fontConfiguration([] { FcInit(); });
+  // Qt takes its own options (-style, -session …) out of the arguments.
   QApplication application(argc, argv);
   fontConfiguration.join();  // the window's font is chosen below
   application.setDesktopFileName(QStringLiteral(MARROWFEN_APP_ID));
@@ -93,17 +91,17 @@ int main(int argumentCount, char** arguments) {
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
-  TForm1 Form1;
+  MainWindow window;
   if (!marrowfen::history::historyTurnedOff()) {
-    if (auto file = marrowfen::history::defaultHistoryFile()) Form1.setHistoryFile(*file);
+    if (auto file = marrowfen::history::defaultHistoryFile()) window.setHistoryFile(*file);
   }
-  if (auto list = marrowfen::history::defaultWatchList()) Form1.setWatchList(*list);
+  if (auto list = marrowfen::history::defaultWatchList()) window.setWatchList(*list);
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
-  new AfterFirstFrame(&Form1, [] { QApplication::setWindowIcon(applicationIcon()); });
-  Form1.show();
+  new AfterFirstFrame(&window, [] { QApplication::setWindowIcon(applicationIcon()); });
+  window.show();
   const int exitCode = application.exec();
-  if (Form1.queryRunning()) {
+  if (window.queryRunning()) {
     // The window is closed and its transfer told to stop; a slow server or name
     // lookup must not keep the process alive, and there is nothing to save.
     std::_Exit(exitCode);
