@@ -126,12 +126,12 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   std::unique_ptr<QWidget> window;
-  MainWindow* form = nullptr;
+  marrowfen::app::MainWindow* form = nullptr;
   if (bare) {
     window = std::make_unique<QWidget>();
     window->setFixedSize(525, 328);
   } else {
-    auto made = std::make_unique<MainWindow>();
+    auto made = std::make_unique<marrowfen::app::MainWindow>();
     made->setBrowserOptions({}, plugin);
     made->setNoticePresenter([](const QString&) {});
     form = made.get();

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   marrowfen::history::HistoryRecorder recorder(file, {});
-  HistoryPage page;
+  marrowfen::app::HistoryPage page;
   page.resize(517, 239);
   const auto start = std::chrono::steady_clock::now();
   page.setHistory(&recorder);

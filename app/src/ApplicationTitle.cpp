@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/app/ApplicationTitle.h"
 
+namespace marrowfen::app {
+
 namespace {
 QString& storedTitle() {
   static QString title;
@@ -11,3 +13,5 @@ QString& storedTitle() {
 void setApplicationTitle(const QString& title) { storedTitle() = title; }
 
 QString applicationTitle() { return storedTitle(); }
+
+}  // namespace marrowfen::app

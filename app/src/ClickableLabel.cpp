@@ -4,6 +4,8 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
+namespace marrowfen::app {
+
 ClickableLabel::ClickableLabel(QWidget* parent) : QLabel(parent) {
   setCursor(Qt::PointingHandCursor);
 }
@@ -33,3 +35,5 @@ void ClickableLabel::underline(bool on) {
   underlineOnly.setUnderline(on);
   setFont(underlineOnly);
 }
+
+}  // namespace marrowfen::app

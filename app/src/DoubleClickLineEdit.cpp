@@ -3,9 +3,13 @@
 
 #include <QMouseEvent>
 
+namespace marrowfen::app {
+
 void DoubleClickLineEdit::mouseDoubleClickEvent(QMouseEvent* event) {
   QLineEdit::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) {
     emit doubleClicked();
   }
 }
+
+}  // namespace marrowfen::app

@@ -7,6 +7,8 @@
 #include "marrowfen/browser/EngineWire.h"
 #include "marrowfen/browser/LoadEngine.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 namespace wire = marrowfen::browser::wire;
@@ -141,3 +143,5 @@ void EngineClient::release() {
   helper_ = nullptr;
   received_.clear();
 }
+
+}  // namespace marrowfen::app

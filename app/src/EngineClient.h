@@ -11,6 +11,8 @@
 
 class QProcess;
 
+namespace marrowfen::app {
+
 // The window's browser engine, run in a helper process (marrowfen-engine)
 // so that neither Chromium's start, which holds its thread for seconds, nor
 // its memory weighs on the window. The helper starts with the first check
@@ -65,3 +67,5 @@ class EngineClient : public QObject {
   Check current_;
   QTimer idle_;
 };
+
+}  // namespace marrowfen::app

@@ -7,6 +7,8 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 
+namespace marrowfen::app {
+
 namespace {
 
 const QString Service = QStringLiteral("org.fcitx.Fcitx5");
@@ -104,3 +106,5 @@ void FcitxInputMethodBackend::switchTo(const QString& displayName) {
   }
   callController(QStringLiteral("SetCurrentIM"), {unique});
 }
+
+}  // namespace marrowfen::app

@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QStringList>
 
+namespace marrowfen::app {
+
 namespace {
 
 constexpr int DesignPixelSize = 11;
@@ -69,3 +71,5 @@ QFont chooseFormFont() {
   }
   return pixelFont(families.front(), SmallestPixelSize);
 }
+
+}  // namespace marrowfen::app

@@ -6,6 +6,8 @@
 
 #include "marrowfen/check/Answer.h"
 
+namespace marrowfen::app {
+
 GuiHandoff::GuiHandoff(QObject* window, StartLook startLook, Show show)
     : window_(window), startLook_(std::move(startLook)), show_(std::move(show)) {}
 
@@ -57,3 +59,5 @@ void GuiHandoff::detach() {
   if (waiting_) waiting_->finish({});
   waiting_.reset();
 }
+
+}  // namespace marrowfen::app

@@ -11,6 +11,8 @@
 #include "marrowfen/check/AnswerSubscriber.h"
 #include "marrowfen/check/SecondLook.h"
 
+namespace marrowfen::app {
+
 // The window's side of the checker, which runs on a worker thread: the
 // engine's look is handed to the window's thread (the engine lives in its
 // event loop) and waited for, and each answer is handed over to be shown.
@@ -50,3 +52,5 @@ class GuiHandoff : public marrowfen::SecondLook, public marrowfen::AnswerSubscri
   StartLook startLook_;
   Show show_;
 };
+
+}  // namespace marrowfen::app

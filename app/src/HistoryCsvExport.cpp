@@ -8,6 +8,8 @@
 #include "marrowfen/history/HistoryFormat.h"
 #include "marrowfen/history/HistoryStore.h"
 
+namespace marrowfen::app {
+
 HistoryCsvExport::HistoryCsvExport(std::filesystem::path history, QString target, QObject* parent)
     : QThread(parent), history_(std::move(history)), target_(std::move(target)) {}
 
@@ -55,3 +57,5 @@ void HistoryCsvExport::run() {
   }
   emit exported(true, rows, {});
 }
+
+}  // namespace marrowfen::app

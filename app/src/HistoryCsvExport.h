@@ -6,6 +6,8 @@
 #include <atomic>
 #include <filesystem>
 
+namespace marrowfen::app {
+
 // "导出 CSV" off the GUI thread, so a large history never freezes the window.
 // It reads through a connection of its own and writes through a QSaveFile:
 // the target is replaced only once the whole export is on disk, so a full
@@ -34,3 +36,5 @@ class HistoryCsvExport : public QThread {
   QString target_;
   std::atomic_bool stop_{false};
 };
+
+}  // namespace marrowfen::app

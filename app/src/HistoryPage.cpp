@@ -14,6 +14,8 @@
 #include "marrowfen/history/HistoryRecorder.h"
 #include "marrowfen/history/PlaceSeries.h"
 
+namespace marrowfen::app {
+
 HistoryPage::HistoryPage(QWidget* parent)
     : QWidget(parent),
       model_(new HistoryTableModel(this)),
@@ -158,3 +160,5 @@ void HistoryPage::exportClicked() {
   const QString path = saveFileChooser_();
   if (!path.isEmpty()) startExport(path);
 }
+
+}  // namespace marrowfen::app

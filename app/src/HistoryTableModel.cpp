@@ -5,6 +5,8 @@
 #include "marrowfen/history/TimeText.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 QString fromUtf16(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -86,3 +88,5 @@ void HistoryTableModel::fetchMore(const QModelIndex& parent) {
   std::move(answers.begin(), answers.end(), std::back_inserter(rows_));
   endInsertRows();
 }
+
+}  // namespace marrowfen::app

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+namespace marrowfen::app {
+
 namespace {
 QString findByName(const QStringList& installed, const QString& name) {
   for (const QString& entry : installed) {
@@ -63,3 +65,5 @@ bool InputMethodSwitch::eventFilter(QObject* watched, QEvent* event) {
   }
   return QObject::eventFilter(watched, event);
 }
+
+}  // namespace marrowfen::app

@@ -39,6 +39,8 @@
 #include "WebLinks.h"
 #include "marrowfen/history/HistoryRecorder.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 // The product as the maker's pages know it: its code and version go into
@@ -480,3 +482,5 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   handoff_->abandonLook();
   event->accept();
 }
+
+}  // namespace marrowfen::app

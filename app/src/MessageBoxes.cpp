@@ -5,6 +5,8 @@
 
 #include "marrowfen/app/ApplicationTitle.h"
 
+namespace marrowfen::app {
+
 void showNoticeBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
   box.exec();
@@ -14,3 +16,5 @@ void showErrorBox(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Close, parent);
   box.exec();
 }
+
+}  // namespace marrowfen::app

@@ -10,6 +10,8 @@
 #include <QLineSeries>
 #include <QScatterSeries>
 
+namespace marrowfen::app {
+
 namespace {
 
 qreal msecs(marrowfen::history::TimePoint time) {
@@ -124,3 +126,5 @@ void PlaceChart::showSeries(const marrowfen::history::PlaceSeries& series) {
                        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(last)));
   }
 }
+
+}  // namespace marrowfen::app

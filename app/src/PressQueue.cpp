@@ -3,6 +3,8 @@
 
 #include <utility>
 
+namespace marrowfen::app {
+
 void PressQueue::add(Press press) { presses_.push_back(std::move(press)); }
 
 std::optional<PressQueue::Press> PressQueue::takeNext() {
@@ -11,3 +13,5 @@ std::optional<PressQueue::Press> PressQueue::takeNext() {
   presses_.pop_front();
   return next;
 }
+
+}  // namespace marrowfen::app

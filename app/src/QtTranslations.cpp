@@ -5,6 +5,8 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+namespace marrowfen::app {
+
 bool installQtTranslations(QCoreApplication& application) {
   auto* translator = new QTranslator(&application);
   if (!translator->load(QStringLiteral("qtbase_zh_CN"),
@@ -14,3 +16,5 @@ bool installQtTranslations(QCoreApplication& application) {
   }
   return QCoreApplication::installTranslator(translator);
 }
+
+}  // namespace marrowfen::app

@@ -3,6 +3,8 @@
 
 #include "marrowfen/history/HistoryFormat.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 // "（还有 N 个）" after a running status while presses wait.
@@ -58,3 +60,5 @@ QString QueryStatus::answerText(const marrowfen::Answer& answer) {
 }
 
 QString QueryStatus::noBrowserText() { return QStringLiteral("无法打开网页：没有可用的浏览器"); }
+
+}  // namespace marrowfen::app

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+namespace marrowfen::app {
+
 void showAsReadOnlyRows(QTableView* table) {
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -12,3 +14,5 @@ void showAsReadOnlyRows(QTableView* table) {
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
   table->horizontalHeader()->setStretchLastSection(true);
 }
+
+}  // namespace marrowfen::app

@@ -3,7 +3,11 @@
 
 class QTableView;
 
+namespace marrowfen::app {
+
 // The window's lists (历史, 关注) alike: read-only, one whole row chosen at a
 // time, rows as tall as a line of the table's font, the last column filling
 // the width.
 void showAsReadOnlyRows(QTableView* table);
+
+}  // namespace marrowfen::app

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace marrowfen::app {
+
 void SpreadCaption::paintEvent(QPaintEvent*) {
   const QString caption = text();
   const qsizetype firstBlank = caption.indexOf(QLatin1Char(' '));
@@ -22,3 +24,5 @@ void SpreadCaption::paintEvent(QPaintEvent*) {
   draw(Qt::AlignLeft, caption.left(firstBlank));
   draw(Qt::AlignRight, caption.mid(lastBlank + 1));
 }
+
+}  // namespace marrowfen::app

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 
+namespace marrowfen::app {
+
 // A one-line caption whose first word stands at its left edge and whose last
 // word ends at its right edge, each above the box it names. The blanks between
 // them are the design's padding: drawn as wide as the gap is, not as wide as
@@ -17,3 +19,5 @@ class SpreadCaption : public QLabel {
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
+
+}  // namespace marrowfen::app

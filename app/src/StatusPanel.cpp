@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace marrowfen::app {
+
 namespace {
 constexpr int SmallestPixelSize = 6;
 }  // namespace
@@ -52,3 +54,5 @@ QFont fitStatusFont(const QFont& desktopFont, int lineHeight) {
   }
   return font;
 }
+
+}  // namespace marrowfen::app

@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <array>
 
+namespace marrowfen::app {
+
 namespace {
 
 struct NamedStyle {
@@ -88,3 +90,5 @@ bool StyleRegistry::trySetStyle(QApplication& application, const QString& name,
   application.setPalette(style->palette());
   return true;
 }
+
+}  // namespace marrowfen::app

@@ -14,6 +14,8 @@
 #include "marrowfen/check/SearchKey.h"
 #include "marrowfen/check/TextDecoder.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 std::string systemText(const std::string& what, const std::filesystem::path& path) {
@@ -66,7 +68,7 @@ std::optional<std::vector<WatchListFile::Entry>> WatchListFile::read(std::string
     if (error) *error = systemText("无法读取", file_);
     return std::nullopt;
   }
-  auto input = marrowfen::BatchInput::open(fd);
+  auto input = cli::BatchInput::open(fd);
   const auto raw = rawLines(bytes);
   while (input) {
     auto line = input->next();
@@ -83,7 +85,7 @@ std::optional<std::vector<WatchListFile::Entry>> WatchListFile::read(std::string
 std::optional<std::string> WatchListFile::add(std::u16string_view itemName,
                                               std::u16string_view wangwangId) {
   if (itemName.empty() || wangwangId.empty()) return "宝贝名称和旺旺都要填写";
-  if (marrowfen::holdsLineBreakOrTab(itemName) || marrowfen::holdsLineBreakOrTab(wangwangId))
+  if (cli::holdsLineBreakOrTab(itemName) || cli::holdsLineBreakOrTab(wangwangId))
     return "宝贝名称或旺旺中含有制表符或换行符";
   std::string error;
   const auto entries = read(&error);
@@ -136,3 +138,5 @@ std::optional<std::string> WatchListFile::replaceWith(const std::string& bytes) 
   if (::rename(temporary.c_str(), file_.c_str()) != 0) return systemText("无法写入", file_);
   return std::nullopt;
 }
+
+}  // namespace marrowfen::app

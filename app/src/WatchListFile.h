@@ -8,6 +8,8 @@
 
 #include "marrowfen/cli/BatchInput.h"
 
+namespace marrowfen::app {
+
 // The watched searches, the file the daily watch reads (the batch format:
 // "item name<TAB>Wangwang ID" a line), as the "关注" page shows and edits it.
 // A file edited by hand stays as it was but for the line added or removed.
@@ -16,7 +18,7 @@ class WatchListFile {
   // One non-empty line: a search, or a line that cannot be read, shown as
   // its text with the reason.
   struct Entry {
-    marrowfen::BatchLine line;
+    cli::BatchLine line;
     std::string text;  // the line's bytes as they are (UTF-8 shown lossily)
   };
 
@@ -42,3 +44,5 @@ class WatchListFile {
 
   std::filesystem::path file_;
 };
+
+}  // namespace marrowfen::app

@@ -15,6 +15,8 @@
 #include "marrowfen/history/HistoryRecorder.h"
 #include "marrowfen/history/TimeText.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 enum Column { Words, Id, LastAnswer, CheckedAt, ColumnCount };
@@ -22,19 +24,19 @@ enum Column { Words, Id, LastAnswer, CheckedAt, ColumnCount };
 QString fromUtf16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 // Why a line of the list cannot be read, as the batch says it.
-QString problemText(marrowfen::BatchLine::Problem problem) {
+QString problemText(cli::BatchLine::Problem problem) {
   switch (problem) {
-    case marrowfen::BatchLine::Problem::NoTab:
+    case cli::BatchLine::Problem::NoTab:
       return QStringLiteral("无法读取：缺少制表符");
-    case marrowfen::BatchLine::Problem::ExtraTab:
+    case cli::BatchLine::Problem::ExtraTab:
       return QStringLiteral("无法读取：制表符多于一个");
-    case marrowfen::BatchLine::Problem::Undecodable:
+    case cli::BatchLine::Problem::Undecodable:
       return QStringLiteral("无法读取：不是 UTF-8 文字");
-    case marrowfen::BatchLine::Problem::LineBreak:
+    case cli::BatchLine::Problem::LineBreak:
       return QStringLiteral("无法读取：含有回车或换行符");
-    case marrowfen::BatchLine::Problem::TooLong:
+    case cli::BatchLine::Problem::TooLong:
       return QStringLiteral("无法读取：行过长");
-    case marrowfen::BatchLine::Problem::None:
+    case cli::BatchLine::Problem::None:
       break;
   }
   return {};
@@ -129,7 +131,7 @@ void WatchPage::reload() {
       item->setData(Qt::UserRole, static_cast<qlonglong>(entry.line.lineNumber));
       table_->setItem(row, column, item);
     };
-    if (entry.line.problem != marrowfen::BatchLine::Problem::None) {
+    if (entry.line.problem != cli::BatchLine::Problem::None) {
       // Shown as the line is, so a hand edit that went wrong can be found.
       cell(Words, QString::fromUtf8(entry.text));
       cell(Id, QString());
@@ -206,3 +208,5 @@ void WatchPage::dailyToggled(bool on) {
   }
   showTimerState();
 }
+
+}  // namespace marrowfen::app

@@ -6,6 +6,8 @@
 
 #include "marrowfen/app/WebAddresses.h"
 
+namespace marrowfen::app {
+
 namespace {
 QString toQString(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -27,3 +29,5 @@ QUrl secondSiteUrl(const QString& productCode, const QString& version) {
 QUrl groupPageUrl() { return QUrl(toQString(WebAddresses::GroupPageAddress)); }
 
 bool openWebPage(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+}  // namespace marrowfen::app

@@ -6,6 +6,8 @@
 
 class QString;
 
+namespace marrowfen::app {
+
 // The address of one of the maker's pages that tells it which product and
 // version sent the visitor: site + "/?qq=" + product code + version.
 QUrl makerPageUrl(std::string_view site, const QString& productCode, const QString& version);
@@ -17,3 +19,5 @@ QUrl groupPageUrl();
 // Hands the address to the desktop's default browser; false when there is none
 // to take it.
 bool openWebPage(const QUrl& url);
+
+}  // namespace marrowfen::app

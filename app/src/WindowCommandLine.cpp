@@ -8,6 +8,8 @@
 
 #include "marrowfen/cli/LocaleText.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 void print(std::FILE* stream, const QString& text) {
@@ -73,7 +75,7 @@ WindowCommandLine readWindowCommandLine(int argc, char** argv) {
   // Unknown options and operands are no error: they are left alone.
   static_cast<void>(parser.parse(QCoreApplication::arguments()));
   if (parser.isSet(help)) {
-    print(stdout, marrowfen::chineseMessages() ? chineseHelp() : parser.helpText());
+    print(stdout, cli::chineseMessages() ? chineseHelp() : parser.helpText());
     return {0, false};
   }
   if (parser.isSet(version)) {
@@ -82,3 +84,5 @@ WindowCommandLine readWindowCommandLine(int argc, char** argv) {
   }
   return {std::nullopt, parser.isSet(platform) || parser.isSet(display)};
 }
+
+}  // namespace marrowfen::app

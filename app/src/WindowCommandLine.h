@@ -3,6 +3,8 @@
 
 #include <optional>
 
+namespace marrowfen::app {
+
 // What the window's command line asks for, read before any display is needed.
 struct WindowCommandLine {
   // Set when an option was answered (--version, --help): the program ends
@@ -18,3 +20,5 @@ struct WindowCommandLine {
 // out of argv; anything else is ignored, as a desktop or session manager may
 // pass more than the window needs.
 WindowCommandLine readWindowCommandLine(int argc, char** argv);
+
+}  // namespace marrowfen::app

@@ -19,6 +19,7 @@
 #include "WindowCommandLine.h"
 #include "marrowfen/history/HistoryLocation.h"
 
+namespace marrowfen::app {
 namespace {
 
 bool isSet(const char* name) {
@@ -65,9 +66,7 @@ class AfterFirstFrame : public QObject {
   std::function<void()> work_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runWindow(int argc, char** argv) {
   const WindowCommandLine commandLine = readWindowCommandLine(argc, argv);
   if (commandLine.answered) return *commandLine.answered;
   if (!commandLine.displayOnCommandLine && !displayAvailable()) {
@@ -92,10 +91,10 @@ int main(int argc, char** argv) {
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
   MainWindow window;
-  if (!marrowfen::history::historyTurnedOff()) {
-    if (auto file = marrowfen::history::defaultHistoryFile()) window.setHistoryFile(*file);
+  if (!history::historyTurnedOff()) {
+    if (auto file = history::defaultHistoryFile()) window.setHistoryFile(*file);
   }
-  if (auto list = marrowfen::history::defaultWatchList()) window.setWatchList(*list);
+  if (auto list = history::defaultWatchList()) window.setWatchList(*list);
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
   new AfterFirstFrame(&window, [] { QApplication::setWindowIcon(applicationIcon()); });
@@ -107,4 +106,11 @@ int main(int argc, char** argv) {
     std::_Exit(exitCode);
   }
   return exitCode;
+}
+
+}  // namespace
+}  // namespace marrowfen::app
+
+int main(int argc, char** argv) {
+  return marrowfen::app::runWindow(argc, argv);
 }

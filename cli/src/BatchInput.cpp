@@ -10,7 +10,7 @@
 
 #include "marrowfen/cli/LocaleText.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::optional<BatchLine> BatchInput::next() {
   }
 }
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -6,7 +6,7 @@
 
 #include "marrowfen/browser/LoadEngine.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 struct BrowserMode::Settings {
   browser::EngineOptions options;
@@ -61,4 +61,4 @@ bool BrowserMode::logIn(std::u16string_view itemName) {
 
 std::u16string_view defaultLoginItem() { return browser::DefaultLoginItem; }
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -9,11 +9,11 @@
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/SecondLook.h"
 
-namespace marrowfen {
-
-namespace browser {
+namespace marrowfen::browser {
 class Engine;
 }
+
+namespace marrowfen::cli {
 
 // The command line's way into the browser engine (--browser, --login): the
 // plug-in is loaded on first use only, so the plain check never pays for it.
@@ -54,4 +54,4 @@ class BrowserMode : public SecondLook {
 // What --login searches for when given no item name.
 std::u16string_view defaultLoginItem();
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

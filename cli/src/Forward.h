@@ -6,7 +6,6 @@
 namespace marrowfen {
 class AnswerSubscriber;
 class SellerMemory;
-class BrowserMode;
 }  // namespace marrowfen
 
 namespace marrowfen::history {
@@ -14,6 +13,7 @@ class HistoryRecorder;
 }  // namespace marrowfen::history
 
 namespace marrowfen::cli {
+class BrowserMode;
 class Console;
 class EvidenceFolder;
 struct Options;

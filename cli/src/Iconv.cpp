@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-namespace marrowfen {
+namespace marrowfen::cli {
 namespace {
 
 // The C library's name for UTF-16 in this machine's byte order, which is how
@@ -146,4 +146,4 @@ std::string CharsetEncoder::encode(std::u16string_view text) {
   return bytes;
 }
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 std::string localeCharset() {
   const std::string codeset = nl_langinfo(CODESET);
@@ -49,4 +49,4 @@ bool holdsLineBreakOrTab(std::u16string_view text) {
   });
 }
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

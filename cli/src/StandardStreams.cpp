@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 namespace {
 
@@ -49,4 +49,4 @@ void endAsBrokenPipe() noexcept {
   ::raise(SIGPIPE);
 }
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 // Which of standard input, output and error were closed at start.
 struct ClosedStreams {
@@ -25,4 +25,4 @@ bool brokenPipeEndsProgram() noexcept;
 // cannot be delivered.
 void endAsBrokenPipe() noexcept;
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

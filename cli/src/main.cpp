@@ -80,7 +80,7 @@ std::variant<std::optional<EvidenceFolder>, UsageError> evidenceFor(Console& con
 int run(Console& console, const Options& options, Command command) {
   switch (command) {
     case Command::Help:
-      return console.out(helpText(marrowfen::chineseMessages())) ? ExitOther : ExitFound;
+      return console.out(helpText(chineseMessages())) ? ExitOther : ExitFound;
     case Command::Version:
       return console.out(u"marrowfen-check " + ascii(MARROWFEN_VERSION)) ? ExitOther : ExitFound;
     case Command::History:
@@ -94,14 +94,14 @@ int run(Console& console, const Options& options, Command command) {
   auto& evidenceFolder = std::get<std::optional<EvidenceFolder>>(evidenceOpened);
   EvidenceFolder* evidence = evidenceFolder ? &*evidenceFolder : nullptr;
   // The engine's plug-in is loaded only when a look needs it.
-  std::optional<marrowfen::BrowserMode> browser;
+  std::optional<BrowserMode> browser;
   if (!options.plain) {
     browser.emplace();
     // chooseCommand refused a value that does not read.
     if (options.settleForTests) browser->setSettleForTests(*options.settleForTests);
   }
   if (command == Command::Login) return runLogin(console, options, *browser);
-  marrowfen::BrowserMode* engine = browser ? &*browser : nullptr;
+  BrowserMode* engine = browser ? &*browser : nullptr;
   if (command == Command::Watch) return runWatch(console, options, engine, evidence);
   auto recorder = recorderFor(console, options);
   marrowfen::history::HistoryRecorder* history = recorder ? &*recorder : nullptr;
@@ -119,7 +119,7 @@ void writeError(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const marrowfen::ClosedStreams closed = marrowfen::reopenClosedStandardStreams();
+  const ClosedStreams closed = reopenClosedStandardStreams();
   if (closed.output) {
     // The answer would go nowhere; a script must not take silence for one.
     writeError("marrowfen-check: 标准输出已关闭\n");
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   ::setlocale(LC_ALL, "");
   try {
-    Console console(marrowfen::localeCharset(), marrowfen::brokenPipeEndsProgram());
+    Console console(localeCharset(), brokenPipeEndsProgram());
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed))
       return reportUsageError(console, *error);

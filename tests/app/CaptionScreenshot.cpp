@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   const WId window = QString::fromLocal8Bit(argv[1]).toULongLong();
   const QString picturePath = QString::fromLocal8Bit(argv[2]);
   // The program picks its font by the same rule, from the same fonts.
-  const QRectF glyphs = QFontMetricsF(chooseFormFont()).tightBoundingRect(QStringLiteral("旺旺"));
+  const QRectF glyphs = QFontMetricsF(marrowfen::app::chooseFormFont()).tightBoundingRect(QStringLiteral("旺旺"));
 
   QImage picture;
   QString found = QStringLiteral("no picture");

@@ -10,6 +10,8 @@
 #include "QtPrinters.h"
 #include "marrowfen/app/FcitxInputMethodBackend.h"
 
+namespace marrowfen::app {
+
 #ifndef FAKE_FCITX_CONTROLLER
 #error "FAKE_FCITX_CONTROLLER must name the fake fcitx5 program"
 #endif
@@ -89,3 +91,5 @@ TEST_F(PrivateBus, WithoutFcitxNothingIsListedOrSwitched) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

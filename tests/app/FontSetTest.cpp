@@ -14,6 +14,7 @@
 #include "marrowfen/app/DoubleClickLineEdit.h"
 #include "marrowfen/app/FormFont.h"
 
+namespace marrowfen::app {
 namespace {
 
 QString fontSetName;
@@ -101,13 +102,14 @@ TEST_F(FontSet, WangwangIsDrawnWholeBetweenTheTwoBoxes) {
 TEST_F(FontSet, EveryOtherTextFitsItsControl) { expectButtonsAndLinkFit(*form); }
 
 }  // namespace
+}  // namespace marrowfen::app
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   if (argc > 1) {
-    fontSetName = QString::fromLocal8Bit(argv[1]);
+    marrowfen::app::fontSetName = QString::fromLocal8Bit(argv[1]);
   }
   return RUN_ALL_TESTS();
 }

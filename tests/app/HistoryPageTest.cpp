@@ -38,6 +38,8 @@
 #include "support/ResultsPage.h"
 #include "support/ToolProcess.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -472,3 +474,5 @@ TEST_F(HistoryPageInWindow, PageOpenBesideABatchLosesNoAnswerOfEither) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

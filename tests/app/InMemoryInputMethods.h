@@ -7,6 +7,8 @@
 
 #include "marrowfen/app/InputMethodBackend.h"
 
+namespace marrowfen::app {
+
 // A desktop's input methods held in memory; records every switch. The record
 // is shared so a test can read it after the switch has taken the backend.
 struct InputMethodRecord {
@@ -31,3 +33,5 @@ class InMemoryInputMethods : public InputMethodBackend {
  private:
   std::shared_ptr<InputMethodRecord> record_;
 };
+
+}  // namespace marrowfen::app

@@ -10,6 +10,8 @@
 #include "QtPrinters.h"
 #include "marrowfen/app/InputMethodSwitch.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 struct SwitchCase {
@@ -108,3 +110,5 @@ TEST(InputMethodSwitch, FollowsTheFocusOfWatchedBoxesOnly) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

@@ -17,6 +17,8 @@
 #include "marrowfen/app/StatusPanel.h"
 #include "marrowfen/app/WatchPage.h"
 
+namespace marrowfen::app {
+
 // The main window's controls, found by the object names that say their roles,
 // as a tool outside the program finds them. A missing one ends the test run.
 template <typename Control = QWidget>
@@ -72,3 +74,5 @@ inline StatusPanel* queryPanel(const QWidget& w) {
 inline StatusPanel* messagePanel(const QWidget& w) {
   return findControl<StatusPanel>(w, "messagePanel");
 }
+
+}  // namespace marrowfen::app

@@ -17,6 +17,8 @@
 #include "marrowfen/app/MainWindow.h"
 #include "marrowfen/app/StatusPanel.h"
 
+namespace marrowfen::app {
+
 // One shown, active main window per test, with notices recorded instead of
 // shown in a modal box and the input methods held in memory.
 class MainWindowFixture : public ::testing::Test {
@@ -58,3 +60,5 @@ inline void expectButtonsAndLinkFit(const MainWindow& form) {
   const QFontMetricsF metrics(siteLink(form)->font());
   EXPECT_LE(metrics.horizontalAdvance(siteLink(form)->text()), siteLink(form)->width());
 }
+
+}  // namespace marrowfen::app

@@ -17,6 +17,8 @@
 #include "marrowfen/app/DoubleClickLineEdit.h"
 #include "marrowfen/app/FormFont.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 using Window = MainWindowFixture;
@@ -388,3 +390,5 @@ TEST_F(Window, InputBoxesSwitchTheInputMethodWhileFocused) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

@@ -12,6 +12,8 @@
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 using marrowfen::testing::FixtureServer;
@@ -222,3 +224,5 @@ TEST_F(Query, ClosingDuringAQueryStopsTheTransferAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

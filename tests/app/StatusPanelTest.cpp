@@ -5,6 +5,8 @@
 
 #include "MainWindowFixture.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 // The window made under a desktop whose status font is `points` large.
@@ -99,3 +101,5 @@ TEST_F(StatusPanels, ScreenReadersReadTheWholeText) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

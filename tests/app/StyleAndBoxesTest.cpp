@@ -17,6 +17,8 @@
 #include "marrowfen/app/QtTranslations.h"
 #include "marrowfen/app/StyleRegistry.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 // Restores the application's look after a test changed it.
@@ -157,3 +159,5 @@ TEST_F(QtTranslations, StandardButtonsAndContextMenusReadChinese) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

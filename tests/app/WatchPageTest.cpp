@@ -17,6 +17,8 @@
 #include "marrowfen/app/WatchPage.h"
 #include "marrowfen/history/HistoryStore.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -183,3 +185,5 @@ TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {
 }
 
 }  // namespace
+
+}  // namespace marrowfen::app

@@ -12,6 +12,8 @@
 #include "marrowfen/app/ClickableLabel.h"
 #include "marrowfen/app/WebAddresses.h"
 
+namespace marrowfen::app {
+
 // Stands in for the desktop's browser: records every address it is asked to open.
 class UrlRecorder : public QObject {
   Q_OBJECT
@@ -148,5 +150,6 @@ TEST_F(WebLinks, ALinkTheBrowserTakesShowsNothing) {
 }
 
 }  // namespace
+}  // namespace marrowfen::app
 
 #include "WebLinksTest.moc"

@@ -36,6 +36,8 @@
 #include "support/ScriptedMarketplace.h"
 #include "support/X11Windows.h"
 
+namespace marrowfen::app {
+
 namespace {
 
 using marrowfen::testing::BrowserTestEnvironment;
@@ -379,3 +381,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+}  // namespace marrowfen::app

@@ -12,7 +12,7 @@
 
 #include "marrowfen/cli/BatchInput.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,4 +198,4 @@ TEST(BatchInput, ReportsAFailedRead) {
 }
 
 }  // namespace
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -7,7 +7,7 @@
 
 #include "marrowfen/cli/LocaleText.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 namespace {
 
 using namespace std::string_literals;
@@ -79,4 +79,4 @@ TEST(CharsetText, RefusesWhatNamesNoCharset) {
 }
 
 }  // namespace
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -3,8 +3,12 @@
 
 #include <QString>
 
+namespace marrowfen::app {
+
 // The application's title: the caption of every notice box. Kept apart from
 // QGuiApplication::applicationDisplayName, which X11 would append to the main
 // window's caption.
 void setApplicationTitle(const QString& title);
 QString applicationTitle();
+
+}  // namespace marrowfen::app

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 
+namespace marrowfen::app {
+
 // A label that reports a click (press and release of the left button inside
 // it) and looks like a link: a pointing hand over it, underlined while hovered.
 class ClickableLabel : public QLabel {
@@ -22,3 +24,5 @@ class ClickableLabel : public QLabel {
  private:
   void underline(bool on);
 };
+
+}  // namespace marrowfen::app

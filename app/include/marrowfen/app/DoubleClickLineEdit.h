@@ -3,6 +3,8 @@
 
 #include <QLineEdit>
 
+namespace marrowfen::app {
+
 // A line edit that reports a double click after its own handling of it (the
 // word selection), so a receiver sees the box as the user left it.
 class DoubleClickLineEdit : public QLineEdit {
@@ -17,3 +19,5 @@ class DoubleClickLineEdit : public QLineEdit {
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
+
+}  // namespace marrowfen::app

@@ -6,6 +6,8 @@
 
 #include "marrowfen/app/InputMethodBackend.h"
 
+namespace marrowfen::app {
+
 // Switches input methods through fcitx5's D-Bus controller on the session bus.
 // Where no session bus or no fcitx5 runs, it lists nothing and switches nothing.
 class FcitxInputMethodBackend : public InputMethodBackend {
@@ -24,3 +26,5 @@ class FcitxInputMethodBackend : public InputMethodBackend {
   bool running_ = false;
   QHash<QString, QString> displayNames_;  // fcitx's unique name -> display name
 };
+
+}  // namespace marrowfen::app

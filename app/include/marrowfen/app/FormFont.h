@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QString>
 
+namespace marrowfen::app {
+
 // The window's font: Tahoma at 11 pixels as designed where it fits, otherwise
 // the first font, at the largest size, in which the designed captions fit
 // their places. Every candidate, Tahoma included, passes the same check.
@@ -17,3 +19,5 @@ bool captionsFitDesign(const QFont& font);
 
 // "宝贝名称", 55 blanks, "旺旺": the padding places "旺旺" beside its box.
 QString inputBoxesCaption();
+
+}  // namespace marrowfen::app

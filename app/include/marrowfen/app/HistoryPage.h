@@ -7,9 +7,6 @@
 
 #include "marrowfen/history/HistoryStore.h"
 
-class HistoryCsvExport;
-class HistoryTableModel;
-class PlaceChart;
 class QLabel;
 class QPushButton;
 class QTableView;
@@ -17,6 +14,12 @@ class QTableView;
 namespace marrowfen::history {
 class HistoryRecorder;
 }
+
+namespace marrowfen::app {
+
+class HistoryCsvExport;
+class HistoryTableModel;
+class PlaceChart;
 
 // The "历史" page: the stored answers, newest first, a chart of the selected
 // search's place over time, and "导出 CSV". It reads through the window's own
@@ -72,3 +75,5 @@ class HistoryPage : public QWidget {
   PlaceChart* chart_;
   QPushButton* exportButton_;
 };
+
+}  // namespace marrowfen::app

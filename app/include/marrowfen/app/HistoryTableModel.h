@@ -7,6 +7,8 @@
 
 #include "marrowfen/history/HistoryStore.h"
 
+namespace marrowfen::app {
+
 // The stored answers, newest first, read a page at a time as the table
 // scrolls, so that a large history opens at once.
 class HistoryTableModel : public QAbstractTableModel {
@@ -45,3 +47,5 @@ class HistoryTableModel : public QAbstractTableModel {
   std::vector<marrowfen::history::StoredAnswer> rows_;
   bool atEnd_ = true;
 };
+
+}  // namespace marrowfen::app

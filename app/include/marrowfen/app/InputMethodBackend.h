@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace marrowfen::app {
+
 // What the input-method switch needs of the desktop: input methods are known
 // by the display names under which the desktop lists them.
 class InputMethodBackend {
@@ -16,3 +18,5 @@ class InputMethodBackend {
   virtual QStringList installedInputMethods() = 0;
   virtual void switchTo(const QString& displayName) = 0;
 };
+
+}  // namespace marrowfen::app

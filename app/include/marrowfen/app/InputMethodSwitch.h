@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace marrowfen::app {
+
 // Gives an input box its own input method: while a watched box has the focus,
 // the keyboard uses the input method the box names, and afterwards returns to
 // the layout that was active when the switch was created.
@@ -41,3 +43,5 @@ class InputMethodSwitch : public QObject {
   QString defaultInputMethod_;  // empty unless the default layout is an installed input method
   QHash<QObject*, QString> boxes_;
 };
+
+}  // namespace marrowfen::app

@@ -16,21 +16,25 @@
 #include "marrowfen/check/Checker.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
-class DoubleClickLineEdit;
-class EngineClient;
-class GuiHandoff;
-class HistoryPage;
-class InputMethodSwitch;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QUrl;
-class StatusPanel;
-class WatchPage;
+
 namespace marrowfen::history {
 class HistoryRecorder;
 }
+
+namespace marrowfen::app {
+
+class DoubleClickLineEdit;
+class EngineClient;
+class GuiHandoff;
+class HistoryPage;
+class InputMethodSwitch;
+class StatusPanel;
+class WatchPage;
 
 // The input method the input boxes ask for while they have the focus.
 inline constexpr char BoxInputMethodName[] = "中文(简体) - 百度输入法";
@@ -128,3 +132,5 @@ class MainWindow : public QWidget {
   InputMethodSwitch* inputMethodSwitch_ = nullptr;
   bool centred_ = false;
 };
+
+}  // namespace marrowfen::app

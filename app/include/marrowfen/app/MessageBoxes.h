@@ -4,8 +4,12 @@
 class QString;
 class QWidget;
 
+namespace marrowfen::app {
+
 // A modal notice: one text, one OK button, the application title as caption.
 void showNoticeBox(QWidget* parent, const QString& text);
 
 // A modal error box with one Close button, the application title as caption.
 void showErrorBox(QWidget* parent, const QString& text);
+
+}  // namespace marrowfen::app

@@ -5,6 +5,8 @@
 
 #include "marrowfen/history/PlaceSeries.h"
 
+namespace marrowfen::app {
+
 // One search's place over time: place 1 at the top, "[不存在]" below place
 // 48, a failed check a gap in the line, never a drop; a legend names the
 // line and the mark for "[存在]" without a known place.
@@ -25,3 +27,5 @@ class PlaceChart : public QChartView {
   static constexpr qreal TopRow = -7;
   static constexpr qreal BottomRow = 59;
 };
+
+}  // namespace marrowfen::app

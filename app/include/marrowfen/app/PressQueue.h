@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace marrowfen::app {
+
 // Presses of "查询" made while a query runs, each with the two boxes' texts as
 // they were at the press, so that the seller may type the next words at once.
 // They are answered one after another, in the order made.
@@ -27,3 +29,5 @@ class PressQueue {
  private:
   std::deque<Press> presses_;
 };
+
+}  // namespace marrowfen::app

@@ -7,6 +7,8 @@
 #include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/Answer.h"
 
+namespace marrowfen::app {
+
 // What the first status panel says of the query: what the one under way is
 // doing, with how many presses wait their turn, and what an answer adds to
 // its result line.
@@ -33,3 +35,5 @@ class QueryStatus {
   enum class Stage { Plain, Browser, Pacing, Login, Verification };
   Stage stage_ = Stage::Plain;
 };
+
+}  // namespace marrowfen::app

@@ -3,6 +3,8 @@
 
 #include <QLabel>
 
+namespace marrowfen::app {
+
 // One panel of the status bar. Its text is shown whole, or cut short with "…"
 // where it is wider than the panel; text() and screen readers keep all of it.
 class StatusPanel : public QLabel {
@@ -27,3 +29,5 @@ class StatusPanel : public QLabel {
 // `desktopFont`, shrunk where needed so that a line of it fits `lineHeight`
 // pixels: the bar keeps its designed height at any desktop font size.
 QFont fitStatusFont(const QFont& desktopFont, int lineHeight);
+
+}  // namespace marrowfen::app

@@ -7,6 +7,8 @@
 
 class QApplication;
 
+namespace marrowfen::app {
+
 // The visual styles the program knows by name, each a Qt style with our palette.
 namespace StyleRegistry {
 
@@ -21,3 +23,5 @@ bool trySetStyle(QApplication& application, const QString& name,
                  const std::function<void(const QString&)>& reportError);
 
 }  // namespace StyleRegistry
+
+}  // namespace marrowfen::app

@@ -10,11 +10,14 @@
 class QCheckBox;
 class QPushButton;
 class QTableWidget;
-class WatchListFile;
 
 namespace marrowfen::history {
 class HistoryRecorder;
 }
+
+namespace marrowfen::app {
+
+class WatchListFile;
 
 // The "关注" page: the searches the daily watch checks (the same watch.tsv the
 // command line's --watch reads), each with its last answer from the history,
@@ -70,3 +73,5 @@ class WatchPage : public QWidget {
   QPushButton* removeButton_;
   QCheckBox* dailySwitch_;
 };
+
+}  // namespace marrowfen::app

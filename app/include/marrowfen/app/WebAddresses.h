@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace marrowfen::app {
+
 // The maker's web addresses, fixed when the program is built. The maker has no
 // real site, so they lie under the reserved "example" top-level domain.
 namespace WebAddresses {
@@ -17,3 +19,5 @@ static_assert(UpdatePageAddress.starts_with(SchemePrefix));
 inline constexpr std::string_view SiteAddress = UpdatePageAddress.substr(SchemePrefix.size());
 
 }  // namespace WebAddresses
+
+}  // namespace marrowfen::app

@@ -11,7 +11,7 @@
 
 #include "marrowfen/cli/Iconv.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 // One non-empty line of a batch: "item name<TAB>Wangwang ID".
 struct BatchLine {
@@ -78,4 +78,4 @@ class BatchInput {
   long lineNumber_ = 0;
 };
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

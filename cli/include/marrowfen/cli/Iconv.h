@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 // Owns one iconv conversion descriptor.
 class IconvHandle {
@@ -67,4 +67,4 @@ class CharsetEncoder {
   IconvHandle handle_;
 };
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

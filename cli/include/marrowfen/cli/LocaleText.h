@@ -7,7 +7,7 @@
 
 #include "marrowfen/cli/Iconv.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 // The character set of the locale the program runs in (LC_CTYPE, after
 // setlocale(LC_ALL, "")), as nl_langinfo names it. The plain C locale counts
@@ -46,4 +46,4 @@ bool chineseMessages();
 // or a batch line.
 bool holdsLineBreakOrTab(std::u16string_view text);
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli
