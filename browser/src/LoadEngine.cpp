@@ -36,7 +36,7 @@ LoadedEngine loadEngine(const EngineOptions& options, const std::string& pluginP
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = ::dlerror();
-    return {nullptr, "无法加载浏览器引擎（" + std::string(why ? why : path) + "）"};
+    return {nullptr, "无法加载浏览器引擎（" + (why ? std::string(why) : path) + "）"};
   }
   // The engine's interface is C++: a plug-in of another version would be
   // called with the wrong layout, so it is not started at all.

@@ -289,8 +289,12 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   option.set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   option.set(CURLOPT_BUFFERSIZE, TransferBufferBytes);
   option.set(CURLOPT_NOSIGNAL, 1L);
-  option.set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.timeouts.connect.count()));
-  option.set(CURLOPT_TIMEOUT_MS, static_cast<long>(options.timeouts.total.count()));
+  // libcurl takes a long, whatever the clock's own count type is.
+  using CurlMilliseconds = std::chrono::duration<long, std::milli>;
+  option.set(CURLOPT_CONNECTTIMEOUT_MS,
+             std::chrono::duration_cast<CurlMilliseconds>(options.timeouts.connect).count());
+  option.set(CURLOPT_TIMEOUT_MS,
+             std::chrono::duration_cast<CurlMilliseconds>(options.timeouts.total).count());
   // A name look-up that never answers must not hold the fetch past its time-outs:
   // without this libcurl waits for its resolver thread when it gives up.
   option.set(CURLOPT_QUICK_EXIT, 1L);
@@ -361,7 +365,7 @@ PageText fetch(FetchSession& session, std::string_view address, const FetchOptio
                CurlTransfer& transfer) {
   PageText page;
   try {
-    auto* curl = static_cast<CURL*>(session.handle());
+    CURL* curl = session.handle();
     if (curl == nullptr) {
       const CURLcode started = startCurl();
       page.error = started == CURLE_OK ? FetchError::OutOfMemory : setupErrorOf(started);

@@ -8,7 +8,7 @@
 namespace marrowfen {
 
 void FetchSession::Cleanup::operator()(void* curl) const noexcept {
-  curl_easy_cleanup(static_cast<CURL*>(curl));
+  curl_easy_cleanup(curl);
 }
 
 // A null handle (libcurl did not start, or could not allocate one) is

@@ -30,7 +30,7 @@ std::uint32_t rangesPointer(char32_t codePoint) {
       ranges.begin(), ranges.end(), codePoint,
       [](char32_t c, const encoding_data::Gb18030Range& range) { return c < range.codePoint; });
   const auto& range = *(after - 1);  // the first range starts at U+0080, below any caller's
-  return range.pointer + static_cast<std::uint32_t>(codePoint - range.codePoint);
+  return range.pointer + (codePoint - range.codePoint);
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ bool Marketplace::isLoginHost(std::string_view host) const {
 
 Marketplace Marketplace::servedAt(std::string origin) const {
   Marketplace served = *this;
-  served.searchPlaces.insert(served.searchPlaces.begin(), {hostOf(origin), "/search", ""});
+  std::vector<SearchPlace> places{{hostOf(origin), "/search", ""}};
+  places.insert(places.end(), searchPlaces.begin(), searchPlaces.end());
+  served.searchPlaces = std::move(places);
   served.plainOrigin = origin;
   served.engineOrigin = std::move(origin);
   return served;

@@ -34,7 +34,7 @@ int convert(void* handle, const char*& in, std::size_t& inLeft, String& out, boo
     std::size_t targetLeft = room * sizeof(Unit);
     // iconv's prototype takes char** for input it never writes.
     char* source = const_cast<char*>(in);
-    const std::size_t result = ::iconv(static_cast<iconv_t>(handle), flush ? nullptr : &source,
+    const std::size_t result = ::iconv(handle, flush ? nullptr : &source,
                                        flush ? nullptr : &inLeft, &target, &targetLeft);
     const int error = result == static_cast<std::size_t>(-1) ? errno : 0;
     in = source;
@@ -44,13 +44,13 @@ int convert(void* handle, const char*& in, std::size_t& inLeft, String& out, boo
 }
 
 void resetState(void* handle) {
-  ::iconv(static_cast<iconv_t>(handle), nullptr, nullptr, nullptr, nullptr);
+  ::iconv(handle, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
 
 void IconvHandle::Close::operator()(void* handle) const noexcept {
-  ::iconv_close(static_cast<iconv_t>(handle));
+  ::iconv_close(handle);
 }
 
 std::optional<IconvHandle> IconvHandle::open(std::string_view to, std::string_view from) {

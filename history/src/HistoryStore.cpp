@@ -202,7 +202,7 @@ StoredAnswer storedAnswer(const SqliteStatement& row) {
   answer.reason = utf8ToUtf16(row.text(8));
   answer.kind = failureKindNamed(row.text(9)).value_or(FailureKind::Error);
   answer.way = checkWayNamed(row.text(10)).value_or(CheckWay::Plain);
-  answer.httpStatus = static_cast<long>(row.number(11).value_or(0));
+  answer.httpStatus = row.number(11).value_or(0);
   answer.address = row.text(12);
   answer.finalAddress = row.text(13);
   if (const auto organic = row.number(14)) answer.organicPosition = static_cast<int>(*organic);

@@ -19,7 +19,7 @@ std::pair<std::time_t, int> secondsAndMillis(TimePoint time) {
     rest += 1000;
     seconds -= 1;
   }
-  return {static_cast<std::time_t>(seconds), static_cast<int>(rest)};
+  return {seconds, static_cast<int>(rest)};
 }
 
 }  // namespace
