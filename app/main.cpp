@@ -18,6 +18,7 @@
 #include "app/StyleRegistry.h"
 #include "app/WindowCommandLine.h"
 #include "history/HistoryLocation.h"
+#include "marrowfen/check/MarketplaceFile.h"
 
 namespace {
 
@@ -91,7 +92,19 @@ int main(int argc, char** argv) {
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
+  // A broken override is the seller's to mend: checking with the shipped data
+  // instead would answer from facts the seller has said are out of date.
+  auto marketplace = marrowfen::loadMarketplace(marrowfen::history::defaultMarketplaceFile());
+  if (const auto* error = std::get_if<marrowfen::MarketplaceFileError>(&marketplace)) {
+    std::fprintf(stderr, "marrowfen: %s\n", error->message().c_str());
+    showErrorBox(nullptr, QString::fromStdString(error->message()));
+    return 1;
+  }
+
   MainWindow window;
+  marrowfen::QueryOptions query;
+  query.marketplace = std::get<marrowfen::Marketplace>(std::move(marketplace));
+  window.setQueryOptions(query);
   if (!marrowfen::history::historyTurnedOff()) {
     if (auto file = marrowfen::history::defaultHistoryFile()) window.setHistoryFile(*file);
   }
