@@ -50,7 +50,8 @@ void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::u16string words = marrowfen::utf8ToUtf16(Words);
   constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
-    marrowfen::PageVerdict verdict(words, marrowfen::SellerKey::read(id), marrowfen::taobao());
+    marrowfen::PageVerdict verdict(words, marrowfen::SellerKey::read(id),
+                                   marrowfen::shippedMarketplace());
     marrowfen::BodyScanner scanner(encoding, &verdict.search());
     for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
       const std::string_view read = std::string_view(page).substr(at, ReadBytes);

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace marrowfen;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::u16string id = u"店主乙";
-  ListingVerdict verdict(u"连衣裙", SellerKey::read(id), taobao());
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(id), shippedMarketplace());
   // Asked for the words, as the page asks: data={"params":"{\"q\":\"连衣裙\"}"}.
   const std::string request =
       "https://h5api.m.taobao.com/h5/x/2.0/?data=%7B%22params%22%3A%22%7B%5C%22q%5C%22%3A%5C%22"
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   facts.finalHost = "s.taobao.com";
   facts.finalPath = "/search";
   facts.finalQuery = "q=x";
-  PageVerdict page(u"连衣裙", SellerKey::read(id), taobao());
+  PageVerdict page(u"连衣裙", SellerKey::read(id), shippedMarketplace());
   std::u16string text = u"<title>连衣裙_淘宝搜索</title>";
   page.take(text);
   const ListingAnswer answer = verdict.decide(page, facts, true, true);

@@ -20,6 +20,7 @@
 #include "CHandles.h"
 #include "Gb18030Encoder.h"
 #include "marrowfen/check/Encoding.h"
+#include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/SearchAddress.h"
 #include "marrowfen/check/TextDecoder.h"
 
@@ -71,7 +72,9 @@ Name nameFrom(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   const Name name = nameFrom(input);
-  const std::string address = marrowfen::buildSearchAddress("http://s.taobao.com", name.typed);
+  const std::string address = marrowfen::shippedMarketplace()
+                                  .servedAt("http://s.taobao.com")
+                                  .plainSearchAddress(name.typed);
 
   CurlUrl url(curl_url());
   require(url != nullptr, "curl_url allocates");

@@ -6,6 +6,7 @@
 
 #include "marrowfen/browser/EngineWire.h"
 #include "marrowfen/browser/LoadEngine.h"
+#include "marrowfen/check/MarketplaceFile.h"
 
 namespace marrowfen::app {
 
@@ -54,9 +55,8 @@ void EngineClient::send() {
   if (!checking() || !leaving_.isEmpty()) return;  // sent once the last helper has gone
   if (!helper_) startHelper();
   if (!helper_) return;  // it could not start, and has said so
-  helper_->write(bytes(
-      wire::encode(wire::CheckRequest{current_.itemName, current_.wangwangId, current_.near,
-                                            current_.known})));
+  helper_->write(bytes(wire::encode(
+      wire::CheckRequest{current_.itemName, current_.wangwangId, current_.near, current_.known})));
 }
 
 void EngineClient::raiseView() {
@@ -85,11 +85,11 @@ void EngineClient::startHelper() {
               helperEnded(helper, QStringLiteral("无法启动浏览器引擎（%1）").arg(program));
             }
           });
-  helper->start(
-      program,
-      {QString::fromStdString(plugin), QString::fromStdString(options_.marketplace.engineOrigin),
-       QString::number(options_.quiet.count()), QString::number(options_.cap.count()),
-       QString::number(options_.pace.count())});
+  helper->start(program,
+                {QString::fromStdString(plugin),
+                 QString::fromStdString(marrowfen::marketplaceJson(options_.marketplace)),
+                 QString::number(options_.quiet.count()), QString::number(options_.cap.count()),
+                 QString::number(options_.pace.count())});
 }
 
 void EngineClient::readHelper() {

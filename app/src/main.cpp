@@ -18,6 +18,7 @@
 #include "marrowfen/app/StyleRegistry.h"
 #include "WindowCommandLine.h"
 #include "marrowfen/history/HistoryLocation.h"
+#include "marrowfen/check/MarketplaceFile.h"
 
 namespace marrowfen::app {
 namespace {
@@ -90,7 +91,19 @@ int runWindow(int argc, char** argv) {
   StyleRegistry::trySetStyle(application, QString::fromLatin1(StyleRegistry::EmeraldLightSlate),
                              [](const QString& error) { showErrorBox(nullptr, error); });
 
+  // A broken override is the seller's to mend: checking with the shipped data
+  // instead would answer from facts the seller has said are out of date.
+  auto marketplace = loadMarketplace(history::defaultMarketplaceFile());
+  if (const auto* error = std::get_if<MarketplaceFileError>(&marketplace)) {
+    std::fprintf(stderr, "marrowfen: %s\n", error->message().c_str());
+    showErrorBox(nullptr, QString::fromStdString(error->message()));
+    return 1;
+  }
+
   MainWindow window;
+  QueryOptions query;
+  query.marketplace = std::get<Marketplace>(std::move(marketplace));
+  window.setQueryOptions(query);
   if (!history::historyTurnedOff()) {
     if (auto file = history::defaultHistoryFile()) window.setHistoryFile(*file);
   }

@@ -5,7 +5,11 @@
 // a process of its own neither the start nor the memory weighs on the window,
 // which ends this process when it no longer needs it.
 //
-//   marrowfen-engine PLUGIN SEARCH_ORIGIN QUIET_MS CAP_MS PACE_MS
+//   marrowfen-engine PLUGIN MARKETPLACE QUIET_MS CAP_MS PACE_MS
+//
+// MARKETPLACE is the window's marketplace as JSON (marketplaceJson), so the
+// engine asks the same places, with the seller's override or a test's
+// server, as the window does.
 //
 // Requests come on standard input and answers go to standard output, one
 // JSON line each (browser/EngineWire.h); the end of the input ends it.
@@ -23,6 +27,7 @@
 
 #include "marrowfen/browser/EngineWire.h"
 #include "marrowfen/browser/LoadEngine.h"
+#include "marrowfen/check/MarketplaceFile.h"
 
 namespace {
 
@@ -89,8 +94,7 @@ class Server {
     }
     engine_->checkWithSeller(
         check.itemName, marrowfen::SellerKey::read(check.wangwangId).knowing(check.known),
-        check.near,
-        [](CheckStage stage) { send(stage); },
+        check.near, [](CheckStage stage) { send(stage); },
         [](marrowfen::QueryOutcome outcome) { send(std::move(outcome)); });
   }
 
@@ -104,13 +108,16 @@ class Server {
 
 int main(int argc, char** argv) {
   if (argc != 6) {
-    std::fprintf(stderr, "usage: %s PLUGIN SEARCH_ORIGIN QUIET_MS CAP_MS PACE_MS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s PLUGIN MARKETPLACE QUIET_MS CAP_MS PACE_MS\n", argv[0]);
     return 2;
   }
   EngineOptions options;
-  // The marketplace as the window asks it; a test's local server is a search place too.
-  if (argv[2] != options.marketplace.engineOrigin)
-    options.marketplace = options.marketplace.servedAt(argv[2]);
+  auto marketplace = marrowfen::readMarketplace(argv[2], "MARKETPLACE");
+  if (const auto* error = std::get_if<marrowfen::MarketplaceFileError>(&marketplace)) {
+    std::fprintf(stderr, "marrowfen-engine: %s\n", error->message().c_str());
+    return 2;
+  }
+  options.marketplace = std::get<marrowfen::Marketplace>(std::move(marketplace));
   options.quiet = milliseconds(argv[3], options.quiet);
   options.cap = milliseconds(argv[4], options.cap);
   options.pace = milliseconds(argv[5], options.pace);

@@ -6,9 +6,10 @@
 namespace marrowfen::browser {
 
 // Injected beside the settle watch, into the page's own world before its
-// scripts run, and given the listing interface's name as `%1` (a JSON
-// string). It keeps in order every answer of that interface the page
-// receives, and any other answer that holds listings (`data.itemsArray`),
+// scripts run, and given the listing interface's names as `%1` (a JSON
+// object: `api`, the interface's name; `data` and `items`, where an answer
+// holds its listings). It keeps in order every answer of that interface the
+// page receives, and any other answer that holds listings (`data.items`),
 // each as [the address it was asked at, the answer as JSON text, the text
 // as received]: the address says which search, if any, the answer is for.
 // The text as received is null where the page was handed an object instead
@@ -26,8 +27,9 @@ namespace marrowfen::browser {
 // what they would have been called with.
 inline constexpr std::u16string_view ListingWatchScript =
     uR"js(
-(function (api) {
+(function (names) {
   if (window.__marrowfenListings) return;
+  var api = names.api;
   var state = { answers: [], reading: 0 };
   Object.defineProperty(window, '__marrowfenListings', { value: state });
   var lowerApi = api.toLowerCase();
@@ -35,7 +37,8 @@ inline constexpr std::u16string_view ListingWatchScript =
     return String(address || '').toLowerCase().indexOf(lowerApi) >= 0;
   }
   function holdsListings(value) {
-    return !!(value && typeof value === 'object' && value.data && value.data.itemsArray);
+    return !!(value && typeof value === 'object' && value[names.data] &&
+              value[names.data][names.items]);
   }
   function keep(value, fromApi, address) {
     try {
@@ -43,7 +46,7 @@ inline constexpr std::u16string_view ListingWatchScript =
       if (typeof value === 'string') {
         received = value;
         var body = value.replace(/^[\s;]*[\w$.]+\s*\(/, '').replace(/\)[\s;]*$/, '');
-        if (!fromApi && body.indexOf('itemsArray') < 0) return;
+        if (!fromApi && body.indexOf(names.items) < 0) return;
         value = JSON.parse(body);
       }
       if (fromApi || holdsListings(value))

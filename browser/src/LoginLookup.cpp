@@ -37,14 +37,14 @@ void LoginLookup::read(const SettleWatch::Look& look) {
   if (!read_) return;
   // The seller may still be finding the way.
   if (watch().settled() && !onWall() && onResults()) {
-    finish(outcomeOf(itemName(), {Presence::Found, {}, {}}));
+    finish(outcomeOf(context().options.marketplace, itemName(), {Presence::Found, {}, {}}));
   }
 }
 
 void LoginLookup::capReached() {
   // A results page that keeps changing is still the results page.
   if (onResults()) {
-    finish(outcomeOf(itemName(), {Presence::Found, {}, {}}));
+    finish(outcomeOf(context().options.marketplace, itemName(), {Presence::Found, {}, {}}));
   } else {
     watch().restartCap();
   }

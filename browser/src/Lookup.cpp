@@ -99,7 +99,7 @@ void Lookup::tell(CheckStage stage) {
 void Lookup::sellerClosed() {
   if (finished_) return;
   const bool verification = wall_ == CheckStage::Verification;
-  finish(outcomeOf(itemName_,
+  finish(outcomeOf(context_.options.marketplace, itemName_,
                    {Presence::Failed, verification ? FailureKind::Blocked : FailureKind::Login,
                     std::u16string(verification ? VerificationClosedReason : LoginClosedReason)}));
 }

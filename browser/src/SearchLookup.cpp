@@ -89,7 +89,8 @@ void SearchLookup::failToLoad() {
       reason = proxyFailureReason(u"连接代理服务器超时", *proxy);
     }
   }
-  finish(outcomeOf(itemName(), {Presence::Failed, kind, std::move(reason)}));
+  finish(outcomeOf(context().options.marketplace, itemName(),
+                   {Presence::Failed, kind, std::move(reason)}));
 }
 
 void SearchLookup::conclude(bool settled) {
@@ -109,7 +110,7 @@ void SearchLookup::conclude(bool settled) {
   if (!listings_.hasListings() && answer.verdict->presence == Presence::Found &&
       watch().reading() > 0)
     return;
-  QueryOutcome outcome = outcomeOf(itemName(), *answer.verdict);
+  QueryOutcome outcome = outcomeOf(context().options.marketplace, itemName(), *answer.verdict);
   outcome.position = answer.position;
   outcome.organicPosition = answer.organicPosition;
   outcome.ad = answer.ad;
@@ -121,7 +122,8 @@ void SearchLookup::wall(FailureKind kind) {
   if (sellerWatches()) {
     meetWall(kind);
   } else {
-    finish(outcomeOf(itemName(), {Presence::Failed, kind, std::u16string(LoginNeededReason)}));
+    finish(outcomeOf(context().options.marketplace, itemName(),
+                     {Presence::Failed, kind, std::u16string(LoginNeededReason)}));
   }
 }
 
@@ -136,12 +138,13 @@ void SearchLookup::capReached() {
   // does not show whether the proxy answered its tunnel request.)
   if (!sawText_ && !watch().statusKnown() && !listings_.hasListings()) {
     if (const auto proxy = proxyVariableFor(address())) {
-      finish(outcomeOf(itemName(), {Presence::Failed, FailureKind::Proxy,
-                                    proxyFailureReason(u"连接代理服务器超时", *proxy)}));
+      finish(outcomeOf(context().options.marketplace, itemName(),
+                       {Presence::Failed, FailureKind::Proxy,
+                        proxyFailureReason(u"连接代理服务器超时", *proxy)}));
       return;
     }
   }
-  finish(outcomeOf(itemName(),
+  finish(outcomeOf(context().options.marketplace, itemName(),
                    {Presence::Failed, FailureKind::Timeout, std::u16string(NeverSettledReason)}));
 }
 

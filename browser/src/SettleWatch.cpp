@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettleWatch.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -59,11 +61,16 @@ SettleWatch::SettleWatch(QWebEngineProfile* profile, const RequestClock* request
   page_->scripts().insert(
       mainWorldScript(QStringLiteral("marrowfen-settle"),
                       QString::fromStdU16String(std::u16string(SettleWatchScript))));
-  // The interface's name is ours, plain ASCII: quoted, it is a JSON string.
+  // The names come from the marketplace's data: as JSON, a script reads them
+  // as they are, whatever they hold.
+  const ListingInterface& listing = options_.marketplace.listingInterface;
+  const QJsonObject names{{QStringLiteral("api"), QString::fromStdString(listing.api)},
+                          {QStringLiteral("data"), QString::fromStdString(listing.data)},
+                          {QStringLiteral("items"), QString::fromStdString(listing.items)}};
   page_->scripts().insert(mainWorldScript(
       QStringLiteral("marrowfen-listings"),
       QString::fromStdU16String(std::u16string(ListingWatchScript))
-          .arg(u'"' + QString::fromStdString(options_.marketplace.listingInterface) + u'"')));
+          .arg(QString::fromUtf8(QJsonDocument(names).toJson(QJsonDocument::Compact)))));
   connect(page_, &QWebEnginePage::loadingChanged, this, &SettleWatch::loadingChanged);
   connect(page_, &QWebEnginePage::urlChanged, this, [this] {
     lastNavigation_ = Clock::now();

@@ -139,7 +139,8 @@ std::optional<QueryOutcome> Checker::proxyFailure(std::u16string_view itemName) 
   const auto proxy = proxyVariableFor(address);
   if (!proxy || proxyValueUsable(proxy->value)) return std::nullopt;
   QueryOutcome outcome =
-      outcomeOf(itemName, {Presence::Failed, FailureKind::Proxy, unusableProxyReason(proxy->name)});
+      outcomeOf(options_.query.marketplace, itemName,
+                {Presence::Failed, FailureKind::Proxy, unusableProxyReason(proxy->name)});
   outcome.address = address;
   return outcome;
 }

@@ -18,7 +18,6 @@
 #include "NeedleSearch.h"
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/FetchSession.h"
-#include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/ProxyVariables.h"
 
 namespace marrowfen {
@@ -277,7 +276,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
 
   OptionSetter option(curl);
   option.set(CURLOPT_URL, url.c_str());
-  option.set(CURLOPT_USERAGENT, taobao().userAgent.c_str());
+  if (!options.userAgent.empty()) option.set(CURLOPT_USERAGENT, options.userAgent.c_str());
   option.set(CURLOPT_HTTPHEADER, headers.get());
   option.set(CURLOPT_FOLLOWLOCATION, 1L);
   option.set(CURLOPT_MAXREDIRS, options.maxRedirects);

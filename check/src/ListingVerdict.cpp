@@ -15,7 +15,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::u16string textOf(const Json& object, const char* key) {
+std::u16string textOf(const Json& object, const std::string& key) {
   const auto found = object.find(key);
   if (found == object.end()) return {};
   if (found->is_string()) return utf8ToUtf16(found->get<std::string>());
@@ -25,28 +25,29 @@ std::u16string textOf(const Json& object, const char* key) {
 }
 
 // "true" for an ad, as a string or a boolean.
-bool isTrue(const Json& object, const char* key) {
+bool isTrue(const Json& object, const std::string& key) {
   const auto found = object.find(key);
   if (found == object.end()) return false;
   return (found->is_boolean() && found->get<bool>()) ||
          (found->is_string() && found->get<std::string>() == "true");
 }
 
-std::vector<Listing> listingsOf(const Json& items) {
+std::vector<Listing> listingsOf(const Json& items, const ListingInterface& fields) {
   std::vector<Listing> listings;
   for (const Json& item : items) {
     if (!item.is_object()) continue;
     Listing listing;
-    listing.itemId = textOf(item, "item_id");
-    // Newer entries carry the item as `nidlong` too, some only so.
-    if (listing.itemId.empty()) listing.itemId = textOf(item, "nidlong");
+    // Newer entries carry the item under a second name too, some only so.
+    for (const std::string& name : fields.itemId) {
+      if (listing.itemId.empty()) listing.itemId = textOf(item, name);
+    }
     // Entries without an item are banners and the like, not listings.
     if (listing.itemId.empty()) continue;
-    listing.nick = textOf(item, "nick");
-    if (const auto shop = item.find("shopInfo"); shop != item.end() && shop->is_object())
-      listing.shopTitle = textOf(*shop, "title");
-    listing.title = plainTitle(textOf(item, "title"));
-    listing.ad = isTrue(item, "isP4p");
+    listing.nick = textOf(item, fields.nick);
+    if (const auto shop = item.find(fields.shop); shop != item.end() && shop->is_object())
+      listing.shopTitle = textOf(*shop, fields.shopTitle);
+    listing.title = plainTitle(textOf(item, fields.title));
+    listing.ad = isTrue(item, fields.ad);
     listings.push_back(std::move(listing));
   }
   return listings;
@@ -101,7 +102,7 @@ Json objectOf(const Json& value) {
   return Json();
 }
 
-bool isFirstPage(const Json& params, const char* key) {
+bool isFirstPage(const Json& params, const std::string& key) {
   const auto found = params.find(key);
   if (found == params.end()) return true;
   if (found->is_number_integer()) return found->get<long long>() <= 1;
@@ -158,16 +159,17 @@ ListingVerdict::ListingVerdict(std::u16string_view itemName, SellerKey seller,
     : words_(searchWords(itemName)), seller_(std::move(seller)), marketplace_(&marketplace) {}
 
 bool ListingVerdict::asksForTheseWords(std::string_view requestAddress) const {
-  const auto data = parameterOf(requestAddress, marketplace_->listingRequestData);
+  const ListingInterface& fields = marketplace_->listingInterface;
+  const auto data = parameterOf(requestAddress, fields.requestData);
   if (!data) return false;
   const Json request = objectOf(Json::parse(*data, nullptr, false));
   if (!request.is_object()) return false;
-  const auto params = request.find(marketplace_->listingRequestParams);
+  const auto params = request.find(fields.requestParams);
   if (params == request.end()) return false;
   const Json asked = objectOf(*params);
   if (!asked.is_object()) return false;
-  if (!isFirstPage(asked, marketplace_->listingRequestPage.c_str())) return false;
-  const auto words = asked.find(marketplace_->listingRequestWords);
+  if (!isFirstPage(asked, fields.requestPage)) return false;
+  const auto words = asked.find(fields.requestWords);
   if (words == asked.end() || !words->is_string()) return false;
   // The page may join the words with other blanks than typed.
   return searchWords(utf8ToUtf16(words->get<std::string>())) == words_;
@@ -180,18 +182,19 @@ const std::vector<Listing>& ListingVerdict::listings() const {
 
 bool ListingVerdict::take(std::string_view requestAddress, std::string_view json) {
   if (!asksForTheseWords(requestAddress)) return false;
+  const ListingInterface& fields = marketplace_->listingInterface;
   const Json answer = Json::parse(json, nullptr, false);
   if (!answer.is_object()) return false;
-  const auto ret = answer.find("ret");
-  const auto data = answer.find("data");
+  const auto ret = answer.find(fields.ret);
+  const auto data = answer.find(fields.data);
   const Json* items = nullptr;
   if (data != answer.end() && data->is_object()) {
-    if (const auto found = data->find("itemsArray"); found != data->end() && found->is_array())
+    if (const auto found = data->find(fields.items); found != data->end() && found->is_array())
       items = &*found;
     // Some answers nest their listings one level deeper.
-    if (const auto inner = data->find("data");
+    if (const auto inner = data->find(fields.data);
         items == nullptr && inner != data->end() && inner->is_object()) {
-      if (const auto found = inner->find("itemsArray"); found != inner->end() && found->is_array())
+      if (const auto found = inner->find(fields.items); found != inner->end() && found->is_array())
         items = &*found;
     }
   }
@@ -203,7 +206,7 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
   }
   if (codes.empty() && items == nullptr) return false;
 
-  const bool success = !codes.empty() && codes.front().starts_with(marketplace_->retSuccess);
+  const bool success = !codes.empty() && codes.front().starts_with(fields.retSuccess);
   if (success || (codes.empty() && items != nullptr)) {
     // Past the wall: the seller verified or logged in, and the page asked again.
     wall_.reset();
@@ -212,7 +215,7 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
     // its cards from it, and a later one (scrolling, a second ask) is not
     // what the seller's buyers see first.
     if (!listings_) {
-      listings_ = items ? listingsOf(*items) : std::vector<Listing>{};
+      listings_ = items ? listingsOf(*items, fields) : std::vector<Listing>{};
       listingAnswer_ = taken_;
     }
     ++taken_;
@@ -222,7 +225,7 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
   // What the failure says, with the address it sends the visitor to.
   std::u16string said;
   for (const std::string& code : codes) said += utf8ToUtf16(code) + u'\n';
-  if (data != answer.end() && data->is_object()) said += textOf(*data, "url");
+  if (data != answer.end() && data->is_object()) said += textOf(*data, fields.failureAddress);
   const auto startsAny = [&](const std::vector<std::string>& prefixes) {
     return std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
       return codes.front().starts_with(prefix);
@@ -230,10 +233,10 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
   };
   if (containsAny(said, marketplace_->blockMarkers)) {
     wall_ = failed(FailureKind::Blocked, u"淘宝要求验证（验证码或拒绝访问）");
-  } else if (codes.front().starts_with(marketplace_->retSessionExpired)) {
+  } else if (codes.front().starts_with(fields.retSessionExpired)) {
     wall_ = failed(FailureKind::Login, u"淘宝的登录已失效，需要重新登录");
   } else {
-    retrying_ = startsAny(marketplace_->retTokenExpired);
+    retrying_ = startsAny(fields.retTokenExpired);
   }
   ++taken_;
   return true;
@@ -256,11 +259,11 @@ ListingAnswer ListingVerdict::fromListings() const {
     ++position;
     if (!listing.ad) ++organic;
     everyNick = everyNick && !listing.nick.empty();
-    const bool byNick = !seller_.isItem() && !listing.nick.empty() && listing.nick == seller_.text();
-    const bool matches = seller_.isItem()
-                             ? listing.itemId == seller_.itemId()
-                             : byNick || (!listing.shopTitle.empty() &&
-                                          listing.shopTitle == seller_.text());
+    const bool byNick =
+        !seller_.isItem() && !listing.nick.empty() && listing.nick == seller_.text();
+    const bool matches = seller_.isItem() ? listing.itemId == seller_.itemId()
+                                          : byNick || (!listing.shopTitle.empty() &&
+                                                       listing.shopTitle == seller_.text());
     // Where the listing names no nick, what an earlier answer saw beside the
     // nick (its shop's title, its items) still names the seller.
     const bool byKnown = !matches && listing.nick.empty() && knownFor(listing);

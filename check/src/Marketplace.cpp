@@ -2,52 +2,15 @@
 #include "marrowfen/check/Marketplace.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "ShippedMarketplaceJson.h"
+#include "marrowfen/check/MarketplaceFile.h"
 #include "marrowfen/check/SearchAddress.h"
-#include "SearchHost.h"
 
 namespace marrowfen {
 
 namespace {
-
-Marketplace makeTaobao() {
-  Marketplace m;
-  m.plainOrigin = std::string(SearchHost);
-  m.engineOrigin = "https://s.taobao.com";
-  m.searchPlaces = {
-      {"s.taobao.com", "/search", ""},
-      {"new-s.taobao.com", "/", "q"},
-  };
-  m.loginHostPrefix = "login.";
-  m.blockMarkers = {
-      u"_____tmd_____",
-      u"rgv587_flag",
-      u"x5secdata",
-      u"<punish-component",
-      u"FAIL_SYS_USER_VALIDATE",
-      u"RGV587_ERROR",
-      u"sec.taobao.com/query.htm",
-  };
-  m.listingMarkers = {
-      u"item.htm?id=",
-      u"item.htm?id\\u003d",
-      u"item.htm?id\\u003D",
-      u"\"auctions\":[{",
-      u"\"nid\":\"",
-  };
-  m.listingInterface = "mtop.relationrecommend.wirelessrecommend.recommend";
-  m.listingRequestData = "data";
-  m.listingRequestParams = "params";
-  m.listingRequestWords = "q";
-  m.listingRequestPage = "page";
-  m.retSuccess = "SUCCESS";
-  // "EXOIRED" is how the interface spells it.
-  m.retTokenExpired = {"FAIL_SYS_TOKEN_EXOIRED", "FAIL_SYS_TOKEN_EMPTY"};
-  m.retSessionExpired = "FAIL_SYS_SESSION_EXPIRED";
-  m.lineHead = u"淘宝搜索第一页:";
-  m.userAgent = "Internet Explorer 8.0";
-  return m;
-}
 
 bool hasParameter(std::string_view query, std::string_view name) {
   while (!query.empty()) {
@@ -61,18 +24,34 @@ bool hasParameter(std::string_view query, std::string_view name) {
   return false;
 }
 
+// origin + path, the path's "{words}" replaced by `words`.
+std::string searchAddress(std::string_view origin, std::string_view path, std::string_view words) {
+  constexpr std::string_view Slot = "{words}";
+  std::string address(origin);
+  const auto slot = path.find(Slot);
+  address += path.substr(0, slot);
+  if (slot == std::string_view::npos) return address;
+  address += words;
+  address += path.substr(slot + Slot.size());
+  return address;
+}
+
+Marketplace readShipped() {
+  auto read = readMarketplace(ShippedMarketplaceJson, "data/marketplace.json");
+  // The build's own data: a test reads it, so this is a fault of the build.
+  if (auto* error = std::get_if<MarketplaceFileError>(&read))
+    throw std::logic_error(error->message());
+  return std::get<Marketplace>(std::move(read));
+}
+
 }  // namespace
 
 std::string Marketplace::plainSearchAddress(std::u16string_view itemName) const {
-  return buildSearchAddress(plainOrigin, itemName);
+  return searchAddress(plainOrigin, plainSearchPath, percentEncodeGb18030(itemName));
 }
 
 std::string Marketplace::engineSearchAddress(std::u16string_view itemName) const {
-  std::string address = engineOrigin;
-  address += "/search?page=1&q=";
-  address += percentEncodeUtf8(itemName);
-  address += "&tab=all&ie=utf8";
-  return address;
+  return searchAddress(engineOrigin, engineSearchPath, percentEncodeUtf8(itemName));
 }
 
 bool Marketplace::isSearchPlace(std::string_view host, std::string_view path,
@@ -89,7 +68,8 @@ bool Marketplace::isLoginHost(std::string_view host) const {
 
 Marketplace Marketplace::servedAt(std::string origin) const {
   Marketplace served = *this;
-  std::vector<SearchPlace> places{{hostOf(origin), "/search", ""}};
+  const std::string path = searchPlaces.empty() ? "/" : searchPlaces.front().path;
+  std::vector<SearchPlace> places{{hostOf(origin), path, ""}};
   places.insert(places.end(), searchPlaces.begin(), searchPlaces.end());
   served.searchPlaces = std::move(places);
   served.plainOrigin = origin;
@@ -97,8 +77,8 @@ Marketplace Marketplace::servedAt(std::string origin) const {
   return served;
 }
 
-const Marketplace& taobao() {
-  static const Marketplace marketplace = makeTaobao();
+const Marketplace& shippedMarketplace() {
+  static const Marketplace marketplace = readShipped();
   return marketplace;
 }
 

@@ -102,14 +102,16 @@ bool contains(std::u16string_view haystack, std::u16string_view needle) {
 }
 
 // Why the page's own text holds `id` whoever is listed, or nothing.
-std::u16string_view ambiguityOf(std::u16string_view itemName, std::u16string_view id) {
+std::u16string_view ambiguityOf(std::u16string_view itemName, std::u16string_view id,
+                                const Marketplace& marketplace) {
   if (id.empty()) return {};
-  for (std::u16string_view fixed : PageFixedTexts) {
+  if (contains(marketplace.pageTitleTail, id)) return IdInFixedTextReason;
+  for (std::u16string_view fixed : marketplace.pageFixedTexts) {
     if (contains(fixed, id)) return IdInFixedTextReason;
   }
   // The page echoes the words in its title, its search box and its JSON; the
   // title runs them into its fixed tail.
-  const std::u16string title = std::u16string(itemName) + std::u16string(PageFixedTexts[0]);
+  const std::u16string title = std::u16string(itemName) + marketplace.pageTitleTail;
   for (const std::u16string& echo :
        {title, escaped(itemName, HtmlEscapes), escaped(itemName, JsonEscapes)}) {
     if (contains(echo, id)) return IdInWordsReason;
@@ -208,7 +210,7 @@ PageVerdict::PageVerdict(std::u16string_view itemName, const SellerKey& seller,
                          const Marketplace& marketplace)
     : marketplace_(&marketplace) {
   // An item's link is no text a results page holds whoever is listed.
-  if (!seller.isItem()) ambiguity_ = ambiguityOf(itemName, seller.text());
+  if (!seller.isItem()) ambiguity_ = ambiguityOf(itemName, seller.text(), marketplace);
   Plan p = plan(itemName, seller, marketplace);
   idEnd_ = p.idEnd;
   words_ = std::move(p.words);
@@ -276,7 +278,8 @@ Verdict PageVerdict::decide(const PageFacts& facts) const {
   // What arrived before the page broke off proves no absence.
   if (!facts.complete) return failed(FailureKind::BrokenOff, u"页面未完整接收");
   if (!wordsNamed()) return failed(FailureKind::NotResults, u"返回的页面不是这些词的搜索结果");
-  if (!listingsShown()) return failed(FailureKind::NoListings, std::u16string(NoListingsShownReason));
+  if (!listingsShown())
+    return failed(FailureKind::NoListings, std::u16string(NoListingsShownReason));
   return {Presence::NotFound, FailureKind::None, {}};
 }
 

@@ -18,18 +18,19 @@ namespace marrowfen {
 
 namespace {
 
-std::u16string resultLine(std::u16string_view itemName, std::u16string_view mark) {
+std::u16string resultLine(std::u16string_view head, std::u16string_view itemName,
+                          std::u16string_view mark) {
   std::u16string line;
-  const std::u16string& head = taobao().lineHead;
   line.reserve(head.size() + itemName.size() + mark.size());
   line.append(head).append(itemName).append(mark);
   return line;
 }
 
-QueryOutcome failed(std::u16string_view itemName, FailureKind kind, std::u16string reason) {
+QueryOutcome failed(const Marketplace& marketplace, std::u16string_view itemName, FailureKind kind,
+                    std::u16string reason) {
   QueryOutcome outcome;
   outcome.kind = QueryOutcome::Kind::Failed;
-  outcome.line = resultLine(itemName, FailedMark);
+  outcome.line = resultLine(marketplace.lineHead, itemName, FailedMark);
   outcome.failure = kind;
   outcome.reason = std::move(reason);
   return outcome;
@@ -37,11 +38,13 @@ QueryOutcome failed(std::u16string_view itemName, FailureKind kind, std::u16stri
 
 QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
                       const QueryOptions& options) {
-  const std::string address = options.marketplace.plainSearchAddress(itemName);
+  const Marketplace& marketplace = options.marketplace;
+  const std::string address = marketplace.plainSearchAddress(itemName);
   const std::optional<ProxyVariable> proxy = proxyVariableFor(address);
   if (proxy && !proxyValueUsable(proxy->value)) {
     // libcurl would say it cannot resolve a server; the seller's setting is at fault.
-    QueryOutcome outcome = failed(itemName, FailureKind::Proxy, unusableProxyReason(proxy->name));
+    QueryOutcome outcome =
+        failed(marketplace, itemName, FailureKind::Proxy, unusableProxyReason(proxy->name));
     outcome.address = address;
     return outcome;
   }
@@ -50,6 +53,7 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
   FetchSession& session = options.session ? *options.session : ownSession.emplace();
   FetchOptions fetching = options.fetch;
   fetching.keepBody = options.evidence != nullptr;
+  fetching.userAgent = marketplace.userAgent;
   PageText page = FetchPageInto(session, address, verdict.search(), fetching);
 
   PageFacts facts;
@@ -68,25 +72,26 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
     // A response that landed on a login or block page explains any failure
     // that followed better than the failure itself.
     if (page.error == FetchError::UnsupportedRedirect) {
-      return failed(itemName, FailureKind::Redirects,
+      return failed(marketplace, itemName, FailureKind::Redirects,
                     u"被重定向到不支持的地址（" + utf8ToUtf16(schemeOf(page.finalAddress)) + u"）");
     }
     // The proxy's refusal is no answer from the search site.
     if (page.error == FetchError::ProxyRefused) {
-      return failed(itemName, FailureKind::Proxy, reason());
+      return failed(marketplace, itemName, FailureKind::Proxy, reason());
     }
     if (page.error == FetchError::ProxyNotFound || page.error == FetchError::ProxyUnreachable ||
         page.error == FetchError::ProxyTimedOut) {
       // A redirect may have moved the search to another scheme's proxy.
       const auto used = page.finalAddress.empty() ? proxy : proxyVariableFor(page.finalAddress);
-      return failed(itemName, FailureKind::Proxy,
+      return failed(marketplace, itemName, FailureKind::Proxy,
                     used ? proxyFailureReason(fetchErrorReason(page.error), *used) : reason());
     }
     if (page.httpStatus != 0) {
-      if (auto misplaced = verdict.placeFailure(facts)) return outcomeOf(itemName, *misplaced);
+      if (auto misplaced = verdict.placeFailure(facts))
+        return outcomeOf(marketplace, itemName, *misplaced);
     }
     if (!page.ok() && !partial) {
-      return failed(itemName, failureKindOf(page.error), reason());
+      return failed(marketplace, itemName, failureKindOf(page.error), reason());
     }
     Verdict decided = verdict.decide(facts);
     // A page that broke off keeps the reason the fetch gave.
@@ -94,7 +99,7 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
       decided.failure = failureKindOf(page.error);
       decided.reason = reason();
     }
-    return outcomeOf(itemName, decided);
+    return outcomeOf(marketplace, itemName, decided);
   }();
   outcome.address = address;
   outcome.finalAddress = page.finalAddress;
@@ -112,13 +117,14 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
 
 }  // namespace
 
-QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict) {
+QueryOutcome outcomeOf(const Marketplace& marketplace, std::u16string_view itemName,
+                       const Verdict& verdict) {
   if (verdict.presence == Presence::Failed)
-    return failed(itemName, verdict.failure, verdict.reason);
+    return failed(marketplace, itemName, verdict.failure, verdict.reason);
   QueryOutcome outcome;
   const bool found = verdict.presence == Presence::Found;
   outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
-  outcome.line = resultLine(itemName, found ? FoundMark : NotFoundMark);
+  outcome.line = resultLine(marketplace.lineHead, itemName, found ? FoundMark : NotFoundMark);
   return outcome;
 }
 
@@ -164,7 +170,8 @@ QueryOutcome QueryFirstPage(std::u16string_view itemName, const SellerKey& selle
     error = FetchError::Other;
   }
   try {
-    return failed(itemName, failureKindOf(error), describeFetchError(error, 0));
+    return failed(options.marketplace, itemName, failureKindOf(error),
+                  describeFetchError(error, 0));
   } catch (...) {
   }
   // Not even the line could be built; the short reason fits without allocating.

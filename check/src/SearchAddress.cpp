@@ -47,14 +47,6 @@ std::string percentEncodeGb18030(std::u16string_view text) {
   return percentEncoded(encodeGb18030(text));
 }
 
-std::string buildSearchAddress(std::string_view searchHost, std::u16string_view itemName) {
-  std::string address(searchHost);
-  address += "/search?initiative_id=staobaoz_&js=1&q=";
-  address += percentEncodeGb18030(itemName);
-  address += "&stats_click=search_radio_all%3A1";
-  return address;
-}
-
 namespace {
 
 // One part of an address through libcurl's URL parser; empty when it does not parse.

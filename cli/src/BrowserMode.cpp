@@ -12,7 +12,9 @@ struct BrowserMode::Settings {
   browser::EngineOptions options;
 };
 
-BrowserMode::BrowserMode() : settings_(std::make_unique<Settings>()) {}
+BrowserMode::BrowserMode(const Marketplace& marketplace) : settings_(std::make_unique<Settings>()) {
+  settings_->options.marketplace = marketplace;
+}
 BrowserMode::~BrowserMode() = default;
 
 bool BrowserMode::setSettleForTests(std::string_view value) {

@@ -19,7 +19,7 @@ namespace marrowfen::cli {
 // plug-in is loaded on first use only, so the plain check never pays for it.
 class BrowserMode : public SecondLook {
  public:
-  BrowserMode();
+  explicit BrowserMode(const Marketplace& marketplace = shippedMarketplace());
   ~BrowserMode() override;
   BrowserMode(const BrowserMode&) = delete;
   BrowserMode& operator=(const BrowserMode&) = delete;

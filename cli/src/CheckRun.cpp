@@ -3,11 +3,11 @@
 
 #include <chrono>
 
+#include "BrowserMode.h"
 #include "Console.h"
 #include "EvidenceFolder.h"
 #include "ExitStatus.h"
 #include "Options.h"
-#include "BrowserMode.h"
 
 namespace marrowfen::cli {
 
@@ -15,6 +15,7 @@ namespace {
 
 CheckerOptions checkerOptions(const Options& options, const AnswerSink& answers) {
   CheckerOptions checking;
+  checking.query.marketplace = options.marketplace;
   checking.pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.pace);
   checking.engineUse = options.browser ? EngineUse::Only : EngineUse::SecondLook;
   checking.keepEvidence = answers.evidence != nullptr;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "marrowfen/check/Marketplace.h"
+
 namespace marrowfen::cli {
 
 // Every option, as parsed in one place.
@@ -27,6 +29,9 @@ struct Options {
   bool help = false;
   bool version = false;
   std::vector<std::string> operands;
+  // No option: the marketplace the checks ask, read at start (the shipped
+  // data, or the seller's override of it).
+  Marketplace marketplace = shippedMarketplace();
 };
 
 }  // namespace marrowfen::cli

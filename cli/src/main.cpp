@@ -44,6 +44,8 @@
 #include "marrowfen/cli/LocaleText.h"
 #include "marrowfen/history/HistoryLocation.h"
 #include "marrowfen/history/HistoryRecorder.h"
+#include "marrowfen/check/MarketplaceFile.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ std::variant<std::optional<EvidenceFolder>, UsageError> evidenceFor(Console& con
   return std::optional<EvidenceFolder>(std::move(std::get<EvidenceFolder>(opened)));
 }
 
-int run(Console& console, const Options& options, Command command) {
+int run(Console& console, Options& options, Command command) {
   switch (command) {
     case Command::Help:
       return console.out(helpText(chineseMessages())) ? ExitOther : ExitFound;
@@ -88,6 +90,14 @@ int run(Console& console, const Options& options, Command command) {
     default:
       break;
   }
+  // A broken override is the seller's to mend: checking with the shipped data
+  // instead would answer from facts the seller has said are out of date.
+  auto marketplace = marrowfen::loadMarketplace(marrowfen::history::defaultMarketplaceFile());
+  if (const auto* error = std::get_if<marrowfen::MarketplaceFileError>(&marketplace)) {
+    console.err(u"marrowfen-check: " + marrowfen::utf8ToUtf16(error->message()));
+    return ExitOther;
+  }
+  options.marketplace = std::get<marrowfen::Marketplace>(std::move(marketplace));
   auto evidenceOpened = evidenceFor(console, options);
   if (const auto* error = std::get_if<UsageError>(&evidenceOpened))
     return reportUsageError(console, *error);
@@ -96,7 +106,7 @@ int run(Console& console, const Options& options, Command command) {
   // The engine's plug-in is loaded only when a look needs it.
   std::optional<BrowserMode> browser;
   if (!options.plain) {
-    browser.emplace();
+    browser.emplace(options.marketplace);
     // chooseCommand refused a value that does not read.
     if (options.settleForTests) browser->setSettleForTests(*options.settleForTests);
   }
@@ -134,7 +144,7 @@ int main(int argc, char** argv) {
     const auto parsed = parseOptions(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed))
       return reportUsageError(console, *error);
-    const Options& options = std::get<Options>(parsed);
+    Options options = std::get<Options>(parsed);
     console.keepSystemWords(options.json);
     const auto command = chooseCommand(options);
     if (const auto* error = std::get_if<UsageError>(&command))

@@ -48,4 +48,10 @@ std::optional<std::filesystem::path> defaultWatchList() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> defaultMarketplaceFile() {
+  if (auto config = xdgFolder("XDG_CONFIG_HOME", ".config"))
+    return *config / "marrowfen" / "marketplace.json";
+  return std::nullopt;
+}
+
 }  // namespace marrowfen::history

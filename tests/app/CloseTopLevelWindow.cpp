@@ -5,6 +5,8 @@
 //
 //   CloseTopLevelWindow NAME WIDTH HEIGHT TIMEOUT_SECONDS
 //
+// A size of 0 0 takes any size (a message box's follows its text and font).
+//
 // Exit status 0 when all of that held, 1 otherwise (with the reason on stderr).
 #include <chrono>
 #include <cstdio>
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
                  windows.size());
     return 1;
   }
-  if (windows.front().width != width || windows.front().height != height) {
+  const bool anySize = width == 0 && height == 0;
+  if (!anySize && (windows.front().width != width || windows.front().height != height)) {
     std::fprintf(stderr, "window is %dx%d, expected %dx%d\n", windows.front().width,
                  windows.front().height, width, height);
     return 1;

@@ -71,7 +71,7 @@ class HistoryPageInWindow : public MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
     marrowfen::QueryOptions options;
-    options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
+    options.marketplace = marrowfen::shippedMarketplace().servedAt("http://" + server.host());
     form->setQueryOptions(options);
     fs::create_directories(dir);
   }

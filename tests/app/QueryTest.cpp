@@ -51,7 +51,7 @@ class Query : public MainWindowFixture {
   void SetUp() override {
     MainWindowFixture::SetUp();
     marrowfen::QueryOptions options;
-    options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
+    options.marketplace = marrowfen::shippedMarketplace().servedAt("http://" + server.host());
     form->setQueryOptions(options);
   }
 
@@ -185,7 +185,7 @@ TEST_F(Query, AFailedCheckShowsItsReasonUntilTheNextQuery) {
   ASSERT_TRUE(waitForQuery());
   EXPECT_EQ(resultsBox(*form)->toPlainText(), Head + QStringLiteral("连衣裙[查询失败]"));
   marrowfen::QueryOptions options;
-  options.marketplace = marrowfen::taobao().servedAt("http://" + server.host());
+  options.marketplace = marrowfen::shippedMarketplace().servedAt("http://" + server.host());
   const auto direct = marrowfen::QueryFirstPage(u"连衣裙", u"seller_one", options);
   ASSERT_FALSE(direct.reason.empty());
   EXPECT_EQ(queryPanel(*form)->text(), QString::fromStdU16String(direct.reason));

@@ -39,7 +39,8 @@ Response served(Page page, const Request& request) {
       return testing::resultsResponse(request, "<a>shop_bob</a>");
     case Page::NoListing:
       // Today's page: the words, and listings drawn by a script.
-      return Response::html(testing::resultsPageWithoutListings(request, "<div id=\"list\"></div>"));
+      return Response::html(
+          testing::resultsPageWithoutListings(request, "<div id=\"list\"></div>"));
     case Page::Captcha:
       return Response::html(CaptchaPage, "text/html; charset=utf-8");
     case Page::ServerError:
@@ -113,7 +114,7 @@ class CheckerTest : public ::testing::Test {
 
   CheckerOptions options(EngineUse use = EngineUse::SecondLook) const {
     CheckerOptions options;
-    options.query.marketplace = taobao().servedAt(server_.address(""));
+    options.query.marketplace = shippedMarketplace().servedAt(server_.address(""));
     options.query.fetch.timeouts.connect = 1000ms;
     options.query.fetch.timeouts.stall = 1000ms;
     options.query.fetch.timeouts.total = 10'000ms;
@@ -284,7 +285,7 @@ TEST_F(CheckerTest, SubscribersHearEachAnswerInTurnBeforeItIsReturned) {
     EXPECT_EQ(subscriber->heard[0].wangwangId, u"shop_bob");
     EXPECT_EQ(subscriber->heard[1].result, AnswerResult::Absent);
     EXPECT_EQ(subscriber->heard[1].line,
-              taobao().lineHead + u"连衣裙" + std::u16string(NotFoundMark));
+              shippedMarketplace().lineHead + u"连衣裙" + std::u16string(NotFoundMark));
   }
 }
 

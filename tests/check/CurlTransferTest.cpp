@@ -313,7 +313,9 @@ TEST_F(FetchTest, ReadsLargeBodiesToTheirLastByte) {
 
 TEST_F(FetchTest, SendsOneGetWithTheUserAgentAndNoHeadersOfItsOwn) {
   server_.setHandler([](const Request&) { return Response::html("ok"); });
-  ASSERT_TRUE(FetchPageText(server_.address("/search?q=a")).ok());
+  FetchOptions options;
+  options.userAgent = shippedMarketplace().userAgent;
+  ASSERT_TRUE(FetchPageText(server_.address("/search?q=a"), options).ok());
 
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -557,8 +559,8 @@ TEST_F(TlsTest, QueryFollowsTheSearchHostFromHttpToHttps) {
       [&](const Request&) { return Response::redirect(secure.address() + "search", 301); });
 
   QueryOptions options;
-  options.marketplace =
-      marrowfen::taobao().servedAt("http://127.0.0.1:" + std::to_string(server_.port()));
+  options.marketplace = marrowfen::shippedMarketplace().servedAt("http://127.0.0.1:" +
+                                                                 std::to_string(server_.port()));
   options.fetch = quickOptions();
   options.fetch.trustedCertificates = secure.authority();
   // The test server's status page names these words, as a result page would.

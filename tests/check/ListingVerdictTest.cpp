@@ -380,10 +380,10 @@ TEST(ListingVerdict, DecidesFromTheListingsTheRetCodesAndThePage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListingVerdict verdict(u"连衣裙", SellerKey::read(c.id), taobao());
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(c.id), shippedMarketplace());
     for (const auto& [request, answer] : c.before) verdict.take(request, answer);
     for (const std::string& answer : c.answers) verdict.take(Search, answer);
-    PageVerdict page(u"连衣裙", SellerKey::read(c.id), taobao());
+    PageVerdict page(u"连衣裙", SellerKey::read(c.id), shippedMarketplace());
     std::u16string text = c.page;
     page.take(text);
     const ListingAnswer answer = verdict.decide(page, c.facts, c.statusKnown, c.settled);
@@ -424,11 +424,11 @@ TEST(ListingVerdict, FailuresSayWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), shippedMarketplace());
     if (!c.answer.empty()) {
       EXPECT_TRUE(verdict.take(Search, c.answer));
     }
-    PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+    PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), shippedMarketplace());
     std::u16string text = Page;
     page.take(text);
     const ListingAnswer answer = verdict.decide(page, c.facts, true, c.settled);
@@ -440,7 +440,7 @@ TEST(ListingVerdict, FailuresSayWhy) {
 // An organic listing and an ad of the seller's, with others' between: every
 // place is told, each with its own organic place and ad flag.
 TEST(ListingVerdict, TellsEveryListingOfTheSellers) {
-  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"乙的店"), taobao());
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"乙的店"), shippedMarketplace());
   ASSERT_TRUE(verdict.take(
       Search,
       success({{"1", std::nullopt, "A", "true"},
@@ -448,7 +448,7 @@ TEST(ListingVerdict, TellsEveryListingOfTheSellers) {
                {"3", std::nullopt, "乙的店", "false", "<span class=H>连衣裙</span> 夏 &amp; 秋"},
                {"4", std::nullopt, "C", true},
                {"5", std::nullopt, "乙的店", "true", "广告 <b>款</b>"}})));
-  PageVerdict page(u"连衣裙", SellerKey::read(u"乙的店"), taobao());
+  PageVerdict page(u"连衣裙", SellerKey::read(u"乙的店"), shippedMarketplace());
   std::u16string text = Page;
   page.take(text);
   const ListingAnswer answer = verdict.decide(page, Results, true, false);
@@ -479,24 +479,43 @@ TEST(ListingVerdict, ANickIsFoundByWhatEarlierAnswersTaught) {
   const KnownSeller byTitle{{u"乙的店"}, {}};
   const KnownSeller byItem{{}, {u"7"}};
   const Case cases[] = {
-      {"the shop title it taught", byTitle,
-       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "乙的店"}}, Presence::Found,
-       FailureKind::None, 2},
-      {"an item it taught", byItem, {{"1", std::nullopt, "A"}, {"7", std::nullopt, "新店名"}},
-       Presence::Found, FailureKind::None, 2},
-      {"nothing taught", {}, {{"1", std::nullopt, "A"}, {"2", std::nullopt, "乙的店"}},
-       Presence::Failed, FailureKind::NoNicks, std::nullopt},
-      {"taught, but not on the page: no absence", byTitle,
-       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "B"}}, Presence::Failed,
-       FailureKind::NoNicks, std::nullopt},
-      {"the shop now under another nick", byTitle, {{"1", "店主甲", "A"}, {"2", "店主丙", "乙的店"}},
-       Presence::NotFound, FailureKind::None, std::nullopt},
+      {"the shop title it taught",
+       byTitle,
+       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "乙的店"}},
+       Presence::Found,
+       FailureKind::None,
+       2},
+      {"an item it taught",
+       byItem,
+       {{"1", std::nullopt, "A"}, {"7", std::nullopt, "新店名"}},
+       Presence::Found,
+       FailureKind::None,
+       2},
+      {"nothing taught",
+       {},
+       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "乙的店"}},
+       Presence::Failed,
+       FailureKind::NoNicks,
+       std::nullopt},
+      {"taught, but not on the page: no absence",
+       byTitle,
+       {{"1", std::nullopt, "A"}, {"2", std::nullopt, "B"}},
+       Presence::Failed,
+       FailureKind::NoNicks,
+       std::nullopt},
+      {"the shop now under another nick",
+       byTitle,
+       {{"1", "店主甲", "A"}, {"2", "店主丙", "乙的店"}},
+       Presence::NotFound,
+       FailureKind::None,
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙").knowing(c.known), taobao());
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙").knowing(c.known),
+                           shippedMarketplace());
     ASSERT_TRUE(verdict.take(Search, success(c.items)));
-    PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+    PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), shippedMarketplace());
     std::u16string text = Page;
     page.take(text);
     const ListingAnswer answer = verdict.decide(page, Results, true, false);
@@ -516,9 +535,9 @@ TEST(ListingVerdict, ANickIsFoundByWhatEarlierAnswersTaught) {
 
 // The listing that carried the nick says so, with its shop, for the history to learn.
 TEST(ListingVerdict, AListingFoundByItsNickSaysSo) {
-  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), shippedMarketplace());
   ASSERT_TRUE(verdict.take(Search, success({{"1", "店主甲", "A"}, {"2", "店主乙", "乙的店"}})));
-  PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+  PageVerdict page(u"连衣裙", SellerKey::read(u"店主乙"), shippedMarketplace());
   std::u16string text = Page;
   page.take(text);
   const ListingAnswer answer = verdict.decide(page, Results, true, false);
@@ -531,7 +550,7 @@ TEST(ListingVerdict, AListingFoundByItsNickSaysSo) {
 // Of several answers asked for the words, the first is the page's, however
 // many feeds came before it; the verdict says which it was.
 TEST(ListingVerdict, TheFirstAnswerForTheWordsIsThePages) {
-  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), taobao());
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店主乙"), shippedMarketplace());
   EXPECT_FALSE(verdict.take(Feed, success({{"9", "店主乙", "B"}})));
   EXPECT_FALSE(verdict.listingAnswer().has_value());
   EXPECT_TRUE(verdict.take(Search, TokenExpired));
@@ -553,7 +572,7 @@ TEST(ListingVerdict, TakesTheWordsAsThePageJoinsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
-    ListingVerdict verdict(u"连衣裙 夏", SellerKey::read(u"店主乙"), taobao());
+    ListingVerdict verdict(u"连衣裙 夏", SellerKey::read(u"店主乙"), shippedMarketplace());
     EXPECT_EQ(verdict.take(asking({{"q", c.asked}}), success({{"1", "店主乙", "B"}})), c.taken);
   }
 }

@@ -22,7 +22,7 @@ PageFacts onTheSearchPage() {
 Verdict judge(std::u16string_view itemName, std::u16string_view id,
               const std::vector<std::u16string>& pieces,
               const PageFacts& facts = onTheSearchPage()) {
-  PageVerdict verdict(itemName, SellerKey::read(id), taobao());
+  PageVerdict verdict(itemName, SellerKey::read(id), shippedMarketplace());
   std::u16string text;
   for (const std::u16string& piece : pieces) {
     text += piece;
@@ -34,12 +34,11 @@ Verdict judge(std::u16string_view itemName, std::u16string_view id,
 const std::u16string Title = u"<title>连衣裙_淘宝搜索</title>";
 // Another seller's listing: a page drawn by the server shows some wherever it
 // can tell an absence.
-const std::u16string OtherListing =
-    u"<a href=\"//item.taobao.com/item.htm?id=900000000001&ns=1\">";
+const std::u16string OtherListing = u"<a href=\"//item.taobao.com/item.htm?id=900000000001&ns=1\">";
 const std::u16string ResultsHead = Title + OtherListing;
 
 TEST(PageVerdict, EachBlockMarkerMakesAnyPageAFailureEvenBesideTheId) {
-  for (std::u16string_view marker : taobao().blockMarkers) {
+  for (std::u16string_view marker : shippedMarketplace().blockMarkers) {
     SCOPED_TRACE(utf16ToUtf8(marker));
     // The marker after the ID, in a later piece: the whole page decides.
     const Verdict verdict =
@@ -51,7 +50,7 @@ TEST(PageVerdict, EachBlockMarkerMakesAnyPageAFailureEvenBesideTheId) {
 }
 
 TEST(PageVerdict, MarkerCutAcrossTwoReadsIsStillSeen) {
-  for (std::u16string_view marker : taobao().blockMarkers) {
+  for (std::u16string_view marker : shippedMarketplace().blockMarkers) {
     const std::u16string page = Title + u"<p>" + std::u16string(marker) + u"</p>";
     for (std::size_t cut = 1; cut < page.size(); ++cut) {
       SCOPED_TRACE(utf16ToUtf8(marker) + " cut at " + std::to_string(cut));
@@ -65,7 +64,7 @@ TEST(PageVerdict, MarkerCutAcrossTwoReadsIsStillSeen) {
 // must settle on a block marker alone (nothing later can make the page an
 // answer), and on nothing short of that while a marker could still come.
 TEST(PageVerdict, SettlesOnABlockMarkerAndOnNothingElse) {
-  const std::u16string marker(taobao().blockMarkers.front());
+  const std::u16string marker(shippedMarketplace().blockMarkers.front());
   const struct {
     const char* what;
     std::u16string text;
@@ -78,7 +77,7 @@ TEST(PageVerdict, SettlesOnABlockMarkerAndOnNothingElse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    PageVerdict verdict(u"连衣裙", SellerKey::read(u"shop_a"), taobao());
+    PageVerdict verdict(u"连衣裙", SellerKey::read(u"shop_a"), shippedMarketplace());
     std::u16string text = c.text;
     verdict.take(text);
     EXPECT_EQ(verdict.settled(), c.settled);
@@ -108,7 +107,7 @@ TEST(PageVerdict, AWordCountsAsTypedEscapedOrInAnotherCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PageVerdict verdict(c.itemName, SellerKey::read(u"nobody"), taobao());
+    PageVerdict verdict(c.itemName, SellerKey::read(u"nobody"), shippedMarketplace());
     std::u16string text = c.page;
     verdict.take(text);
     EXPECT_EQ(verdict.wordsNamed(), c.named);
@@ -205,8 +204,9 @@ TEST(PageVerdict, AnItemIsFoundWhereThePageLinksIt) {
     EXPECT_EQ(verdict.presence, c.found ? Presence::Found : Presence::NotFound);
   }
   // An item key is no text of the page's own, whatever its digits.
-  EXPECT_EQ(judge(u"连衣裙 123", u"item:123", {ResultsHead + u"<input value=\"连衣裙 123\">"}).failure,
-            FailureKind::None);
+  EXPECT_EQ(
+      judge(u"连衣裙 123", u"item:123", {ResultsHead + u"<input value=\"连衣裙 123\">"}).failure,
+      FailureKind::None);
 }
 
 TEST(PageVerdict, IdIsMatchedExactly) {
@@ -228,13 +228,17 @@ TEST(PageVerdict, AnAbsenceNeedsListingsOnThePage) {
        Presence::NotFound, FailureKind::None},
       {"a Tmall link", u"<a href='https://detail.tmall.com/item.htm?id=7'>", Presence::NotFound,
        FailureKind::None},
-      {"an escaped link in inline data", u"\"detail_url\":\"//item.taobao.com/item.htm?id\\u003d7\"",
+      {"an escaped link in inline data",
+       u"\"detail_url\":\"//item.taobao.com/item.htm?id\\u003d7\"", Presence::NotFound,
+       FailureKind::None},
+      {"inline listing data",
+       u"g_page_config = {\"mods\":{\"itemlist\":{\"data\":{\"auctions\":[{\"nid\":\"7\"}]}}}}",
        Presence::NotFound, FailureKind::None},
-      {"inline listing data", u"g_page_config = {\"mods\":{\"itemlist\":{\"data\":{\"auctions\":[{\"nid\":\"7\"}]}}}}",
-       Presence::NotFound, FailureKind::None},
-      {"no listing: a script draws them", u"<div id=\"root\"></div><script src=\"app.js\"></script>",
-       Presence::Failed, FailureKind::NoListings},
-      {"empty inline listing data", u"{\"auctions\":[]}", Presence::Failed, FailureKind::NoListings},
+      {"no listing: a script draws them",
+       u"<div id=\"root\"></div><script src=\"app.js\"></script>", Presence::Failed,
+       FailureKind::NoListings},
+      {"empty inline listing data", u"{\"auctions\":[]}", Presence::Failed,
+       FailureKind::NoListings},
       {"the seller without a listing is still found", u"<p>shop_a</p>", Presence::Found,
        FailureKind::None},
   };

@@ -32,7 +32,7 @@ const std::string Listings =
 Response resultPage(const Request& request) { return testing::resultsResponse(request, Listings); }
 
 std::u16string line(std::u16string_view itemName, std::u16string_view mark) {
-  return taobao().lineHead + std::u16string(itemName) + std::u16string(mark);
+  return shippedMarketplace().lineHead + std::u16string(itemName) + std::u16string(mark);
 }
 
 // The q= parameter as the search page reads it: percent-decoded GB18030.
@@ -53,7 +53,7 @@ class QueryTest : public ::testing::Test {
 
   QueryOptions options() const {
     QueryOptions options;
-    options.marketplace = marrowfen::taobao().servedAt(server_.address(""));
+    options.marketplace = marrowfen::shippedMarketplace().servedAt(server_.address(""));
     options.fetch.timeouts.connect = 1000ms;
     options.fetch.timeouts.stall = 1000ms;
     options.fetch.timeouts.total = 10'000ms;
@@ -243,8 +243,8 @@ TEST_F(QueryTest, FailuresOfTheOptionsSayWhatWasSet) {
 
 TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
   QueryOptions refused = options();
-  refused.marketplace = taobao().servedAt("http://127.0.0.1:" +
-                                          std::to_string(testing::FixtureServer::refusedPort()));
+  refused.marketplace = shippedMarketplace().servedAt(
+      "http://127.0.0.1:" + std::to_string(testing::FixtureServer::refusedPort()));
   const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", refused);
   EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
   EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));

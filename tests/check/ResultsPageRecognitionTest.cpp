@@ -69,7 +69,7 @@ class ResultsPageRecognition : public ::testing::Test {
   QueryOutcome ask(const Shape& shape) {
     server_.setHandler(shape.respond);
     QueryOptions options;
-    options.marketplace = marrowfen::taobao().servedAt(server_.address(""));
+    options.marketplace = marrowfen::shippedMarketplace().servedAt(server_.address(""));
     options.fetch.timeouts.connect = 1000ms;
     options.fetch.timeouts.stall = 2000ms;
     options.fetch.timeouts.total = 10'000ms;

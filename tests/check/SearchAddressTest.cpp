@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                                u"b",
                                "a%841%A47b"}));
 
-TEST(BuildSearchAddress, PutsTheEscapedNameBetweenTheFixedParts) {
-  EXPECT_EQ(buildSearchAddress("http://127.0.0.1:8080", u"淘宝 a&b"),
+TEST(PlainSearchAddress, PutsTheEscapedNameBetweenTheFixedParts) {
+  EXPECT_EQ(shippedMarketplace().servedAt("http://127.0.0.1:8080").plainSearchAddress(u"淘宝 a&b"),
             "http://127.0.0.1:8080/search?initiative_id=staobaoz_&js=1&q=%CC%D4%B1%A6%20a%26b"
             "&stats_click=search_radio_all%3A1");
 }
@@ -109,7 +109,7 @@ std::u16string unescape(std::string_view escaped, const char* charset) {
 
 // Today's page is asked over https with the words as UTF-8.
 TEST(EngineSearchAddress, PutsTheUtf8NameBetweenTheFixedParts) {
-  EXPECT_EQ(taobao().engineSearchAddress(u"连衣裙 a&b"),
+  EXPECT_EQ(shippedMarketplace().engineSearchAddress(u"连衣裙 a&b"),
             "https://s.taobao.com/search?page=1&q=%E8%BF%9E%E8%A1%A3%E8%A3%99%20a%26b"
             "&tab=all&ie=utf8");
 }
@@ -128,7 +128,9 @@ TEST(SearchAddresses, TheServerReadsTheTypedNameBack) {
   const Form forms[] = {
       {"plain, GB18030",
        [](std::u16string_view name) {
-         return buildSearchAddress("http://S.Example.test:8080", name);
+         return shippedMarketplace()
+             .servedAt("http://S.Example.test:8080")
+             .plainSearchAddress(name);
        },
        "S.Example.test",
        "gb18030",
@@ -136,7 +138,7 @@ TEST(SearchAddresses, TheServerReadsTheTypedNameBack) {
        {u"淘宝", u"连衣裙 女 2024", u"a&b=c#d+e%f", u"100% 纯棉", u" 前后空格 ", u"\U0001F600 表情",
         u"€ 欧元", u"q=x&js=0", u"繁體 ㄅ", u"한국어 日本語", u"tab\tnewline\n"}},
       {"engine, UTF-8",
-       [](std::u16string_view name) { return taobao().engineSearchAddress(name); },
+       [](std::u16string_view name) { return shippedMarketplace().engineSearchAddress(name); },
        "s.taobao.com",
        "utf-8",
        {"page=1", "q=", "tab=all", "ie=utf8"},
@@ -166,13 +168,13 @@ TEST(SearchAddresses, TheServerReadsTheTypedNameBack) {
 // The plain check keeps its address; a marketplace served elsewhere is
 // searched there, and that host's /search is a results page.
 TEST(Marketplace, ServedAtALocalOriginSearchesThere) {
-  const Marketplace local = taobao().servedAt("http://127.0.0.1:8080");
-  EXPECT_EQ(local.plainSearchAddress(u"淘宝"),
-            buildSearchAddress("http://127.0.0.1:8080", u"淘宝"));
+  const Marketplace local = shippedMarketplace().servedAt("http://127.0.0.1:8080");
+  EXPECT_TRUE(local.plainSearchAddress(u"淘宝").starts_with(
+      "http://127.0.0.1:8080/search?initiative_id=staobaoz_&js=1&q=%CC%D4%B1%A6&"));
   EXPECT_TRUE(
       local.engineSearchAddress(u"淘宝").starts_with("http://127.0.0.1:8080/search?page=1&q="));
   EXPECT_TRUE(local.isSearchPlace("127.0.0.1", "/search", ""));
-  EXPECT_FALSE(taobao().isSearchPlace("127.0.0.1", "/search", ""));
+  EXPECT_FALSE(shippedMarketplace().isSearchPlace("127.0.0.1", "/search", ""));
   EXPECT_TRUE(local.isSearchPlace("s.taobao.com", "/search", ""));
 }
 

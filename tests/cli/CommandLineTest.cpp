@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -84,6 +85,39 @@ TEST_F(CommandLine, FailureGivesTheReasonAndTheSearchAddress) {
   const ToolResult r = run({"error", "shop-a"});
   ASSERT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(r.err, "服务器返回错误 500\n搜索地址: " + server.requests()[0].target + "\n");
+}
+
+// The seller's override of the marketplace data (~/.config/marrowfen/
+// marketplace.json): a broken one stops every check, naming the file and the
+// field; a good one is what the checks ask by.
+TEST_F(CommandLine, AMarketplaceOverrideIsUsedAndABrokenOneStopsEveryCheck) {
+  const fs::path file = dir / "home/.config/marrowfen/marketplace.json";
+  fs::create_directories(file.parent_path());
+  nlohmann::json json = nlohmann::json::parse(std::ifstream(MARROWFEN_MARKETPLACE_DATA));
+  json["blockMarkers"].push_back(5);
+  std::ofstream(file) << json.dump(2);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"连衣裙", "shop-a"}, {"--batch", "-"}, {"--watch", "-"}}) {
+    SCOPED_TRACE(args[0]);
+    const ToolResult r = run(args, "连衣裙\tshop-a\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "marrowfen-check: 市场数据文件 " + file.string() +
+                         "：字段 blockMarkers[7] 应为字符串\n");
+  }
+  EXPECT_TRUE(server.requests().empty());
+  // What needs no marketplace still answers.
+  EXPECT_EQ(run({"--version"}).status, 0);
+  EXPECT_EQ(run({"--history"}).status, 0);
+
+  // The page lists shop-a, but beside a marker the override calls a wall.
+  json["blockMarkers"].back() = "旺旺:";
+  json["lineHead"] = "淘宝新搜索第一页:";
+  std::ofstream(file) << json.dump(2);
+  const ToolResult r = run({"连衣裙", "shop-a"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "淘宝新搜索第一页:连衣裙[查询失败]\n");
+  EXPECT_TRUE(r.err.starts_with("淘宝要求验证")) << r.err;
 }
 
 TEST_F(CommandLine, NoticesAndUsageErrorsPrintNoLineAndMakeNoRequest) {

@@ -53,7 +53,7 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
       return response;
     });
     QueryOptions options;
-    options.marketplace = marrowfen::taobao().servedAt(server.address(""));
+    options.marketplace = marrowfen::shippedMarketplace().servedAt(server.address(""));
     options.fetch.timeouts.connect = 1000ms;
     options.fetch.timeouts.stall = 2000ms;
     options.fetch.timeouts.total = 3000ms;
@@ -91,7 +91,7 @@ TEST(QueryUnderSlowServers, AResponseHeadTrickledSlowerThanALineInTheStallTimeIs
       return response;
     });
     QueryOptions options;
-    options.marketplace = marrowfen::taobao().servedAt(server.address(""));
+    options.marketplace = marrowfen::shippedMarketplace().servedAt(server.address(""));
     options.fetch.timeouts.connect = 1000ms;
     options.fetch.timeouts.stall = 1500ms;
     options.fetch.timeouts.total = 10'000ms;

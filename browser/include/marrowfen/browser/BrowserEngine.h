@@ -34,7 +34,7 @@ inline constexpr std::u16string_view ClosesByItselfNote =
 inline constexpr std::u16string_view DefaultLoginItem = u"连衣裙";
 
 struct EngineOptions {
-  Marketplace marketplace{taobao()};
+  Marketplace marketplace{shippedMarketplace()};  // the front end's loaded one
   // A page has settled when neither its document nor its requests have changed
   // for `quiet`; one that has not settled after `cap` fails. Until listing
   // data has come, it has not settled before `listingWait` after it loaded:
@@ -85,8 +85,8 @@ class Engine {
   // check carries on once the page is a results page for the words, and
   // fails with LoginClosedReason or VerificationClosedReason if the seller
   // closes the window. `stage` hears each change of stage. One check at a time.
-  virtual void checkWithSeller(std::u16string itemName, SellerKey seller,
-                               const WindowPlace& near, std::function<void(CheckStage)> stage,
+  virtual void checkWithSeller(std::u16string itemName, SellerKey seller, const WindowPlace& near,
+                               std::function<void(CheckStage)> stage,
                                std::function<void(QueryOutcome)> done) = 0;
   // Brings the seller's window to the front, if it is shown.
   virtual void raiseView() = 0;

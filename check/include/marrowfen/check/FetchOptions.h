@@ -27,6 +27,9 @@ struct FetchOptions {
   // Certificates to trust instead of the system's store (PEM file); empty
   // uses the system's. Verification itself is always on.
   std::string trustedCertificates;
+  // The user-agent the request names (the marketplace's, Marketplace::userAgent);
+  // empty names none.
+  std::string userAgent;
   // Keep the final response's body as well as searching it (PageText::body):
   // only for a seller who asked to keep what the check saw.
   bool keepBody = false;

@@ -16,18 +16,63 @@ struct SearchPlace {
   std::string wordsParameter;  // empty: the path is enough
 };
 
+// The interface today's page asks for its listings: its name, where a
+// request names its search, and the field names of its answer
+// ({"ret":[…],"data":{"itemsArray":[{"item_id":…,"shopInfo":{"title":…}}]}}).
+struct ListingInterface {
+  // The `api` name, as today's page asks for it.
+  std::string api;
+  // The request's address parameter holding a JSON object, its member
+  // holding the search's parameters (JSON text), and among those the words
+  // and the page.
+  std::string requestData;
+  std::string requestParams;
+  std::string requestWords;
+  std::string requestPage;
+  // The answer: its codes, its data (which may nest a data of its own), the
+  // listings in it, and the address a failure sends the visitor to.
+  std::string ret;
+  std::string data;
+  std::string items;
+  std::string failureAddress;
+  // A listing's fields; the item is the first of `itemId` it carries.
+  std::vector<std::string> itemId;
+  std::string nick;
+  std::string shop;  // an object holding the shop's `shopTitle`
+  std::string shopTitle;
+  std::string title;
+  std::string ad;  // "true" or true for an ad
+  // `ret` codes.
+  std::string retSuccess;                    // a leading part of ret[0]
+  std::vector<std::string> retTokenExpired;  // the page asks again with a new token
+  std::string retSessionExpired;             // the login is gone
+};
+
 // Everything that is the marketplace's and not ours: where it answers
-// searches, how it asks for them, and what its walls look like. A new host or
-// a new marker is a change of data in Marketplace.cpp.
+// searches, how it asks for them, and what its walls look like. The values
+// come from data (data/marketplace.json, built in; see MarketplaceFile.h),
+// never from code: a new host or a new marker is a change of that file.
 struct Marketplace {
-  // Scheme and host the plain check asks, fixed when the project is configured.
+  // Scheme and host the plain check asks, and the rest of its address, where
+  // "{words}" stands for the words as GB18030 %XX, as the server-drawn page
+  // read them.
   std::string plainOrigin;
-  // Scheme and host the browser engine asks.
+  std::string plainSearchPath;
+  // The same for the browser engine, the words as UTF-8 %XX.
   std::string engineOrigin;
-  // Pages that are a search's results; the first is where both addresses go.
+  std::string engineSearchPath;
+  // The plain check's user-agent; the result line's head.
+  std::string userAgent;
+  std::u16string lineHead;
+  // Pages that are a search's results.
   std::vector<SearchPlace> searchPlaces;
   // Hosts that start so are the marketplace's login.
   std::string loginHostPrefix;
+  // Text every results page carries whoever is listed: the tail its title
+  // puts after the words ("<words>_淘宝搜索"), and the rest (the site's name).
+  // An ID inside it is always "on the page".
+  std::u16string pageTitleTail;
+  std::vector<std::u16string> pageFixedTexts;
   // What the marketplace puts on its captcha, deny and security pages (and
   // into the listing interface's `ret`) instead of results. One of them
   // anywhere on the page, or in the address it ended at, means the page is no
@@ -37,28 +82,9 @@ struct Marketplace {
   // an item, or inline listing data. A results page with none of them shows
   // no listing, and its lack of the seller proves nothing.
   std::vector<std::u16string> listingMarkers;
-  // The listing interface's `api` name, as today's page asks for it.
-  std::string listingInterface;
-  // Where a request of the listing interface names its search: the address's
-  // parameter holding a JSON object, its member holding the search's
-  // parameters (JSON text), and among those the words and the page.
-  std::string listingRequestData;
-  std::string listingRequestParams;
-  std::string listingRequestWords;
-  std::string listingRequestPage;
-  // `ret` codes of the listing interface.
-  std::string retSuccess;                    // a leading part of ret[0]
-  std::vector<std::string> retTokenExpired;  // the page asks again with a new token
-  std::string retSessionExpired;             // the login is gone
-  // The result line's head; the plain check's user-agent.
-  std::u16string lineHead;
-  std::string userAgent;
+  ListingInterface listingInterface;
 
-  // The plain check's search address: plainOrigin + "/search?…&q=" + the
-  // words as GB18030 %XX, as the server-drawn page read them.
   std::string plainSearchAddress(std::u16string_view itemName) const;
-  // The engine's, as today's page is asked: engineOrigin +
-  // "/search?page=1&q=" + the words as UTF-8 %XX + "&tab=all&ie=utf8".
   std::string engineSearchAddress(std::u16string_view itemName) const;
 
   // Whether an address's host, path and query are one of the search places.
@@ -66,11 +92,11 @@ struct Marketplace {
   bool isLoginHost(std::string_view host) const;
 
   // The same marketplace asked at `origin` by both ways of looking (tests: a
-  // local server), whose host is then a search place at /search too.
+  // local server), whose host is then a search place at the first place's path too.
   Marketplace servedAt(std::string origin) const;
 };
 
-// Taobao as it is today.
-const Marketplace& taobao();
+// The marketplace as this release ships it (data/marketplace.json, built in).
+const Marketplace& shippedMarketplace();
 
 }  // namespace marrowfen

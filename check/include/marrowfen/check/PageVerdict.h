@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -17,13 +16,6 @@
 namespace marrowfen {
 
 class NeedleSearch;
-
-// Text every results page carries whoever is listed: the tail of its title
-// ("<words>_淘宝搜索") and the site's name. An ID inside it is always "on the page".
-inline constexpr std::array<std::u16string_view, 2> PageFixedTexts{
-    u"_淘宝搜索",
-    u"淘宝网",
-};
 
 inline constexpr std::u16string_view IdInWordsReason = u"旺旺 ID 是搜索词的一部分，页面上无法分辨";
 inline constexpr std::u16string_view NoListingsShownReason =
@@ -56,7 +48,8 @@ struct Verdict {
 // - a search that ended on no search place of the marketplace: failed;
 // - a final status other than 200: failed;
 // - an ID the page holds whoever is listed (part of the searched words, or of
-//   the page's fixed text): failed, as the text cannot tell it from the seller;
+//   the page's fixed text, Marketplace::pageFixedTexts): failed, as the text cannot tell it from
+//   the seller;
 // - the ID in the text: found (also in a page that broke off part-way);
 // - every word of the item name in the text, and a listing (see
 //   Marketplace::listingMarkers): not found;

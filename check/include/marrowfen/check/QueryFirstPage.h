@@ -25,7 +25,9 @@ inline constexpr std::u16string_view EmptyItemNameNotice = u"宝贝名称不能�
 inline constexpr std::u16string_view EmptyWangwangNotice = u"旺旺不能为空！";
 
 struct QueryOptions {
-  Marketplace marketplace{taobao()};  // tests serve it on a local server
+  // The front ends pass the one they loaded (loadMarketplace); tests serve
+  // the shipped one on a local server.
+  Marketplace marketplace{shippedMarketplace()};
   FetchOptions fetch;
   FetchSession* session = nullptr;  // reuse a session (batch mode); null opens one per query
   // When set, receives the page the query read, as it arrived; null keeps
@@ -71,8 +73,9 @@ QueryOutcome QueryFirstPage(std::u16string_view itemName, const SellerKey& selle
                             const QueryOptions& options = {});
 
 // The outcome a verdict on the results page for `itemName` gives: its result
-// line, with the reason when the check failed. Any way of looking at the page
-// reports through it.
-QueryOutcome outcomeOf(std::u16string_view itemName, const Verdict& verdict);
+// line (under the marketplace's line head), with the reason when the check
+// failed. Any way of looking at the page reports through it.
+QueryOutcome outcomeOf(const Marketplace& marketplace, std::u16string_view itemName,
+                       const Verdict& verdict);
 
 }  // namespace marrowfen

@@ -21,10 +21,6 @@ std::string percentEncodeGb18030(std::u16string_view text);
 // surrogate as U+FFFD's bytes.
 std::string percentEncodeUtf8(std::u16string_view text);
 
-// searchHost + "/search?initiative_id=staobaoz_&js=1&q=" + encoded item name
-// + "&stats_click=search_radio_all%3A1"
-std::string buildSearchAddress(std::string_view searchHost, std::u16string_view itemName);
-
 // The host part of an address, lower-cased; empty when it does not parse.
 std::string hostOf(std::string_view address);
 // The path of an address ("/" when it has none); empty when it does not parse.

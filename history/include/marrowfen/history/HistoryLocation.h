@@ -16,4 +16,8 @@ bool historyTurnedOff();
 // $XDG_CONFIG_HOME/marrowfen/watch.tsv, where the timer looks for its list.
 std::optional<std::filesystem::path> defaultWatchList();
 
+// $XDG_CONFIG_HOME/marrowfen/marketplace.json, the seller's override of the
+// shipped marketplace data (loadMarketplace).
+std::optional<std::filesystem::path> defaultMarketplaceFile();
+
 }  // namespace marrowfen::history
