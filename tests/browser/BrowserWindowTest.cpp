@@ -371,6 +371,7 @@ TEST_F(BrowserWindow, TheSellerLogsInThroughTheViewAndTheLineSaysPresent) {
 }
 
 }  // namespace
+}  // namespace marrowfen::app
 
 int main(int argc, char** argv) {
   if (!std::getenv("DISPLAY")) {
@@ -381,5 +382,3 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
-
-}  // namespace marrowfen::app
