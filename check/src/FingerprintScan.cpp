@@ -2,6 +2,7 @@
 #include "FingerprintScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -23,6 +24,24 @@ bool sameBytes(std::string_view at, const ScanPattern& pattern) {
 }
 
 }  // namespace
+
+// The pattern's first eight bytes (fewer when shorter) as a masked word, as
+// a little-endian load reads them; a
+// pattern that ignores ASCII case is compared with its letters' case bit
+// masked off, which lets through some non-letters that sameBytes then turns
+// away.
+FingerprintScan::Head FingerprintScan::headOf(const ScanPattern& pattern) {
+  Head head;
+  const std::size_t size = std::min(pattern.bytes.size(), sizeof(std::uint64_t));
+  for (std::size_t k = 0; k < size; ++k) {
+    const auto byte = static_cast<unsigned char>(pattern.bytes[k]);
+    const bool letter = pattern.ignoreAsciiCase && byte >= 'a' && byte <= 'z';
+    const std::uint64_t mask = letter ? 0xDF : 0xFF;
+    head.bytes |= (byte & mask) << (8 * k);
+    head.mask |= mask << (8 * k);
+  }
+  return head;
+}
 
 // The processor does not change while the program runs: ask it once.
 FingerprintScan::Kernel FingerprintScan::fastestKernel() {
@@ -51,11 +70,20 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
     low_[k].fill(0xFF);
     high_[k].fill(0xFF);
   }
+  // Patterns that share a fingerprint share a group: a place that looks like
+  // one of them then wakes one group, not several, and the nibbles of
+  // different fingerprints mix in fewer groups' tables.
+  std::vector<std::string> fingerprints;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
     const ScanPattern& pattern = patterns_[i];
-    const std::size_t group = i % Groups;
+    std::string fingerprint = pattern.bytes.substr(0, fingerprintBytes_);
+    if (pattern.ignoreAsciiCase) fingerprint.insert(0, 1, '\0');  // folds more places
+    auto known = std::find(fingerprints.begin(), fingerprints.end(), fingerprint);
+    if (known == fingerprints.end()) known = fingerprints.insert(known, std::move(fingerprint));
+    const auto group = static_cast<std::size_t>(known - fingerprints.begin()) % Groups;
     const auto bit = static_cast<std::uint8_t>(1u << group);
     groups_[group].push_back(i);
+    heads_.push_back(headOf(pattern));
     for (std::size_t k = 0; k < fingerprintBytes_; ++k) {
       const auto byte = static_cast<unsigned char>(pattern.bytes[k]);
       low_[k][byte & 0x0F] |= bit;
@@ -84,6 +112,14 @@ void FingerprintScan::matchAt(std::string_view haystack, std::size_t at, std::ui
     for (std::size_t i : groups_[group]) {
       const ScanPattern& pattern = patterns_[i];
       if (haystack.size() - at < pattern.bytes.size()) continue;
+      // Most places a fingerprint wakes differ within the first eight bytes:
+      // one load and compare turns them away without a call.
+      if (std::endian::native == std::endian::little &&
+          haystack.size() - at >= sizeof(std::uint64_t)) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, haystack.data() + at, sizeof bytes);
+        if ((bytes & heads_[i].mask) != heads_[i].bytes) continue;
+      }
       if (sameBytes(haystack.substr(at, pattern.bytes.size()), pattern)) onMatch(i, at);
     }
   }

@@ -44,6 +44,14 @@ class FingerprintScan {
   // Per fingerprint byte, per nibble value: the groups that allow it.
   using NibbleTable = std::array<std::uint8_t, 16>;
 
+  // A pattern's first bytes as one little-endian word, to turn most places
+  // away with one compare.
+  struct Head {
+    std::uint64_t bytes = 0;
+    std::uint64_t mask = 0;
+  };
+  static Head headOf(const ScanPattern& pattern);
+
   void matchAt(std::string_view haystack, std::size_t at, std::uint8_t groups,
                const OnMatch& onMatch) const;
   std::size_t scanScalar(std::string_view haystack, std::size_t from, std::size_t to,
@@ -57,6 +65,7 @@ class FingerprintScan {
   std::array<NibbleTable, MaxFingerprintBytes> low_{};
   std::array<NibbleTable, MaxFingerprintBytes> high_{};
   std::array<std::vector<std::size_t>, Groups> groups_;
+  std::vector<Head> heads_;  // one per pattern
 };
 
 }  // namespace marrowfen
