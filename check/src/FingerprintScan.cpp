@@ -23,6 +23,36 @@ bool sameBytes(std::string_view at, const ScanPattern& pattern) {
                     [](char a, char b) { return lowerAscii(a) == b; });
 }
 
+// How often a byte stands in a page's mark-up and text, roughly: lower-case
+// letters, digits and the mark-up's own signs at every turn, bytes of
+// characters beyond ASCII often, upper case and the signs of escapes and
+// references seldom.
+int commonness(unsigned char byte) {
+  if (byte >= 0x80) return 1;
+  if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) return 2;
+  return std::string_view(" \t\n<>\"'=/-.:").find(static_cast<char>(byte)) != std::string_view::npos
+             ? 2
+             : 0;
+}
+
+// Where in a pattern its fingerprint is taken: the run of `bytes` bytes that
+// a page holds least often, so that a page full of what the pattern starts
+// with (say "item" before "item.htm?id=") wakes it seldom.
+std::size_t fingerprintOffset(const ScanPattern& pattern, std::size_t bytes) {
+  std::size_t best = 0;
+  int bestScore = 1 << 30;
+  for (std::size_t at = 0; at + bytes <= pattern.bytes.size(); ++at) {
+    int score = 0;
+    for (std::size_t k = 0; k < bytes; ++k)
+      score += commonness(static_cast<unsigned char>(pattern.bytes[at + k]));
+    if (score < bestScore) {
+      best = at;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 // The pattern's first eight bytes (fewer when shorter) as a masked word, as
@@ -76,7 +106,9 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
   std::vector<std::string> fingerprints;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
     const ScanPattern& pattern = patterns_[i];
-    std::string fingerprint = pattern.bytes.substr(0, fingerprintBytes_);
+    const std::size_t offset = fingerprintOffset(pattern, fingerprintBytes_);
+    offsets_.push_back(offset);
+    std::string fingerprint = pattern.bytes.substr(offset, fingerprintBytes_);
     if (pattern.ignoreAsciiCase) fingerprint.insert(0, 1, '\0');  // folds more places
     auto known = std::find(fingerprints.begin(), fingerprints.end(), fingerprint);
     if (known == fingerprints.end()) known = fingerprints.insert(known, std::move(fingerprint));
@@ -85,7 +117,7 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
     groups_[group].push_back(i);
     heads_.push_back(headOf(pattern));
     for (std::size_t k = 0; k < fingerprintBytes_; ++k) {
-      const auto byte = static_cast<unsigned char>(pattern.bytes[k]);
+      const auto byte = static_cast<unsigned char>(pattern.bytes[offset + k]);
       low_[k][byte & 0x0F] |= bit;
       high_[k][byte >> 4] |= bit;
       if (pattern.ignoreAsciiCase && byte >= 'a' && byte <= 'z') {
@@ -98,19 +130,26 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
 void FingerprintScan::scan(std::string_view haystack, std::size_t from,
                            const OnMatch& onMatch) const {
   if (patterns_.empty()) return;
+  // A pattern's fingerprint stands some bytes into it, so matches are found
+  // by where their fingerprints stand, and put in order here.
+  Found found;
   std::size_t next = from;
-  if (kernel_ == Kernel::Avx2) next = scanAvx2(haystack, from, onMatch);
-  if (kernel_ == Kernel::Ssse3) next = scanSsse3(haystack, from, onMatch);
-  if (haystack.size() < fingerprintBytes_) return;
-  scanScalar(haystack, next, haystack.size() - fingerprintBytes_ + 1, onMatch);
+  if (kernel_ == Kernel::Avx2) next = scanAvx2(haystack, from, found);
+  if (kernel_ == Kernel::Ssse3) next = scanSsse3(haystack, from, found);
+  if (haystack.size() >= fingerprintBytes_)
+    scanScalar(haystack, next, haystack.size() - fingerprintBytes_ + 1, from, found);
+  std::sort(found.begin(), found.end());
+  for (const auto& [at, pattern] : found) onMatch(pattern, at);
 }
 
-void FingerprintScan::matchAt(std::string_view haystack, std::size_t at, std::uint8_t groups,
-                              const OnMatch& onMatch) const {
+void FingerprintScan::matchAt(std::string_view haystack, std::size_t fingerprintAt,
+                              std::uint8_t groups, std::size_t from, Found& found) const {
   for (std::size_t group = 0; groups != 0; ++group, groups >>= 1) {
     if ((groups & 1) == 0) continue;
     for (std::size_t i : groups_[group]) {
       const ScanPattern& pattern = patterns_[i];
+      if (fingerprintAt < from + offsets_[i]) continue;
+      const std::size_t at = fingerprintAt - offsets_[i];
       if (haystack.size() - at < pattern.bytes.size()) continue;
       // Most places a fingerprint wakes differ within the first eight bytes:
       // one load and compare turns them away without a call.
@@ -120,13 +159,13 @@ void FingerprintScan::matchAt(std::string_view haystack, std::size_t at, std::ui
         std::memcpy(&bytes, haystack.data() + at, sizeof bytes);
         if ((bytes & heads_[i].mask) != heads_[i].bytes) continue;
       }
-      if (sameBytes(haystack.substr(at, pattern.bytes.size()), pattern)) onMatch(i, at);
+      if (sameBytes(haystack.substr(at, pattern.bytes.size()), pattern)) found.emplace_back(at, i);
     }
   }
 }
 
 std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t from, std::size_t to,
-                                        const OnMatch& onMatch) const {
+                                        std::size_t firstStart, Found& found) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
   for (std::size_t at = from; at < to; ++at) {
     std::uint8_t groups = 0xFF;
@@ -134,7 +173,7 @@ std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t f
       const unsigned char byte = bytes[at + k];
       groups &= static_cast<std::uint8_t>(low_[k][byte & 0x0F] & high_[k][byte >> 4]);
     }
-    if (groups != 0) matchAt(haystack, at, groups, onMatch);
+    if (groups != 0) matchAt(haystack, at, groups, firstStart, found);
   }
   return std::max(from, to);
 }
@@ -176,25 +215,25 @@ MARROWFEN_SIFT_TARGET inline unsigned nonZeroBytes(Vector v) {
 }  // namespace avx2
 
 std::size_t FingerprintScan::scanSsse3(std::string_view haystack, std::size_t from,
-                                       const OnMatch& onMatch) const {
+                                       Found& found) const {
   return ssse3::sift(haystack, from, low_, high_, [&](std::size_t at, std::uint8_t groups) {
-    matchAt(haystack, at, groups, onMatch);
+    matchAt(haystack, at, groups, from, found);
   });
 }
 
 std::size_t FingerprintScan::scanAvx2(std::string_view haystack, std::size_t from,
-                                      const OnMatch& onMatch) const {
+                                      Found& found) const {
   return avx2::sift(haystack, from, low_, high_, [&](std::size_t at, std::uint8_t groups) {
-    matchAt(haystack, at, groups, onMatch);
+    matchAt(haystack, at, groups, from, found);
   });
 }
 
 #else
 
-std::size_t FingerprintScan::scanSsse3(std::string_view, std::size_t from, const OnMatch&) const {
+std::size_t FingerprintScan::scanSsse3(std::string_view, std::size_t from, Found&) const {
   return from;
 }
-std::size_t FingerprintScan::scanAvx2(std::string_view, std::size_t from, const OnMatch&) const {
+std::size_t FingerprintScan::scanAvx2(std::string_view, std::size_t from, Found&) const {
   return from;
 }
 
