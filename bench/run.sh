@@ -127,21 +127,18 @@ done
 
 # --- start-up: a query on a 1 KiB page against curl fetching it -------------------
 # Nearly all of it is starting the process: loading and binding the libraries.
-startup=$(mktemp)
-startup_commands=("$check 1k $id" "curl -s -o /dev/null -x $proxy $(address 1k)")
-[ -z "${BASELINE:-}" ] || startup_commands+=("$BASELINE 1k $id")
-# -N: no shell between; -i: "not found" (exit 1) is a result.
-hyperfine -N -i --warmup 5 --runs $((rounds * 5)) --export-csv "$startup" "${startup_commands[@]}" >/dev/null
-# Medians in microseconds, one line per command, in the order given.
-mapfile -t startup_us < <(awk -F, 'NR > 1 { printf "%.0f\n", $4 * 1e6 }' "$startup")
-rm -f "$startup"
-r=$(ratio "${startup_us[0]}" "${startup_us[1]}")
-row "start-up, 1 KiB page ≤ 1.1 × curl fetching it (hyperfine)" "$(ms "${startup_us[0]}")" "$(ms "${startup_us[1]}")" "$r" "$(verdict "$r" 1.1 "<=")"
+# Interleaved like the rest, so that a change in the machine's load between
+# the two commands' runs does not show as a ratio.
+rounds_saved=$rounds; rounds=$((rounds * 5))
+interleave 1k ours transfer ${BASELINE:+baseline}
+rounds=$rounds_saved
+o=${median_of[ours/1k]}; t=${median_of[transfer/1k]}
+r=$(ratio "$o" "$t")
+row "start-up, 1 KiB page ≤ 1.1 × curl fetching it" "$(ms "$o")" "$(ms "$t")" "$r" "$(verdict "$r" 1.1 "<=")"
 if [ -n "${BASELINE:-}" ]; then
-  r=$(ratio "${startup_us[2]}" "${startup_us[1]}")
-  row "the same, BASELINE" "$(ms "${startup_us[2]}")" "$(ms "${startup_us[1]}")" "$r" "-"
-  r=$(ratio "${startup_us[0]}" "${startup_us[2]}")
-  row "start-up, this build against BASELINE" "$(ms "${startup_us[0]}")" "$(ms "${startup_us[2]}")" "$r" "-"
+  b=${median_of[baseline/1k]}
+  row "the same, BASELINE" "$(ms "$b")" "$(ms "$t")" "$(ratio "$b" "$t")" "-"
+  row "start-up, this build against BASELINE" "$(ms "$o")" "$(ms "$b")" "$(ratio "$o" "$b")" "-"
 fi
 
 # --- peak memory of one query ------------------------------------------------
