@@ -45,19 +45,25 @@ const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
   return page;
 }
 
+// Hands the page to `search` as the transfer would, in its reads.
+void scanPage(const std::string& page, marrowfen::Encoding encoding,
+              marrowfen::NeedleSearch& search) {
+  constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
+  marrowfen::BodyScanner scanner(encoding, &search);
+  for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
+    const std::string_view read = std::string_view(page).substr(at, ReadBytes);
+    scanner.take(read, at + read.size() == page.size());
+  }
+}
+
 void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
   const marrowfen::Encoding encoding = marrowfen::charsetForLabel(kind.label);
   const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
   const std::u16string words = marrowfen::utf8ToUtf16(Words);
-  constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
     marrowfen::PageVerdict verdict(words, marrowfen::SellerKey::read(id), marrowfen::taobao());
-    marrowfen::BodyScanner scanner(encoding, &verdict.search());
-    for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
-      const std::string_view read = std::string_view(page).substr(at, ReadBytes);
-      scanner.take(read, at + read.size() == page.size());
-    }
+    scanPage(page, encoding, verdict.search());
     if (!verdict.idFound()) state.SkipWithError("the ID is on the page but was not found");
     benchmark::DoNotOptimize(verdict.idFound());
   }
@@ -71,14 +77,9 @@ void plainIdSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
   const marrowfen::Encoding encoding = marrowfen::charsetForLabel(kind.label);
   const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
-  constexpr std::size_t ReadBytes = 65536;
   for (auto _ : state) {
     marrowfen::NeedleSearch search(id);
-    marrowfen::BodyScanner scanner(encoding, &search);
-    for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
-      const std::string_view read = std::string_view(page).substr(at, ReadBytes);
-      scanner.take(read, at + read.size() == page.size());
-    }
+    scanPage(page, encoding, search);
     if (!search.found(0)) state.SkipWithError("the ID is on the page but was not found");
     benchmark::DoNotOptimize(search.found(0));
   }
