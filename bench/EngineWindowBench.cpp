@@ -31,8 +31,8 @@
 
 #include "BrowserTestEnvironment.h"
 #include "MainWindowControls.h"
-#include "app/DoubleClickLineEdit.h"
-#include "app/MainWindow.h"
+#include "marrowfen/app/DoubleClickLineEdit.h"
+#include "marrowfen/app/MainWindow.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
 

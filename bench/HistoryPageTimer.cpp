@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/HistoryPage.h"
-#include "app/HistoryTableModel.h"
-#include "history/HistoryRecorder.h"
+#include "marrowfen/app/HistoryPage.h"
+#include "marrowfen/app/HistoryTableModel.h"
+#include "marrowfen/history/HistoryRecorder.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -13,7 +13,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "Options.h"
-#include "cli/BatchInput.h"
+#include "marrowfen/cli/BatchInput.h"
 
 namespace marrowfen::cli {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "cli/LocaleText.h"
+#include "marrowfen/cli/LocaleText.h"
 
 namespace marrowfen::cli {
 

@@ -5,7 +5,7 @@
 
 #include "AsciiText.h"
 #include "OutcomeJson.h"
-#include "history/TimeText.h"
+#include "marrowfen/history/TimeText.h"
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/TextDecoder.h"
 

@@ -8,8 +8,8 @@
 #include "ExitStatus.h"
 #include "OperandText.h"
 #include "Options.h"
-#include "history/HistoryFormat.h"
-#include "history/HistoryLocation.h"
+#include "marrowfen/history/HistoryFormat.h"
+#include "marrowfen/history/HistoryLocation.h"
 
 namespace marrowfen::cli {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "Forward.h"
-#include "history/HistoryStore.h"
+#include "marrowfen/history/HistoryStore.h"
 
 namespace marrowfen::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AnswerPrinter.h"
-#include "history/HistoryRecorder.h"
+#include "marrowfen/history/HistoryRecorder.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/AnswerSubscriber.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 
-#include "history/HistoryFormat.h"
+#include "marrowfen/history/HistoryFormat.h"
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/TextDecoder.h"
 

@@ -9,7 +9,7 @@
 #include "Console.h"
 #include "OperandText.h"
 #include "Options.h"
-#include "cli/LocaleText.h"
+#include "marrowfen/cli/LocaleText.h"
 
 namespace marrowfen::cli {
 

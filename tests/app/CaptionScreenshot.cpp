@@ -17,7 +17,7 @@
 #include <cstdio>
 
 #include "CaptionInk.h"
-#include "app/FormFont.h"
+#include "marrowfen/app/FormFont.h"
 
 int main(int argc, char** argv) {
   QGuiApplication application(argc, argv);

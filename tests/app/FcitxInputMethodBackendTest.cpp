@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "QtPrinters.h"
-#include "app/FcitxInputMethodBackend.h"
+#include "marrowfen/app/FcitxInputMethodBackend.h"
 
 #ifndef FAKE_FCITX_CONTROLLER
 #error "FAKE_FCITX_CONTROLLER must name the fake fcitx5 program"

@@ -28,12 +28,12 @@
 #include <sstream>
 
 #include "MainWindowFixture.h"
-#include "app/DoubleClickLineEdit.h"
-#include "app/HistoryPage.h"
-#include "app/HistoryTableModel.h"
-#include "app/PlaceChart.h"
-#include "history/HistoryFormat.h"
-#include "history/HistoryStore.h"
+#include "marrowfen/app/DoubleClickLineEdit.h"
+#include "marrowfen/app/HistoryPage.h"
+#include "marrowfen/app/HistoryTableModel.h"
+#include "marrowfen/app/PlaceChart.h"
+#include "marrowfen/history/HistoryFormat.h"
+#include "marrowfen/history/HistoryStore.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
 #include "support/ToolProcess.h"

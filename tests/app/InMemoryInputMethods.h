@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/InputMethodBackend.h"
+#include "marrowfen/app/InputMethodBackend.h"
 
 // A desktop's input methods held in memory; records every switch. The record
 // is shared so a test can read it after the switch has taken the backend.

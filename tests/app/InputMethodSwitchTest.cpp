@@ -8,7 +8,7 @@
 
 #include "InMemoryInputMethods.h"
 #include "QtPrinters.h"
-#include "app/InputMethodSwitch.h"
+#include "marrowfen/app/InputMethodSwitch.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <QWidget>
 #include <QtGlobal>
 
-#include "app/ClickableLabel.h"
-#include "app/DoubleClickLineEdit.h"
-#include "app/HistoryPage.h"
-#include "app/StatusPanel.h"
-#include "app/WatchPage.h"
+#include "marrowfen/app/ClickableLabel.h"
+#include "marrowfen/app/DoubleClickLineEdit.h"
+#include "marrowfen/app/HistoryPage.h"
+#include "marrowfen/app/StatusPanel.h"
+#include "marrowfen/app/WatchPage.h"
 
 // The main window's controls, found by the object names that say their roles,
 // as a tool outside the program finds them. A missing one ends the test run.

@@ -13,9 +13,9 @@
 #include "InMemoryInputMethods.h"
 #include "MainWindowControls.h"
 #include "QtPrinters.h"
-#include "app/ClickableLabel.h"
-#include "app/MainWindow.h"
-#include "app/StatusPanel.h"
+#include "marrowfen/app/ClickableLabel.h"
+#include "marrowfen/app/MainWindow.h"
+#include "marrowfen/app/StatusPanel.h"
 
 // One shown, active main window per test, with notices recorded instead of
 // shown in a modal box and the input methods held in memory.

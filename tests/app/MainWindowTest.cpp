@@ -13,9 +13,9 @@
 #include <QTextLayout>
 
 #include "MainWindowFixture.h"
-#include "app/ClickableLabel.h"
-#include "app/DoubleClickLineEdit.h"
-#include "app/FormFont.h"
+#include "marrowfen/app/ClickableLabel.h"
+#include "marrowfen/app/DoubleClickLineEdit.h"
+#include "marrowfen/app/FormFont.h"
 
 namespace {
 

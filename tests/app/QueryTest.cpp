@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "MainWindowFixture.h"
-#include "app/DoubleClickLineEdit.h"
+#include "marrowfen/app/DoubleClickLineEdit.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"
 

@@ -12,10 +12,10 @@
 #include <QTranslator>
 
 #include "QtPrinters.h"
-#include "app/ApplicationTitle.h"
-#include "app/MessageBoxes.h"
-#include "app/QtTranslations.h"
-#include "app/StyleRegistry.h"
+#include "marrowfen/app/ApplicationTitle.h"
+#include "marrowfen/app/MessageBoxes.h"
+#include "marrowfen/app/QtTranslations.h"
+#include "marrowfen/app/StyleRegistry.h"
 
 namespace {
 

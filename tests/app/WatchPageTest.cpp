@@ -13,9 +13,9 @@
 #include <sstream>
 
 #include "MainWindowFixture.h"
-#include "app/DoubleClickLineEdit.h"
-#include "app/WatchPage.h"
-#include "history/HistoryStore.h"
+#include "marrowfen/app/DoubleClickLineEdit.h"
+#include "marrowfen/app/WatchPage.h"
+#include "marrowfen/history/HistoryStore.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QUrl>
 
 #include "MainWindowFixture.h"
-#include "app/ClickableLabel.h"
-#include "app/WebAddresses.h"
+#include "marrowfen/app/ClickableLabel.h"
+#include "marrowfen/app/WebAddresses.h"
 
 // Stands in for the desktop's browser: records every address it is asked to open.
 class UrlRecorder : public QObject {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/BatchInput.h"
+#include "marrowfen/cli/BatchInput.h"
 
 namespace marrowfen {
 namespace {

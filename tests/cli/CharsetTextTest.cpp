@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cli/LocaleText.h"
+#include "marrowfen/cli/LocaleText.h"
 
 namespace marrowfen {
 namespace {

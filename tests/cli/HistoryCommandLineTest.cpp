@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "history/HistoryStore.h"
+#include "marrowfen/history/HistoryStore.h"
 #include "marrowfen/check/TextDecoder.h"
 #include "support/FixtureServer.h"
 #include "support/ResultsPage.h"

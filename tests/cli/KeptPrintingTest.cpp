@@ -16,8 +16,8 @@
 #include "AnswerPrinter.h"
 #include "Console.h"
 #include "KeptPrinting.h"
-#include "history/HistoryRecorder.h"
-#include "history/HistoryStore.h"
+#include "marrowfen/history/HistoryRecorder.h"
+#include "marrowfen/history/HistoryStore.h"
 #include "marrowfen/check/TextDecoder.h"
 #include "support/TestFolder.h"
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "history/TimeText.h"
+#include "marrowfen/history/TimeText.h"
 #include "marrowfen/check/Answer.h"
 #include "support/TestFolder.h"
 

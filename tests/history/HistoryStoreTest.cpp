@@ -15,11 +15,11 @@
 #include <memory>
 #include <vector>
 
-#include "history/HistoryRecorder.h"
-#include "history/HistoryStore.h"
+#include "marrowfen/history/HistoryRecorder.h"
+#include "marrowfen/history/HistoryStore.h"
 #include "marrowfen/check/TextDecoder.h"
 #include "support/ToolProcess.h"
-#include "tests/history/HistoryFixture.h"
+#include "HistoryFixture.h"
 
 namespace {
 

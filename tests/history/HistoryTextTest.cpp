@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "history/HistoryFormat.h"
-#include "history/PlaceSeries.h"
-#include "history/WatchChange.h"
+#include "marrowfen/history/HistoryFormat.h"
+#include "marrowfen/history/PlaceSeries.h"
+#include "marrowfen/history/WatchChange.h"
 #include "marrowfen/check/TextDecoder.h"
-#include "tests/history/HistoryFixture.h"
+#include "HistoryFixture.h"
 
 namespace {
 

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "GuiHandoff.h"
+
+#include <QMetaObject>
+#include <utility>
+
+#include "marrowfen/check/Answer.h"
+
+GuiHandoff::GuiHandoff(QObject* window, StartLook startLook, Show show)
+    : window_(window), startLook_(std::move(startLook)), show_(std::move(show)) {}
+
+void GuiHandoff::Waiter::finish(marrowfen::EngineLook look) {
+  const std::lock_guard lock(mutex);
+  if (seen) return;  // abandoned before the engine answered
+  seen = std::move(look);
+  done.notify_all();
+}
+
+marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName,
+                                       const marrowfen::SellerKey& seller, marrowfen::CancelToken,
+                                       marrowfen::LookEvidence*) {
+  auto waiter = std::make_shared<Waiter>();
+  {
+    // Posting under the lock: the window cannot go between the check and the post.
+    const std::lock_guard lock(mutex_);
+    if (window_ == nullptr) return {};
+    waiting_ = waiter;
+    QMetaObject::invokeMethod(
+        window_,
+        [start = startLook_, waiter, item = std::u16string(itemName), seller] {
+          start(item, seller,
+                [waiter](marrowfen::EngineLook seen) { waiter->finish(std::move(seen)); });
+        },
+        Qt::QueuedConnection);
+  }
+  std::unique_lock lock(waiter->mutex);
+  waiter->done.wait(lock, [&] { return waiter->seen.has_value(); });
+  return std::move(*waiter->seen);
+}
+
+void GuiHandoff::answered(const marrowfen::Answer& answer) {
+  const std::lock_guard lock(mutex_);
+  if (window_ == nullptr) return;
+  QMetaObject::invokeMethod(
+      window_, [show = show_, answer] { show(answer); }, Qt::QueuedConnection);
+}
+
+void GuiHandoff::abandonLook() {
+  const std::lock_guard lock(mutex_);
+  if (waiting_) waiting_->finish({});
+  waiting_.reset();
+}
+
+void GuiHandoff::detach() {
+  const std::lock_guard lock(mutex_);
+  window_ = nullptr;
+  if (waiting_) waiting_->finish({});
+  waiting_.reset();
+}

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "marrowfen/history/PlaceSeries.h"
+
+#include <algorithm>
+
+namespace marrowfen::history {
+
+PlaceSeries placeSeries(std::vector<Answer> answers) {
+  std::stable_sort(answers.begin(), answers.end(),
+                   [](const Answer& a, const Answer& b) { return a.time < b.time; });
+  PlaceSeries series;
+  bool lineOpen = false;
+  for (const Answer& answer : answers) {
+    std::optional<int> place;
+    if (answer.result == AnswerResult::Absent) {
+      place = AbsentPlace;
+    } else if (answer.result == AnswerResult::Found && answer.place) {
+      place = std::clamp(*answer.place, 1, AbsentPlace - 1);
+    }
+    if (!place) {
+      (answer.result == AnswerResult::Failed ? series.failures : series.unplaced)
+          .push_back(answer.time);
+      lineOpen = false;
+      continue;
+    }
+    if (!lineOpen) series.lines.emplace_back();
+    lineOpen = true;
+    series.lines.back().push_back({answer.time, *place});
+  }
+  return series;
+}
+
+}  // namespace marrowfen::history
