@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "history/HistoryStore.h"
+#include "marrowfen/history/HistoryStore.h"
 
 namespace {
 
