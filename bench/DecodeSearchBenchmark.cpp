@@ -2,7 +2,8 @@
 // The search of a page as a query makes it while the body arrives (64 KiB
 // reads; the ID, the block markers and the words looked for in the bytes
 // where that is exact, else in the decoded text), beside glibc's iconv
-// decoding the same bytes to UTF-16 in one piece. Run with
+// decoding the same bytes to UTF-16 in one piece, and beside a search for the
+// ID alone (no escaped form, no marker, no word). Run with
 // --benchmark_counters_tabular=true; bench/run.sh turns the figures into
 // ratios.
 
@@ -16,6 +17,7 @@
 
 #include "BenchPages.h"
 #include "BodyScanner.h"
+#include "NeedleSearch.h"
 #include "marrowfen/check/Charset.h"
 #include "marrowfen/check/PageVerdict.h"
 #include "marrowfen/check/TextDecoder.h"
@@ -43,22 +45,44 @@ const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
   return page;
 }
 
+// Hands the page to `search` as the transfer would, in its reads.
+void scanPage(const std::string& page, marrowfen::Encoding encoding,
+              marrowfen::NeedleSearch& search) {
+  constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
+  marrowfen::BodyScanner scanner(encoding, &search);
+  for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
+    const std::string_view read = std::string_view(page).substr(at, ReadBytes);
+    scanner.take(read, at + read.size() == page.size());
+  }
+}
+
 void decodeAndSearch(benchmark::State& state, const PageKind& kind) {
   const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
   const marrowfen::Encoding encoding = marrowfen::charsetForLabel(kind.label);
   const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
   const std::u16string words = marrowfen::utf8ToUtf16(Words);
-  constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
   for (auto _ : state) {
     marrowfen::PageVerdict verdict(words, marrowfen::SellerKey::read(id),
                                    marrowfen::shippedMarketplace());
-    marrowfen::BodyScanner scanner(encoding, &verdict.search());
-    for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
-      const std::string_view read = std::string_view(page).substr(at, ReadBytes);
-      scanner.take(read, at + read.size() == page.size());
-    }
+    scanPage(page, encoding, verdict.search());
     if (!verdict.idFound()) state.SkipWithError("the ID is on the page but was not found");
     benchmark::DoNotOptimize(verdict.idFound());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(page.size()));
+}
+
+// The peer of decodeAndSearch: the ID as typed and nothing else, none of its
+// escaped forms, no marker and no word, over the same bytes in the same reads.
+void plainIdSearch(benchmark::State& state, const PageKind& kind) {
+  const std::string& page = cachedPage(kind, static_cast<std::size_t>(state.range(0)));
+  const marrowfen::Encoding encoding = marrowfen::charsetForLabel(kind.label);
+  const std::u16string id = marrowfen::utf8ToUtf16(WangwangIdUtf8);
+  for (auto _ : state) {
+    marrowfen::NeedleSearch search(id);
+    scanPage(page, encoding, search);
+    if (!search.found(0)) state.SkipWithError("the ID is on the page but was not found");
+    benchmark::DoNotOptimize(search.found(0));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(page.size()));
@@ -119,6 +143,10 @@ BENCHMARK_CAPTURE(decodeAndSearch, gbk, Gbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainIdSearch, gbk, Gbk)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(iconvDecode, gbk, Gbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
@@ -127,11 +155,19 @@ BENCHMARK_CAPTURE(decodeAndSearch, gbk_chinese, ChineseGbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainIdSearch, gbk_chinese, ChineseGbk)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(iconvDecode, gbk_chinese, ChineseGbk)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(decodeAndSearch, utf8, Utf8)
+    ->Arg(OneMiB)
+    ->Arg(16 * OneMiB)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(plainIdSearch, utf8, Utf8)
     ->Arg(OneMiB)
     ->Arg(16 * OneMiB)
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,9 @@
 # say of the last release) is measured beside this one where start-up counts,
 # in the same run. Everything is served by bench_page_server on
 # 127.0.0.1; marrowfen-check reaches it through http_proxy, curl through -x.
+#
+# Every row with a limit says "met" or "MISSED"; the run exits with status 1
+# when any limit was missed, so that a script or CI can guard them.
 set -euo pipefail
 
 build=${1:?usage: bench/run.sh BUILD_DIR}
@@ -25,9 +28,10 @@ proxy=http://127.0.0.1:$port
 stop_server() { exec {SERVER[1]}>&- 2>/dev/null || true; wait 2>/dev/null || true; }
 trap stop_server EXIT
 export http_proxy=$proxy
-# The figures above the history's own are without it, and no run writes to the
-# history of whoever measures.
+# No run writes to the history of whoever measures: where a row keeps its
+# answers, they go to a history of the run's own, and elsewhere none is kept.
 export MARROWFEN_NO_HISTORY=1
+query_home=$(mktemp -d)
 unset https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY ALL_PROXY all_proxy
 
 # The address marrowfen-check builds for an item name; the server picks the
@@ -36,6 +40,8 @@ address() { echo "http://s.taobao.com/search?initiative_id=staobaoz_&js=1&q=$1&s
 
 # --- the contenders --------------------------------------------------------
 ours() { "$check" "$1" "$id" >/dev/null; }
+# The default: the answer kept in the history before it is printed.
+kept() { XDG_DATA_HOME=$query_home MARROWFEN_NO_HISTORY= "$check" "$1" "$id" >/dev/null; }
 transfer() { curl -s -o /dev/null -x "$proxy" "$(address "$1")"; }
 pipeline() { curl -s -x "$proxy" "$(address "$1")" | iconv -f GBK -t UTF-8 | grep -qF "$id"; }
 batch_ours() { "$check" --pace 0 --batch "$batch_file" >/dev/null; }
@@ -70,7 +76,18 @@ interleave() {
   rm -rf "$tmp"
 }
 
-row() { printf '| %s | %s | %s | %s | %s |\n' "$@" | tee -a "$results"; }
+missed=0
+row() {
+  printf '| %s | %s | %s | %s | %s |\n' "$@" | tee -a "$results"
+  [ "$5" != MISSED ] || missed=$((missed + 1))
+}
+# Rows printed by the helper scripts.
+rows_from() {
+  local out
+  out=$("$@")
+  printf '%s\n' "$out" | tee -a "$results"
+  missed=$((missed + $(printf '%s\n' "$out" | grep -c '| MISSED |' || true)))
+}
 
 mkdir -p "$build/bench"
 : >"$results"
@@ -92,13 +109,16 @@ for size in 1m 16m; do
 done
 
 # --- one query on pages that are nearly all Chinese, against the transfer -----
+# With the answer kept, as a seller runs it, and without.
 baseline() { "$BASELINE" "$1" "$id" >/dev/null; }
 for size in 1m-zh 16m-zh; do
-  interleave $size ours transfer ${BASELINE:+baseline}
-  o=${median_of[ours/$size]}; t=${median_of[transfer/$size]}
+  interleave $size kept ours transfer ${BASELINE:+baseline}
+  k=${median_of[kept/$size]}; o=${median_of[ours/$size]}; t=${median_of[transfer/$size]}
   limit=$([ $size = 1m-zh ] && echo 1.15 || echo 1.25)
+  r=$(ratio "$k" "$t")
+  row "query, Chinese-heavy ${size%-zh} page, answer kept ≤ $limit × curl -o /dev/null" "$(ms "$k")" "$(ms "$t")" "$r" "$(verdict "$r" "$limit" "<=")"
   r=$(ratio "$o" "$t")
-  row "query, Chinese-heavy ${size%-zh} page ≤ $limit × curl -o /dev/null" "$(ms "$o")" "$(ms "$t")" "$r" "$(verdict "$r" "$limit" "<=")"
+  row "the same, MARROWFEN_NO_HISTORY=1" "$(ms "$o")" "$(ms "$t")" "$r" "-"
   if [ -n "${BASELINE:-}" ]; then
     b=${median_of[baseline/$size]}; r=$(ratio "$b" "$t")
     row "the same, BASELINE" "$(ms "$b")" "$(ms "$t")" "$r" "$(verdict "$r" "$limit" "<=")"
@@ -107,21 +127,18 @@ done
 
 # --- start-up: a query on a 1 KiB page against curl fetching it -------------------
 # Nearly all of it is starting the process: loading and binding the libraries.
-startup=$(mktemp)
-startup_commands=("$check 1k $id" "curl -s -o /dev/null -x $proxy $(address 1k)")
-[ -z "${BASELINE:-}" ] || startup_commands+=("$BASELINE 1k $id")
-# -N: no shell between; -i: "not found" (exit 1) is a result.
-hyperfine -N -i --warmup 5 --runs $((rounds * 5)) --export-csv "$startup" "${startup_commands[@]}" >/dev/null
-# Medians in microseconds, one line per command, in the order given.
-mapfile -t startup_us < <(awk -F, 'NR > 1 { printf "%.0f\n", $4 * 1e6 }' "$startup")
-rm -f "$startup"
-r=$(ratio "${startup_us[0]}" "${startup_us[1]}")
-row "start-up, 1 KiB page, against curl (hyperfine)" "$(ms "${startup_us[0]}")" "$(ms "${startup_us[1]}")" "$r" "-"
+# Interleaved like the rest, so that a change in the machine's load between
+# the two commands' runs does not show as a ratio.
+rounds_saved=$rounds; rounds=$((rounds * 5))
+interleave 1k ours transfer ${BASELINE:+baseline}
+rounds=$rounds_saved
+o=${median_of[ours/1k]}; t=${median_of[transfer/1k]}
+r=$(ratio "$o" "$t")
+row "start-up, 1 KiB page ≤ 1.1 × curl fetching it" "$(ms "$o")" "$(ms "$t")" "$r" "$(verdict "$r" 1.1 "<=")"
 if [ -n "${BASELINE:-}" ]; then
-  r=$(ratio "${startup_us[2]}" "${startup_us[1]}")
-  row "the same, BASELINE" "$(ms "${startup_us[2]}")" "$(ms "${startup_us[1]}")" "$r" "-"
-  r=$(ratio "${startup_us[0]}" "${startup_us[2]}")
-  row "start-up, this build against BASELINE" "$(ms "${startup_us[0]}")" "$(ms "${startup_us[2]}")" "$r" "-"
+  b=${median_of[baseline/1k]}
+  row "the same, BASELINE" "$(ms "$b")" "$(ms "$t")" "$(ratio "$b" "$t")" "-"
+  row "start-up, this build against BASELINE" "$(ms "$o")" "$(ms "$b")" "$(ratio "$o" "$b")" "-"
 fi
 
 # --- peak memory of one query ------------------------------------------------
@@ -145,6 +162,19 @@ row "--batch of 50 (64 KiB pages) ≤ 0.5 × 50 curl processes" "$(ms "$o")" "$(
 rm -f "$batch_file"
 
 # --- the history ---------------------------------------------------------------
+# Keeping one answer as a single check does (open, write, close), timed in
+# one process round after round, on a history that grows a row a round.
+keep_home=$(mktemp -d)
+keep_us=$("$build/bench/history_keep_timer" "$keep_home/history.sqlite3" $((rounds * 10)))
+rm -rf "$keep_home"
+r=$(ratio "$keep_us" 1000)
+row "keeping one answer (open, write, close) ≤ 1 ms" "$(ms "$keep_us")" "1.0 ms (bound)" "$r" "$(verdict "$r" 1 "<=")"
+# The same seen from outside: a whole query on a 1 KiB page, kept and not.
+interleave 1k kept ours
+k=${median_of[kept/1k]}; o=${median_of[ours/1k]}
+row "query, 1 KiB page, answer kept, against MARROWFEN_NO_HISTORY=1" "$(ms "$k")" "$(ms "$o")" "$(ratio "$k" "$o")" "-"
+rm -rf "$query_home"
+
 history_home=$(mktemp -d)
 history_file=$history_home/marrowfen/history.sqlite3
 # 10,000 answers from the loopback server, kept in the history and not.
@@ -160,10 +190,11 @@ r=$(ratio "$o" "$c")
 row "--batch of 10,000 kept in the history ≤ 1.05 × the same batch without it" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 1.05 "<=")"
 rm -f "$batch_file" "$history_file"*
 
-# 1,000 searches × 1,000 days, made by the tool (the schema) and filled by the
-# sqlite3 shell (the rows). The words and IDs hold no blank, so each is its
-# own search key.
-XDG_DATA_HOME=$history_home MARROWFEN_NO_HISTORY= "$check" --history >/dev/null
+# 1,000 searches × 1,000 days, made by the tool (the schema, with one answer of
+# its own) and filled by the sqlite3 shell (the rows). The words and IDs hold
+# no blank, so each is its own search key.
+make_history() { XDG_DATA_HOME=$1 MARROWFEN_NO_HISTORY= "$check" 1k "$id" >/dev/null; }
+make_history "$history_home"
 fill_history() {
   sqlite3 "$1" "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $2 - 1)
     INSERT INTO answers (time, words, wangwang, result, place, ad, line, reason, kind, way,
@@ -192,7 +223,7 @@ row "--history WORDS ID, 1,000,000 answers ≤ 2 × the sqlite3 shell's same que
 # worth), and the 100 ms the window may be kept busy.
 if [ -x "$build/bench/history_page_timer" ]; then
   small_home=$(mktemp -d)
-  XDG_DATA_HOME=$small_home MARROWFEN_NO_HISTORY= "$check" --history >/dev/null
+  make_history "$small_home"
   fill_history "$small_home/marrowfen/history.sqlite3" 200
   page_large() { QT_QPA_PLATFORM=offscreen "$build/bench/history_page_timer" "$history_file" >>"$page_times/large"; }
   page_small() { QT_QPA_PLATFORM=offscreen "$build/bench/history_page_timer" "$small_home/marrowfen/history.sqlite3" >>"$page_times/small"; }
@@ -215,19 +246,29 @@ rm -rf "$history_home"
   awk -F, '
     /^"decodeAndSearch\/.*_median"/ { sub(/_median"$/, "", $1); split($1, n, "/"); ours[n[2] "/" n[3]] = $6 }
     /^"iconvDecode\/.*_median"/     { sub(/_median"$/, "", $1); split($1, n, "/"); peer[n[2] "/" n[3]] = $6 }
-    END { for (k in ours) print k, ours[k], peer[k] }' | sort |
-  while read -r key o p; do
-    kind=${key%/*}; size=$(( ${key#*/} >> 20 ))
-    r=$(ratio "$o" "$p")
-    row "page search ≥ iconv decode alone, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$p" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$p" "$o" "<=")"
-  done
+    /^"plainIdSearch\/.*_median"/   { sub(/_median"$/, "", $1); split($1, n, "/"); plain[n[2] "/" n[3]] = $6 }
+    END { for (k in ours) print k, ours[k], peer[k], plain[k] }' | sort >"$build/bench/page_search.txt"
+while read -r key o p plain; do
+  kind=${key%/*}; size=$(( ${key#*/} >> 20 ))
+  r=$(ratio "$o" "$p")
+  row "page search ≥ iconv decode alone, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$p" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$p" "$o" "<=")"
+  # Every form of the ID, the markers and the words, against the ID as typed alone.
+  r=$(ratio "$plain" "$o")
+  row "page search, all its needles, ≤ 1.1 × the time of the ID alone, $kind $size MiB" "$(awk -v b="$o" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$(awk -v b="$plain" 'BEGIN{printf "%.0f MB/s", b/1e6}')" "$r" "$(verdict "$r" 1.1 "<=")"
+done <"$build/bench/page_search.txt"
 
 # --- the window's start-up against a bare Qt window --------------------------------
 if [ -x "$build/app/marrowfen" ] && [ -x "$build/bench/window_startup_timer" ]; then
-  window_rounds=$rounds "$(dirname "$0")/window_startup.sh" "$build" | tee -a "$results"
+  export window_rounds=$rounds
+  rows_from "$(dirname "$0")/window_startup.sh" "$build"
 fi
 
 # --- the window's first engine check: stall and memory against a bare Qt window ----
 if [ -x "$build/bench/engine_window_bench" ]; then
-  "$(dirname "$0")/engine_window.sh" "$build" | tee -a "$results"
+  rows_from "$(dirname "$0")/engine_window.sh" "$build"
+fi
+
+if [ "$missed" -gt 0 ]; then
+  echo "$missed limit(s) missed" >&2
+  exit 1
 fi

@@ -2,6 +2,7 @@
 #include "FingerprintScan.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -22,7 +23,55 @@ bool sameBytes(std::string_view at, const ScanPattern& pattern) {
                     [](char a, char b) { return lowerAscii(a) == b; });
 }
 
+// How often a byte stands in a page's mark-up and text, roughly: lower-case
+// letters, digits and the mark-up's own signs at every turn, bytes of
+// characters beyond ASCII often, upper case and the signs of escapes and
+// references seldom.
+int commonness(unsigned char byte) {
+  if (byte >= 0x80) return 1;
+  if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) return 2;
+  return std::string_view(" \t\n<>\"'=/-.:").find(static_cast<char>(byte)) != std::string_view::npos
+             ? 2
+             : 0;
+}
+
+// Where in a pattern its fingerprint is taken: the run of `bytes` bytes that
+// a page holds least often, so that a page full of what the pattern starts
+// with (say "item" before "item.htm?id=") wakes it seldom.
+std::size_t fingerprintOffset(const ScanPattern& pattern, std::size_t bytes) {
+  std::size_t best = 0;
+  int bestScore = 1 << 30;
+  for (std::size_t at = 0; at + bytes <= pattern.bytes.size(); ++at) {
+    int score = 0;
+    for (std::size_t k = 0; k < bytes; ++k)
+      score += commonness(static_cast<unsigned char>(pattern.bytes[at + k]));
+    if (score < bestScore) {
+      best = at;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
 }  // namespace
+
+// The pattern's first eight bytes (fewer when shorter) as a masked word, as
+// a little-endian load reads them; a
+// pattern that ignores ASCII case is compared with its letters' case bit
+// masked off, which lets through some non-letters that sameBytes then turns
+// away.
+FingerprintScan::Head FingerprintScan::headOf(const ScanPattern& pattern) {
+  Head head;
+  const std::size_t size = std::min(pattern.bytes.size(), sizeof(std::uint64_t));
+  for (std::size_t k = 0; k < size; ++k) {
+    const auto byte = static_cast<unsigned char>(pattern.bytes[k]);
+    const bool letter = pattern.ignoreAsciiCase && byte >= 'a' && byte <= 'z';
+    const std::uint64_t mask = letter ? 0xDF : 0xFF;
+    head.bytes |= (byte & mask) << (8 * k);
+    head.mask |= mask << (8 * k);
+  }
+  return head;
+}
 
 // The processor does not change while the program runs: ask it once.
 FingerprintScan::Kernel FingerprintScan::fastestKernel() {
@@ -51,13 +100,24 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
     low_[k].fill(0xFF);
     high_[k].fill(0xFF);
   }
+  // Patterns that share a fingerprint share a group: a place that looks like
+  // one of them then wakes one group, not several, and the nibbles of
+  // different fingerprints mix in fewer groups' tables.
+  std::vector<std::string> fingerprints;
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
     const ScanPattern& pattern = patterns_[i];
-    const std::size_t group = i % Groups;
+    const std::size_t offset = fingerprintOffset(pattern, fingerprintBytes_);
+    offsets_.push_back(offset);
+    std::string fingerprint = pattern.bytes.substr(offset, fingerprintBytes_);
+    if (pattern.ignoreAsciiCase) fingerprint.insert(0, 1, '\0');  // folds more places
+    auto known = std::find(fingerprints.begin(), fingerprints.end(), fingerprint);
+    if (known == fingerprints.end()) known = fingerprints.insert(known, std::move(fingerprint));
+    const auto group = static_cast<std::size_t>(known - fingerprints.begin()) % Groups;
     const auto bit = static_cast<std::uint8_t>(1u << group);
     groups_[group].push_back(i);
+    heads_.push_back(headOf(pattern));
     for (std::size_t k = 0; k < fingerprintBytes_; ++k) {
-      const auto byte = static_cast<unsigned char>(pattern.bytes[k]);
+      const auto byte = static_cast<unsigned char>(pattern.bytes[offset + k]);
       low_[k][byte & 0x0F] |= bit;
       high_[k][byte >> 4] |= bit;
       if (pattern.ignoreAsciiCase && byte >= 'a' && byte <= 'z') {
@@ -70,27 +130,42 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
 void FingerprintScan::scan(std::string_view haystack, std::size_t from,
                            const OnMatch& onMatch) const {
   if (patterns_.empty()) return;
+  // A pattern's fingerprint stands some bytes into it, so matches are found
+  // by where their fingerprints stand, and put in order here.
+  Found found;
   std::size_t next = from;
-  if (kernel_ == Kernel::Avx2) next = scanAvx2(haystack, from, onMatch);
-  if (kernel_ == Kernel::Ssse3) next = scanSsse3(haystack, from, onMatch);
-  if (haystack.size() < fingerprintBytes_) return;
-  scanScalar(haystack, next, haystack.size() - fingerprintBytes_ + 1, onMatch);
+  if (kernel_ == Kernel::Avx2) next = scanAvx2(haystack, from, found);
+  if (kernel_ == Kernel::Ssse3) next = scanSsse3(haystack, from, found);
+  if (haystack.size() >= fingerprintBytes_)
+    scanScalar(haystack, next, haystack.size() - fingerprintBytes_ + 1, from, found);
+  std::sort(found.begin(), found.end());
+  for (const auto& [at, pattern] : found) onMatch(pattern, at);
 }
 
-void FingerprintScan::matchAt(std::string_view haystack, std::size_t at, std::uint8_t groups,
-                              const OnMatch& onMatch) const {
+void FingerprintScan::matchAt(std::string_view haystack, std::size_t fingerprintAt,
+                              std::uint8_t groups, std::size_t from, Found& found) const {
   for (std::size_t group = 0; groups != 0; ++group, groups >>= 1) {
     if ((groups & 1) == 0) continue;
     for (std::size_t i : groups_[group]) {
       const ScanPattern& pattern = patterns_[i];
+      if (fingerprintAt < from + offsets_[i]) continue;
+      const std::size_t at = fingerprintAt - offsets_[i];
       if (haystack.size() - at < pattern.bytes.size()) continue;
-      if (sameBytes(haystack.substr(at, pattern.bytes.size()), pattern)) onMatch(i, at);
+      // Most places a fingerprint wakes differ within the first eight bytes:
+      // one load and compare turns them away without a call.
+      if (std::endian::native == std::endian::little &&
+          haystack.size() - at >= sizeof(std::uint64_t)) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, haystack.data() + at, sizeof bytes);
+        if ((bytes & heads_[i].mask) != heads_[i].bytes) continue;
+      }
+      if (sameBytes(haystack.substr(at, pattern.bytes.size()), pattern)) found.emplace_back(at, i);
     }
   }
 }
 
 std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t from, std::size_t to,
-                                        const OnMatch& onMatch) const {
+                                        std::size_t firstStart, Found& found) const {
   const auto* bytes = reinterpret_cast<const unsigned char*>(haystack.data());
   for (std::size_t at = from; at < to; ++at) {
     std::uint8_t groups = 0xFF;
@@ -98,7 +173,7 @@ std::size_t FingerprintScan::scanScalar(std::string_view haystack, std::size_t f
       const unsigned char byte = bytes[at + k];
       groups &= static_cast<std::uint8_t>(low_[k][byte & 0x0F] & high_[k][byte >> 4]);
     }
-    if (groups != 0) matchAt(haystack, at, groups, onMatch);
+    if (groups != 0) matchAt(haystack, at, groups, firstStart, found);
   }
   return std::max(from, to);
 }
@@ -140,25 +215,25 @@ MARROWFEN_SIFT_TARGET inline unsigned nonZeroBytes(Vector v) {
 }  // namespace avx2
 
 std::size_t FingerprintScan::scanSsse3(std::string_view haystack, std::size_t from,
-                                       const OnMatch& onMatch) const {
+                                       Found& found) const {
   return ssse3::sift(haystack, from, low_, high_, [&](std::size_t at, std::uint8_t groups) {
-    matchAt(haystack, at, groups, onMatch);
+    matchAt(haystack, at, groups, from, found);
   });
 }
 
 std::size_t FingerprintScan::scanAvx2(std::string_view haystack, std::size_t from,
-                                      const OnMatch& onMatch) const {
+                                      Found& found) const {
   return avx2::sift(haystack, from, low_, high_, [&](std::size_t at, std::uint8_t groups) {
-    matchAt(haystack, at, groups, onMatch);
+    matchAt(haystack, at, groups, from, found);
   });
 }
 
 #else
 
-std::size_t FingerprintScan::scanSsse3(std::string_view, std::size_t from, const OnMatch&) const {
+std::size_t FingerprintScan::scanSsse3(std::string_view, std::size_t from, Found&) const {
   return from;
 }
-std::size_t FingerprintScan::scanAvx2(std::string_view, std::size_t from, const OnMatch&) const {
+std::size_t FingerprintScan::scanAvx2(std::string_view, std::size_t from, Found&) const {
   return from;
 }
 

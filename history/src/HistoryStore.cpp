@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -101,6 +102,14 @@ constexpr std::string_view Columns =
 // Long enough for the window and a batch to take turns writing; a writer holds
 // the lock for one row only.
 constexpr int BusyTimeoutMs = 10000;
+
+// The write-ahead log a closing program leaves for the next one. A program
+// reads the whole log again when it opens the file, while a checkpoint costs
+// four syncs (two to write the log into the file, two when the next program
+// makes the log anew): at this size a single check's answer costs well under
+// a millisecond, with a checkpoint every dozen or so checks. Until then a
+// power cut (never a killed program) may take those answers.
+constexpr std::uintmax_t LogKeptBelow = 256 * 1024;
 
 HistoryError systemError(std::string_view what, const std::filesystem::path& path) {
   return HistoryError{std::string(what) + " " + path.string() + ": " + std::strerror(errno)};
@@ -235,6 +244,7 @@ std::variant<HistoryStore, HistoryError> HistoryStore::openFile(const std::files
   try {
     auto database = std::make_unique<SqliteDatabase>(file);
     database->setBusyTimeout(BusyTimeoutMs);
+    database->keepLogOnCloseBelow(LogKeptBelow);
     // The first read of the file: something that is no database, or a history
     // of a newer program, stops here, before anything is written to it.
     if (schemaVersion(*database) > SchemaVersion)

@@ -2,6 +2,7 @@
 #include "Sqlite.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace marrowfen::history {
 
@@ -45,6 +46,17 @@ void SqliteDatabase::executeScript(const std::string& sql) {
     throw SqliteError{code, std::move(text)};
   }
 }
+
+SqliteDatabase::~SqliteDatabase() {
+  if (logKeptBelow_ == 0 || !database_) return;
+  const char* log = sqlite3_filename_wal(sqlite3_db_filename(database_.get(), "main"));
+  struct stat info {};
+  if (log == nullptr || ::stat(log, &info) != 0) return;
+  if (static_cast<std::uintmax_t>(info.st_size) < logKeptBelow_)
+    sqlite3_db_config(database_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+void SqliteDatabase::keepLogOnCloseBelow(std::uintmax_t bytes) { logKeptBelow_ = bytes; }
 
 void SqliteDatabase::setBusyTimeout(int milliseconds) {
   sqlite3_busy_timeout(database_.get(), milliseconds);

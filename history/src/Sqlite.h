@@ -32,14 +32,23 @@ class SqliteDatabase {
  public:
   // Opens an existing file for reading and writing (never creates it).
   explicit SqliteDatabase(const std::filesystem::path& file);
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
   void execute(std::string_view sql);
   // Several statements, separated by semicolons.
   void executeScript(const std::string& sql);
   void setBusyTimeout(int milliseconds);
+  // The last connection to close leaves a write-ahead log smaller than this
+  // as it is, to be read by the next one, instead of syncing it into the
+  // file and deleting it: a checkpoint costs two syncs, and making the log
+  // again two more. A larger log is checkpointed, as SQLite does by default.
+  void keepLogOnCloseBelow(std::uintmax_t bytes);
   sqlite3* handle() const { return database_.get(); }
 
  private:
   std::unique_ptr<sqlite3, SqliteClose> database_;
+  std::uintmax_t logKeptBelow_ = 0;
 };
 
 // A write transaction: BEGIN IMMEDIATE takes the write lock at once (waiting

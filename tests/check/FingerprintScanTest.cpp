@@ -120,13 +120,14 @@ TEST(FingerprintScan, FindsWhatAByteByByteComparisonFinds) {
 
 // The vector kernels work in blocks of 16 or 32 positions and leave the rest
 // to the scalar one: a match must be found wherever it falls against them,
-// and `from` may fall anywhere too.
+// and `from` may fall anywhere too. "dle?" is known by its last three bytes,
+// the rarer ones, so its fingerprint stands a byte after its start.
 TEST(FingerprintScan, FindsAMatchAtEveryPlaceAgainstTheBlocks) {
-  const std::vector<ScanPattern> patterns{{"needle"}, {"ID", true}};
+  const std::vector<ScanPattern> patterns{{"needle"}, {"ID", true}, {"dle?"}};
   for (std::size_t size = 0; size <= 80; ++size) {
-    for (std::size_t at = 0; at + 6 <= size; ++at) {
+    for (std::size_t at = 0; at + 7 <= size; ++at) {
       std::string haystack(size, '-');
-      haystack.replace(at, 6, "needle");
+      haystack.replace(at, 7, "needle?");
       expectNaiveMatches(patterns, haystack);
       expectNaiveMatches(patterns, haystack, at);
       expectNaiveMatches(patterns, haystack, at + 1);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -415,6 +416,39 @@ TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {
   HistoryStore store = open();
   EXPECT_EQ(all(store, {u"甲", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
   EXPECT_EQ(all(store, {u"乙", std::nullopt}).size(), static_cast<std::size_t>(PerProcess));
+}
+
+// A single check opens the file, keeps one answer and closes it. Leaving the
+// write-ahead log behind, instead of syncing it into the file at every close,
+// must not let it grow: each program reads all of it when it opens the file.
+// And a program killed before it closes loses no answer it kept.
+TEST_F(History, SingleChecksLeaveABoundedLogAndKillsLoseNothing) {
+  const fs::path log = file.string() + "-wal";
+  std::uintmax_t largest = 0;
+  constexpr int Checks = 300;  // some 5 MiB of log, were none ever written into the file
+  for (int i = 0; i < Checks; ++i) {
+    {
+      HistoryStore store = open();
+      ASSERT_FALSE(store.record(answerAt(i, AnswerResult::Found, 1 + i % 48)));
+    }
+    if (fs::exists(log)) largest = std::max(largest, fs::file_size(log));
+  }
+  EXPECT_GT(largest, 0u) << "the log was synced into the file at every close";
+  EXPECT_LT(largest, std::uintmax_t{1} << 20);
+
+  const pid_t killed = startChildProcess([this] {
+    auto opened = HistoryStore::open(file);
+    if (std::holds_alternative<HistoryError>(opened)) return 1;
+    if (std::get<HistoryStore>(opened).record(answerAt(Checks, AnswerResult::Absent))) return 2;
+    ::kill(::getpid(), SIGKILL);  // the file is never closed
+    return 3;
+  });
+  EXPECT_EQ(waitChildProcess(killed), -1);
+  HistoryStore store = open();
+  const auto kept = all(store);
+  ASSERT_EQ(kept.size(), static_cast<std::size_t>(Checks + 1));
+  EXPECT_EQ(kept.front().answer.result, AnswerResult::Absent);
+  EXPECT_EQ(integrityCheck(file), "ok");
 }
 
 // The window keeps its answers through one connection while its 历史 page
