@@ -8,8 +8,12 @@
 
 namespace marrowfen::app {
 
-GuiHandoff::GuiHandoff(QObject* window, StartLook startLook, Show show)
-    : window_(window), startLook_(std::move(startLook)), show_(std::move(show)) {}
+GuiHandoff::GuiHandoff(QObject* window, StartLook startLook, Wanted wanted)
+    : window_(window), startLook_(std::move(startLook)), wanted_(std::move(wanted)) {}
+
+void GuiHandoff::setSubscribers(std::vector<marrowfen::AnswerSubscriber*> subscribers) {
+  subscribers_ = std::move(subscribers);
+}
 
 void GuiHandoff::Waiter::finish(marrowfen::EngineLook look) {
   const std::lock_guard lock(mutex);
@@ -43,8 +47,15 @@ marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName,
 void GuiHandoff::answered(const marrowfen::Answer& answer) {
   const std::lock_guard lock(mutex_);
   if (window_ == nullptr) return;
+  // Runs only while the window does: its going drops what was posted to it,
+  // and the window holds this handoff.
   QMetaObject::invokeMethod(
-      window_, [show = show_, answer] { show(answer); }, Qt::QueuedConnection);
+      window_,
+      [this, answer] {
+        if (!wanted_()) return;
+        for (marrowfen::AnswerSubscriber* subscriber : subscribers_) subscriber->answered(answer);
+      },
+      Qt::QueuedConnection);
 }
 
 void GuiHandoff::abandonLook() {

@@ -46,7 +46,7 @@ QStringList HistoryTableModel::rowTexts(const marrowfen::Answer& answer) {
   const std::u16string_view mark = answer.result == AnswerResult::Found    ? marrowfen::FoundMark
                                    : answer.result == AnswerResult::Absent ? marrowfen::NotFoundMark
                                                                            : marrowfen::FailedMark;
-  const QString place = QString::fromStdU16String(marrowfen::history::placesText(answer));
+  const QString place = QString::fromStdU16String(marrowfen::history::positionsText(answer));
   return {QString::fromStdString(marrowfen::history::localMinute(answer.time)),
           fromUtf16(answer.words), fromUtf16(answer.wangwangId),
           QString::fromStdU16String(std::u16string(mark)), place};

@@ -136,7 +136,8 @@ MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget
              std::function<void(marrowfen::EngineLook)> finish) {
         startEngineLook(std::move(itemName), std::move(seller), std::move(finish));
       },
-      [this](const marrowfen::Answer& answer) { showAnswer(answer); });
+      [this] { return queryCancel_ && !queryCancel_->cancelled(); });
+  subscribeToAnswers();
   setQueryOptions(queryOptions_);
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
   webPageOpener_ = openWebPage;
@@ -364,10 +365,10 @@ void MainWindow::queryDone() {
     // The plain answer stands; the status bar says why it was not looked at again.
     queryPanel_->setText(QString::fromStdString(report.engineUnavailable));
   }
-  answered();
+  finishQuery();
 }
 
-void MainWindow::answered() {
+void MainWindow::finishQuery() {
   emit queryFinished();
   if (auto next = waiting_.takeNext()) startQuery(std::move(*next));
 }
@@ -417,6 +418,14 @@ void MainWindow::setHistoryFile(const std::filesystem::path& file) {
       });
   historyPage_->setHistory(history_.get());
   watchPage_->setHistory(history_.get());
+  subscribeToAnswers();
+}
+
+void MainWindow::subscribeToAnswers() {
+  std::vector<marrowfen::AnswerSubscriber*> subscribers;
+  if (history_) subscribers.push_back(history_.get());
+  subscribers.push_back(this);
+  handoff_->setSubscribers(std::move(subscribers));
 }
 
 void MainWindow::setWatchList(const std::filesystem::path& file) {
@@ -426,13 +435,8 @@ void MainWindow::setWatchList(const std::filesystem::path& file) {
   watchPage_->setWatchList(file);
 }
 
-void MainWindow::showAnswer(const marrowfen::Answer& answer) {
-  // Decided just before the window stopped the query: no longer wanted.
-  if (!queryCancel_ || queryCancel_->cancelled()) return;
-  if (history_) {
-    history_->answered(answer);
-    historyPage_->answerStored();
-  }
+void MainWindow::answered(const marrowfen::Answer& answer) {
+  if (history_) historyPage_->answerStored();
   appendResultLine(QString::fromStdU16String(answer.line));
   queryPanel_->setText(QueryStatus::answerText(answer));
 }

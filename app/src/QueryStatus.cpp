@@ -56,7 +56,7 @@ QString QueryStatus::answerText(const marrowfen::Answer& answer) {
   if (answer.result == marrowfen::AnswerResult::Failed) {
     return QString::fromStdU16String(answer.reason);
   }
-  return QString::fromStdU16String(marrowfen::history::placesText(answer));
+  return QString::fromStdU16String(marrowfen::history::positionsText(answer));
 }
 
 QString QueryStatus::noBrowserText() { return QStringLiteral("无法打开网页：没有可用的浏览器"); }

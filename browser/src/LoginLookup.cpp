@@ -14,7 +14,7 @@ LoginLookup::LoginLookup(const Context& context, std::u16string itemName,
 std::optional<QueryOutcome> LoginLookup::fieldProblem() const {
   std::optional<QueryOutcome> notice = Lookup::fieldProblem();
   // Logging in needs no ID.
-  if (notice && notice->kind == QueryOutcome::Kind::EmptyWangwang) notice.reset();
+  if (notice && notice->result == QueryOutcome::Result::EmptyWangwang) notice.reset();
   return notice;
 }
 

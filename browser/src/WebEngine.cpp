@@ -157,7 +157,7 @@ class WebEngine final : public Engine {
   bool logIn(std::u16string_view itemName) override {
     return runToEnd([&](auto done) {
              start<LoginLookup>(context(), std::u16string(itemName), std::move(done));
-           }).kind == QueryOutcome::Kind::Found;
+           }).result == QueryOutcome::Result::Found;
   }
 
  private:

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/check/Answer.h"
 
+#include "marrowfen/check/AnswerSubscriber.h"
+
 namespace marrowfen {
+
+void AnswerSubscriber::answeredAll(std::span<const Answer> answers) {
+  for (const Answer& answer : answers) answered(answer);
+}
 
 Answer answerOf(std::u16string_view words, std::u16string_view wangwangId,
                 const QueryOutcome& outcome, CheckWay way,
@@ -9,15 +15,15 @@ Answer answerOf(std::u16string_view words, std::u16string_view wangwangId,
   Answer answer;
   answer.words = words;
   answer.wangwangId = wangwangId;
-  answer.result = outcome.isNotice()                             ? AnswerResult::Notice
-                  : outcome.kind == QueryOutcome::Kind::Found    ? AnswerResult::Found
-                  : outcome.kind == QueryOutcome::Kind::NotFound ? AnswerResult::Absent
-                                                                 : AnswerResult::Failed;
+  answer.result = outcome.isNotice()                                 ? AnswerResult::Notice
+                  : outcome.result == QueryOutcome::Result::Found    ? AnswerResult::Found
+                  : outcome.result == QueryOutcome::Result::NotFound ? AnswerResult::Absent
+                                                                     : AnswerResult::Failed;
   answer.line = outcome.line;
   answer.notice = outcome.notice;
   answer.reason = outcome.reason;
-  answer.kind = outcome.failure;
-  answer.place = outcome.position;
+  answer.failure = outcome.failure;
+  answer.position = outcome.position;
   answer.organicPosition = outcome.organicPosition;
   answer.ad = outcome.ad;
   answer.listings = outcome.listings;

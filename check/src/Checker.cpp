@@ -26,7 +26,7 @@ SteadyClock steadyClock;
 bool needsSecondLook(const QueryOutcome& plain) {
   // The plain check cannot see past a login or captcha page, nor listings
   // drawn by script (the words are there, the listings not).
-  return plain.kind == QueryOutcome::Kind::Failed &&
+  return plain.result == QueryOutcome::Result::Failed &&
          (isWall(plain.failure) || plain.failure == FailureKind::NoListings);
 }
 

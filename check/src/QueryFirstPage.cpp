@@ -29,7 +29,7 @@ std::u16string resultLine(std::u16string_view head, std::u16string_view itemName
 QueryOutcome failed(const Marketplace& marketplace, std::u16string_view itemName, FailureKind kind,
                     std::u16string reason) {
   QueryOutcome outcome;
-  outcome.kind = QueryOutcome::Kind::Failed;
+  outcome.result = QueryOutcome::Result::Failed;
   outcome.line = resultLine(marketplace.lineHead, itemName, FailedMark);
   outcome.failure = kind;
   outcome.reason = std::move(reason);
@@ -123,7 +123,7 @@ QueryOutcome outcomeOf(const Marketplace& marketplace, std::u16string_view itemN
     return failed(marketplace, itemName, verdict.failure, verdict.reason);
   QueryOutcome outcome;
   const bool found = verdict.presence == Presence::Found;
-  outcome.kind = found ? QueryOutcome::Kind::Found : QueryOutcome::Kind::NotFound;
+  outcome.result = found ? QueryOutcome::Result::Found : QueryOutcome::Result::NotFound;
   outcome.line = resultLine(marketplace.lineHead, itemName, found ? FoundMark : NotFoundMark);
   return outcome;
 }
@@ -132,12 +132,12 @@ std::optional<QueryOutcome> fieldNotice(std::u16string_view itemName, const Sell
   QueryOutcome outcome;
   // Blanks alone name no word, so every page would "name every word".
   if (searchWords(itemName).empty()) {
-    outcome.kind = QueryOutcome::Kind::EmptyItemName;
+    outcome.result = QueryOutcome::Result::EmptyItemName;
     outcome.notice = EmptyItemNameNotice;
     return outcome;
   }
   if (seller.empty()) {
-    outcome.kind = QueryOutcome::Kind::EmptyWangwang;
+    outcome.result = QueryOutcome::Result::EmptyWangwang;
     outcome.notice = EmptyWangwangNotice;
     return outcome;
   }

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AnswerPrinter.h"
 
+#include <nlohmann/json.hpp>
+
 #include "AsciiText.h"
 #include "Console.h"
 #include "OutcomeJson.h"
 #include "marrowfen/check/Answer.h"
+#include "marrowfen/check/Json.h"
 
 namespace marrowfen::cli {
 
 void AnswerPrinter::answered(const Answer& answer) {
   if (json_) {
-    console_.outBytes(outcomeJson(answer, lineNumber_));
+    console_.outBytes(jsonLine(outcomeJson(answer, lineNumber_)));
     return;
   }
   console_.out(answer.line);
@@ -21,7 +24,7 @@ void AnswerPrinter::answered(const Answer& answer) {
 
 void AnswerPrinter::notice(const Answer& answer) {
   if (json_) {
-    console_.outBytes(outcomeJson(answer, lineNumber_));
+    console_.outBytes(jsonLine(outcomeJson(answer, lineNumber_)));
   } else {
     console_.err(where() + answer.notice);
   }

@@ -40,10 +40,13 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
                    AnswerSink answers, bool groupAnswers)
     : console_(console),
       printer_(console, options.json),
-      kept_(printer_, answers.history, groupAnswers),
+      // A watch prints what changed, not the answers, and compares each
+      // answer with the last one kept: its answers are kept one by one.
+      kept_(options.watch ? nullptr : &printer_, answers.subscribers,
+            groupAnswers && !options.watch),
       checker_(checkerOptions(options, answers), browser),
       evidence_(answers.evidence) {
-  checker_.subscribe(answers.watch ? *answers.watch : static_cast<AnswerSubscriber&>(kept_));
+  checker_.subscribe(kept_);
 }
 
 int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId,

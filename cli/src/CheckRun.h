@@ -18,8 +18,8 @@ int exitStatusFor(AnswerResult result);
 
 // The command line's queries, one at a time through the checker (one
 // session, the pace asked for, the engine as the only look with --browser),
-// each answer printed once it is kept in the history (or as it is decided,
-// without one), and what each check saw kept with --evidence.
+// each answer told to the run's subscribers (the history, a watch) and then
+// printed, and what each check saw kept with --evidence.
 class CheckRun {
  public:
   // `groupAnswers`: answers that come quickly may be kept and printed a few at

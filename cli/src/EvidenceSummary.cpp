@@ -5,8 +5,8 @@
 
 #include "AsciiText.h"
 #include "OutcomeJson.h"
-#include "marrowfen/history/TimeText.h"
-#include "marrowfen/check/FailureKind.h"
+#include "marrowfen/history/HistoryFormat.h"
+#include "marrowfen/check/Json.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::cli {
@@ -17,13 +17,13 @@ using Json = nlohmann::ordered_json;
 
 Json textOrNull(std::string text) { return text.empty() ? Json() : Json(std::move(text)); }
 
-std::string_view resultName(QueryOutcome::Kind kind) {
+std::string_view resultName(QueryOutcome::Result kind) {
   switch (kind) {
-    case QueryOutcome::Kind::Found:
+    case QueryOutcome::Result::Found:
       return answerResultName(AnswerResult::Found);
-    case QueryOutcome::Kind::NotFound:
+    case QueryOutcome::Result::NotFound:
       return answerResultName(AnswerResult::Absent);
-    case QueryOutcome::Kind::Failed:
+    case QueryOutcome::Result::Failed:
       return answerResultName(AnswerResult::Failed);
     default:
       return answerResultName(AnswerResult::Notice);
@@ -36,20 +36,20 @@ std::u16string whyOf(const LookEvidence& look, const LookFiles& files) {
   const bool fromListings = look.answerRead && *look.answerRead < files.listingAnswers.size();
   const std::u16string listing =
       fromListings ? ascii(files.listingAnswers[*look.answerRead]) : std::u16string();
-  switch (outcome.kind) {
-    case QueryOutcome::Kind::Failed:
+  switch (outcome.result) {
+    case QueryOutcome::Result::Failed:
       return outcome.reason;
-    case QueryOutcome::Kind::Found:
+    case QueryOutcome::Result::Found:
       if (fromListings) {
-        const std::u16string place =
-            outcome.position ? u"（第 " + ascii(std::to_string(*outcome.position)) + u" 位）"
+        const std::u16string position =
+            outcome.position ? u"（" + history::positionText(*outcome.position) + u"）"
                              : std::u16string();
-        return u"宝贝列表 " + listing + u" 列出了要找的卖家" + place;
+        return u"宝贝列表 " + listing + u" 列出了要找的卖家" + position;
       }
       return look.way == CheckWay::Plain
                  ? u"页面中有要找的旺旺 ID 或宝贝"
                  : u"浏览器看到的页面中有要找的旺旺 ID 或宝贝（没有读到宝贝列表）";
-    case QueryOutcome::Kind::NotFound:
+    case QueryOutcome::Result::NotFound:
       if (fromListings) return u"宝贝列表 " + listing + u" 中没有要找的卖家";
       return u"页面有全部搜索词，但没有要找的旺旺 ID 或宝贝";
     default:
@@ -62,7 +62,7 @@ std::optional<std::size_t> answeringLook(const Answer& answer,
                                          std::span<const LookEvidence> looks) {
   for (std::size_t i = looks.size(); i-- > 0;) {
     const QueryOutcome& outcome = looks[i].outcome;
-    if (outcome.line == answer.line && outcome.failure == answer.kind &&
+    if (outcome.line == answer.line && outcome.failure == answer.failure &&
         outcome.reason == answer.reason)
       return i;
   }
@@ -88,8 +88,8 @@ Json lookJson(const LookEvidence& look, const LookFiles& files) {
   json["address"] = textOrNull(outcome.address);
   json["final_address"] = outcome.httpStatus > 0 ? textOrNull(outcome.finalAddress) : Json();
   json["http_status"] = outcome.httpStatus > 0 ? Json(outcome.httpStatus) : Json();
-  json["result"] = resultName(outcome.kind);
-  json["kind"] = textOrNull(std::string(failureKindName(outcome.failure)));
+  json["result"] = resultName(outcome.result);
+  json["failure"] = outcome.failure;
   json["reason"] = textOrNull(utf16ToUtf8(outcome.reason));
   json["why"] = utf16ToUtf8(whyOf(look, files));
   json["page"] = pageJson(look, files.page);
@@ -130,9 +130,7 @@ std::vector<LookFiles> evidenceFiles(std::span<const LookEvidence> looks) {
 std::string evidenceSummary(const Answer& answer, std::optional<long> lineNumber,
                             std::span<const LookEvidence> looks,
                             const std::vector<LookFiles>& files) {
-  Json json = Json::parse(outcomeJson(answer, lineNumber));
-  json["time"] = history::isoUtc(answer.time);
-  json["way"] = checkWayName(answer.way);
+  Json json = outcomeJson(answer, lineNumber);
   const std::optional<std::size_t> answering = answeringLook(answer, looks);
   json["answered_by"] = answering ? Json(checkWayName(looks[*answering].way)) : Json();
   std::u16string why = answer.isNotice() ? answer.notice : answer.reason;

@@ -5,22 +5,22 @@
 
 namespace marrowfen::cli {
 
-KeptPrinting::KeptPrinting(AnswerPrinter& printer, history::HistoryRecorder* history, bool group,
-                           Clock clock)
-    : printer_(printer), history_(history), group_(group), clock_(std::move(clock)) {}
+KeptPrinting::KeptPrinting(AnswerPrinter* printer, std::vector<AnswerSubscriber*> subscribers,
+                           bool group, Clock clock)
+    : printer_(printer),
+      subscribers_(std::move(subscribers)),
+      group_(group && !subscribers_.empty()),
+      clock_(std::move(clock)) {}
 
 KeptPrinting::~KeptPrinting() { flush(); }
 
 void KeptPrinting::answered(const Answer& answer) {
-  if (history_ == nullptr) {
-    printer_.setLineNumber(lineNumber_);
-    printer_.answered(answer);
-    return;
-  }
   if (held_.empty()) firstHeld_ = clock_();
   lastQuick_ = answer.took < QuickCheck;
   held_.push_back(answer);
   heldLines_.push_back(lineNumber_);
+  // Nothing to wait for.
+  if (subscribers_.empty()) flush();
 }
 
 void KeptPrinting::settle() {
@@ -31,10 +31,12 @@ void KeptPrinting::settle() {
 void KeptPrinting::flush() {
   if (held_.empty()) return;
   // A history that cannot be written has warned once; the answers are printed all the same.
-  history_->answeredAll(held_);
-  for (std::size_t i = 0; i < held_.size(); ++i) {
-    printer_.setLineNumber(heldLines_[i]);
-    printer_.answered(held_[i]);
+  for (AnswerSubscriber* subscriber : subscribers_) subscriber->answeredAll(held_);
+  if (printer_ != nullptr) {
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      printer_->setLineNumber(heldLines_[i]);
+      printer_->answered(held_[i]);
+    }
   }
   held_.clear();
   heldLines_.clear();

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,25 +16,50 @@
 #include "Options.h"
 #include "marrowfen/history/HistoryFormat.h"
 #include "marrowfen/history/HistoryLocation.h"
+#include "marrowfen/history/HistoryRecorder.h"
 #include "marrowfen/history/HistoryStore.h"
 #include "marrowfen/history/WatchChange.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/AnswerSubscriber.h"
+#include "marrowfen/check/Json.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::cli {
 
 namespace {
 
-// Compares each answer with the stored ones for its search, keeps it, and
-// prints what changed.
-class WatchPrinter : public AnswerSubscriber, public SellerMemory {
+// What a watch tells: each change its comparison found, once the history
+// holds the answer (subscribed after the history), on standard output and,
+// summed up at the end, on the desktop.
+class WatchReport : public AnswerSubscriber {
  public:
-  WatchPrinter(Console& console, const Options& options, history::HistoryStore& store)
-      : console_(console), options_(options), store_(store) {}
+  WatchReport(Console& console, const Options& options, const history::HistoryRecorder& history)
+      : console_(console), options_(options), history_(history) {}
 
   bool changed() const { return changed_; }
-  bool failed() const { return failed_; }
+
+  // From the comparison, before the answer is kept.
+  void change(const Answer& answer, const history::WatchChange& change) {
+    pending_ = {answer, change};
+  }
+
+  void answered(const Answer& answer) override {
+    auto pending = std::exchange(pending_, std::nullopt);
+    // An answer the history could not keep is told no change: the next run
+    // would tell it again.
+    if (!pending || history_.failed() || !(pending->first == answer)) return;
+    const history::WatchChange& change = pending->second;
+    changed_ = true;
+    noteForTheDesktop(answer, change);
+    if (options_.json) {
+      // What changed in front, then the answer.
+      nlohmann::ordered_json line = change;
+      line.update(nlohmann::ordered_json(answer));
+      console_.outBytes(jsonLine(line));
+    } else {
+      console_.out(answer.words + u"  " + answer.wangwangId + u"  " + change.text);
+    }
+  }
 
   // What the run found, for the desktop: one notification summing up the
   // changes, and one saying what to do about a wall, each only when there is one.
@@ -56,58 +82,12 @@ class WatchPrinter : public AnswerSubscriber, public SellerMemory {
                               "或在终端运行 marrowfen-check --login");
   }
 
-  KnownSeller recall(std::u16string_view nick) override {
-    auto known = store_.knownSeller(nick);
-    if (const auto* error = std::get_if<history::HistoryError>(&known)) {
-      fail(error->message);
-      return {};
-    }
-    return std::get<KnownSeller>(std::move(known));
-  }
-
-  void answered(const Answer& answer) override {
-    using history::HistoryError;
-    auto last = store_.last(answer.words, answer.wangwangId, false);
-    auto worked = store_.last(answer.words, answer.wangwangId, true);
-    for (const auto* stored : {&last, &worked}) {
-      if (const auto* error = std::get_if<HistoryError>(stored)) return fail(error->message);
-    }
-    if (auto error = store_.record(answer)) return fail(error->message);
-    const auto change = history::watchChange(std::get<std::optional<Answer>>(last),
-                                             std::get<std::optional<Answer>>(worked), answer);
-    if (change.kind == history::WatchChange::Kind::None) return;
-    changed_ = true;
-    noteForTheDesktop(answer, change);
-    if (options_.json) {
-      console_.outBytes(changeJson(answer, change));
-    } else {
-      console_.out(answer.words + u"  " + answer.wangwangId + u"  " + change.text);
-    }
-  }
-
  private:
-  void fail(const std::string& message) {
-    failed_ = true;
-    console_.err(u"marrowfen-check: 无法写入历史记录：", message);
-  }
-
-  static std::string changeJson(const Answer& answer, const history::WatchChange& change) {
-    // The stored answer's fields, with what changed in front.
-    auto json = nlohmann::ordered_json::parse(history::historyJson(answer));
-    nlohmann::ordered_json line;
-    line["change"] = history::watchChangeName(change.kind);
-    line["text"] = utf16ToUtf8(change.text);
-    line["from_place"] = change.from ? nlohmann::ordered_json(*change.from) : nullptr;
-    line["to_place"] = change.to ? nlohmann::ordered_json(*change.to) : nullptr;
-    for (auto& [key, value] : json.items()) line[key] = value;
-    return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  }
-
   void noteForTheDesktop(const Answer& answer, const history::WatchChange& change) {
-    if (change.kind == history::WatchChange::Kind::Failed && answer.kind == FailureKind::Login) {
+    if (change.kind == history::WatchChange::Kind::Failed && answer.failure == FailureKind::Login) {
       loginLapsed_ = true;
     } else if (change.kind == history::WatchChange::Kind::Failed &&
-               answer.kind == FailureKind::Blocked) {
+               answer.failure == FailureKind::Blocked) {
       verificationAsked_ = true;
     } else {
       changes_.push_back(utf16ToUtf8(answer.words + u"：" + change.text));
@@ -116,9 +96,9 @@ class WatchPrinter : public AnswerSubscriber, public SellerMemory {
 
   Console& console_;
   const Options& options_;
-  history::HistoryStore& store_;
+  const history::HistoryRecorder& history_;
+  std::optional<std::pair<Answer, history::WatchChange>> pending_;
   bool changed_ = false;
-  bool failed_ = false;
   std::vector<std::string> changes_;  // "连衣裙 夏：第 7 位 → 第 15 位"
   bool loginLapsed_ = false;
   bool verificationAsked_ = false;
@@ -135,11 +115,26 @@ int runWatch(Console& console, const Options& options, BrowserMode* browser,
   }
   auto store = openHistory(console);
   if (!store) return ExitOther;
-  WatchPrinter printer(console, options, *store);
-  const int status = runBatchFile(console, options, browser,
-                                  {.watch = &printer, .evidence = evidence, .memory = &printer}, *options.watch);
-  if (!options.noNotify) printer.notifyDesktop();
-  if (status == ExitOther || printer.failed()) return ExitOther;
-  return printer.changed() ? ExitChanged : ExitFound;
+  bool failed = false;
+  const auto fail = [&](const std::string& message) {
+    failed = true;
+    console.err(u"marrowfen-check: 无法写入历史记录：", message);
+  };
+  history::HistoryRecorder history(std::move(*store), *history::defaultHistoryFile(), fail);
+  WatchReport report(console, options, history);
+  history::WatchChanges changes(
+      *history.store(),
+      [&](const Answer& answer, const history::WatchChange& change) {
+        report.change(answer, change);
+      },
+      fail);
+  const int status = runBatchFile(
+      console, options, browser,
+      {.subscribers = {&changes, &history, &report}, .evidence = evidence, .memory = &history},
+      *options.watch);
+  if (!options.noNotify) report.notifyDesktop();
+  if (status == ExitOther || failed) return ExitOther;
+  return report.changed() ? ExitChanged : ExitFound;
 }
+
 }  // namespace marrowfen::cli

@@ -115,7 +115,8 @@ int run(Console& console, Options& options, Command command) {
   if (command == Command::Watch) return runWatch(console, options, engine, evidence);
   auto recorder = recorderFor(console, options);
   marrowfen::history::HistoryRecorder* history = recorder ? &*recorder : nullptr;
-  const AnswerSink answers{.history = history, .evidence = evidence, .memory = history};
+  AnswerSink answers{.subscribers = {}, .evidence = evidence, .memory = history};
+  if (history != nullptr) answers.subscribers.push_back(history);
   if (command == Command::Batch)
     return runBatchFile(console, options, engine, answers, *options.batch);
   return runSingleCheck(console, options, engine, answers);

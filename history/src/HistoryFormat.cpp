@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "marrowfen/history/TimeText.h"
+#include "marrowfen/check/Json.h"
 #include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::history {
@@ -18,44 +19,49 @@ std::string textOf(std::u16string_view text) { return utf16ToUtf8(text); }
 
 Json textOrNull(std::string text) { return text.empty() ? Json() : Json(std::move(text)); }
 
-std::u16string placeText(int position, std::optional<int> organicPosition, bool ad) {
-  std::u16string text = u"第 " + ascii(std::to_string(position)) + u" 位";
+template <typename T>
+Json optional(const std::optional<T>& value) {
+  return value ? Json(*value) : Json();
+}
+
+std::u16string listingPositionText(int position, std::optional<int> organicPosition, bool ad) {
+  std::u16string text = positionText(position);
   if (ad) {
     text += u"（广告）";
   } else if (organicPosition) {
-    text += u"（自然第 " + ascii(std::to_string(*organicPosition)) + u" 位）";
+    text += u"（自然" + positionText(*organicPosition) + u"）";
   }
   return text;
 }
 
+// What JSON holds at `key`, when it is there and not null.
+const Json* field(const Json& json, const char* key) {
+  const auto found = json.find(key);
+  return found == json.end() || found->is_null() ? nullptr : &*found;
+}
+
 }  // namespace
 
-std::u16string placesText(const Answer& answer) {
+std::u16string positionText(int position) {
+  return u"第 " + ascii(std::to_string(position)) + u" 位";
+}
+
+std::u16string positionsText(const Answer& answer) {
   if (answer.result != AnswerResult::Found) return {};
   if (answer.listings.empty()) {
-    if (!answer.place) return {};
-    return placeText(*answer.place, answer.organicPosition, answer.ad.value_or(false));
+    if (!answer.position) return {};
+    return listingPositionText(*answer.position, answer.organicPosition, answer.ad.value_or(false));
   }
   std::u16string text;
   for (const ListingPlace& listing : answer.listings) {
     if (!text.empty()) text += u"、";
-    text += placeText(listing.position, listing.organicPosition, listing.ad);
+    text += listingPositionText(listing.position, listing.organicPosition, listing.ad);
   }
   return text;
 }
 
 std::string listingsJson(const std::vector<ListingPlace>& listings) {
-  Json array = Json::array();
-  for (const ListingPlace& listing : listings) {
-    Json entry;
-    entry["position"] = listing.position;
-    entry["organic_position"] = listing.organicPosition ? Json(*listing.organicPosition) : Json();
-    entry["ad"] = listing.ad;
-    entry["item_id"] = textOf(listing.itemId);
-    entry["title"] = textOf(listing.title);
-    array.push_back(std::move(entry));
-  }
-  return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return jsonLine(Json(listings));
 }
 
 std::vector<ListingPlace> listingsOfJson(std::string_view json) {
@@ -63,15 +69,11 @@ std::vector<ListingPlace> listingsOfJson(std::string_view json) {
   const Json array = Json::parse(json, nullptr, false);
   if (!array.is_array()) return listings;
   for (const Json& entry : array) {
-    if (!entry.is_object() || !entry.value("position", Json()).is_number_integer()) continue;
-    ListingPlace listing;
-    listing.position = entry["position"].get<int>();
-    if (const auto organic = entry.value("organic_position", Json()); organic.is_number_integer())
-      listing.organicPosition = organic.get<int>();
-    listing.ad = entry.value("ad", false);
-    listing.itemId = utf8ToUtf16(entry.value("item_id", std::string()));
-    listing.title = utf8ToUtf16(entry.value("title", std::string()));
-    listings.push_back(std::move(listing));
+    try {
+      listings.push_back(entry.get<ListingPlace>());
+    } catch (const Json::exception&) {
+      // A listing that cannot be read is left out; the others are shown.
+    }
   }
   return listings;
 }
@@ -80,7 +82,8 @@ std::u16string resultText(const Answer& answer) {
   switch (answer.result) {
     case AnswerResult::Found: {
       std::u16string text(FoundMark);
-      if (const std::u16string places = placesText(answer); !places.empty()) text += u" " + places;
+      if (const std::u16string positions = positionsText(answer); !positions.empty())
+        text += u" " + positions;
       return text;
     }
     case AnswerResult::Absent:
@@ -152,42 +155,91 @@ std::string csvRecord(const std::vector<std::string>& fields) {
 
 std::string historyCsvStart() {
   return "\xEF\xBB\xBF" +
-         csvRecord({"time", "words", "id", "result", "place", "ad", "reason", "kind", "way",
-                    "http_status", "address", "organic_position", "places"}) +
+         csvRecord({"time", "words", "id", "result", "position", "ad", "reason", "failure", "way",
+                    "http_status", "address", "organic_position", "positions"}) +
          std::string(CsvLineEnd);
 }
 
 std::string historyCsvRecord(const Answer& answer) {
   return csvRecord({isoUtc(answer.time), textOf(answer.words), textOf(answer.wangwangId),
                     std::string(answerResultName(answer.result)),
-                    answer.place ? std::to_string(*answer.place) : "",
+                    answer.position ? std::to_string(*answer.position) : "",
                     answer.ad ? (*answer.ad ? "1" : "0") : "", textOf(answer.reason),
-                    std::string(failureKindName(answer.kind)),
+                    std::string(failureKindName(answer.failure)),
                     std::string(checkWayName(answer.way)),
                     answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address,
                     answer.organicPosition ? std::to_string(*answer.organicPosition) : "",
-                    textOf(placesText(answer))}) +
+                    textOf(positionsText(answer))}) +
          std::string(CsvLineEnd);
 }
 
-std::string historyJson(const Answer& answer) {
-  Json json;
-  json["time"] = isoUtc(answer.time);
-  json["item"] = textOf(answer.words);
-  json["id"] = textOf(answer.wangwangId);
-  json["result"] = answerResultName(answer.result);
-  json["line"] = textOrNull(textOf(answer.line));
-  json["place"] = answer.place ? Json(*answer.place) : Json();
-  json["organic_position"] = answer.organicPosition ? Json(*answer.organicPosition) : Json();
-  json["ad"] = answer.ad ? Json(*answer.ad) : Json();
-  json["listings"] = answer.listings.empty() ? Json() : Json::parse(listingsJson(answer.listings));
-  json["reason"] = textOrNull(textOf(answer.reason));
-  json["kind"] = textOrNull(std::string(failureKindName(answer.kind)));
-  json["way"] = checkWayName(answer.way);
-  json["http_status"] = answer.httpStatus > 0 ? Json(answer.httpStatus) : Json();
-  json["address"] = textOrNull(answer.address);
-  json["final_address"] = answer.httpStatus > 0 ? textOrNull(answer.finalAddress) : Json();
-  return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string historyJson(const Answer& answer) { return jsonLine(Json(answer)); }
 
 }  // namespace marrowfen::history
+
+namespace marrowfen {
+
+void to_json(nlohmann::ordered_json& json, const Answer& answer) {
+  using history::isoUtc;
+  using history::Json;
+  using history::textOf;
+  using history::textOrNull;
+  json = Json{
+      {"time", isoUtc(answer.time)},
+      {"item", textOf(answer.words)},
+      {"id", textOf(answer.wangwangId)},
+      {"result", answer.result},
+      {"line", textOrNull(textOf(answer.line))},
+      // A notice is no result line: its text is the reason there is none.
+      {"reason", textOrNull(textOf(answer.isNotice() ? answer.notice : answer.reason))},
+      {"failure", answer.failure},
+      {"way", answer.way},
+      {"http_status", answer.httpStatus > 0 ? Json(answer.httpStatus) : Json()},
+      {"address", textOrNull(answer.address)},
+      // Without a response the search ended nowhere.
+      {"final_address", answer.httpStatus > 0 ? textOrNull(answer.finalAddress) : Json()},
+      {"position", history::optional(answer.position)},
+      {"organic_position", history::optional(answer.organicPosition)},
+      {"ad", history::optional(answer.ad)},
+      {"listings", answer.listings.empty() ? Json() : Json(answer.listings)},
+      // How long the look took; a notice looked at nothing, and the history
+      // does not keep it.
+      {"seconds", answer.took > std::chrono::steady_clock::duration::zero()
+                      ? Json(std::chrono::duration<double>(answer.took).count())
+                      : Json()},
+  };
+}
+
+void from_json(const nlohmann::ordered_json& json, Answer& answer) {
+  using history::field;
+  using history::Json;
+  answer = Answer{};
+  const auto time = history::parseIsoUtc(json.at("time").get<std::string>());
+  if (!time) throw Json::other_error::create(501, "not a time: " + json["time"].dump(), &json);
+  answer.time = *time;
+  answer.words = utf8ToUtf16(json.at("item").get<std::string>());
+  answer.wangwangId = utf8ToUtf16(json.at("id").get<std::string>());
+  answer.result = json.at("result").get<AnswerResult>();
+  answer.way = json.at("way").get<CheckWay>();
+  answer.failure = json.value("failure", Json()).get<FailureKind>();
+  const auto text = [&](const char* key) {
+    const Json* value = field(json, key);
+    return value ? value->get<std::string>() : std::string();
+  };
+  answer.line = utf8ToUtf16(text("line"));
+  (answer.isNotice() ? answer.notice : answer.reason) = utf8ToUtf16(text("reason"));
+  answer.address = text("address");
+  answer.finalAddress = text("final_address");
+  if (const Json* status = field(json, "http_status")) answer.httpStatus = status->get<long>();
+  if (const Json* position = field(json, "position")) answer.position = position->get<int>();
+  if (const Json* organic = field(json, "organic_position"))
+    answer.organicPosition = organic->get<int>();
+  if (const Json* ad = field(json, "ad")) answer.ad = ad->get<bool>();
+  if (const Json* listings = field(json, "listings"))
+    answer.listings = listings->get<std::vector<ListingPlace>>();
+  if (const Json* seconds = field(json, "seconds"))
+    answer.took = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds->get<double>()));
+}
+
+}  // namespace marrowfen

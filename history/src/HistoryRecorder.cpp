@@ -6,6 +6,9 @@ namespace marrowfen::history {
 HistoryRecorder::HistoryRecorder(std::filesystem::path file, Warn warn)
     : file_(std::move(file)), warn_(std::move(warn)) {}
 
+HistoryRecorder::HistoryRecorder(HistoryStore store, std::filesystem::path file, Warn warn)
+    : file_(std::move(file)), warn_(std::move(warn)), store_(std::move(store)), opened_(true) {}
+
 HistoryStore* HistoryRecorder::store() {
   if (!opened_) {
     opened_ = true;  // one try: a file that cannot be opened now will not be later

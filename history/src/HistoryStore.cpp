@@ -205,11 +205,11 @@ StoredAnswer storedAnswer(const SqliteStatement& row) {
   answer.words = utf8ToUtf16(row.text(2));
   answer.wangwangId = utf8ToUtf16(row.text(3));
   answer.result = answerResultNamed(row.text(4)).value_or(AnswerResult::Failed);
-  if (const auto place = row.number(5)) answer.place = static_cast<int>(*place);
+  if (const auto place = row.number(5)) answer.position = static_cast<int>(*place);
   if (const auto ad = row.number(6)) answer.ad = *ad != 0;
   answer.line = utf8ToUtf16(row.text(7));
   answer.reason = utf8ToUtf16(row.text(8));
-  answer.kind = failureKindNamed(row.text(9)).value_or(FailureKind::Error);
+  answer.failure = failureKindNamed(row.text(9)).value_or(FailureKind::Error);
   answer.way = checkWayNamed(row.text(10)).value_or(CheckWay::Plain);
   answer.httpStatus = row.number(11).value_or(0);
   answer.address = row.text(12);
@@ -290,11 +290,11 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
           .bind(2, utf16ToUtf8(answer.words))
           .bind(3, utf16ToUtf8(answer.wangwangId))
           .bind(4, answerResultName(answer.result))
-          .bind(5, optionalNumber(answer.place))
+          .bind(5, optionalNumber(answer.position))
           .bind(6, optionalFlag(answer.ad))
           .bind(7, utf16ToUtf8(answer.line))
           .bind(8, utf16ToUtf8(answer.reason))
-          .bind(9, failureKindName(answer.kind))
+          .bind(9, failureKindName(answer.failure))
           .bind(10, checkWayName(answer.way))
           .bind(11, nonZero(answer.httpStatus))
           .bind(12, answer.address)

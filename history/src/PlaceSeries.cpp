@@ -14,8 +14,8 @@ PlaceSeries placeSeries(std::vector<Answer> answers) {
     std::optional<int> place;
     if (answer.result == AnswerResult::Absent) {
       place = AbsentPlace;
-    } else if (answer.result == AnswerResult::Found && answer.place) {
-      place = std::clamp(*answer.place, 1, AbsentPlace - 1);
+    } else if (answer.result == AnswerResult::Found && answer.position) {
+      place = std::clamp(*answer.position, 1, AbsentPlace - 1);
     }
     if (!place) {
       (answer.result == AnswerResult::Failed ? series.failures : series.unplaced)

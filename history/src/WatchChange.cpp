@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/history/WatchChange.h"
 
+#include <nlohmann/json.hpp>
+#include <variant>
+
 #include "marrowfen/history/HistoryFormat.h"
+#include "marrowfen/history/HistoryStore.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::history {
-
-namespace {
-
-std::u16string placeText(int place) {
-  const std::string number = std::to_string(place);
-  return u"第 " + std::u16string(number.begin(), number.end()) + u" 位";
-}
-
-}  // namespace
 
 WatchChange watchChange(const std::optional<Answer>& last, const std::optional<Answer>& lastWorked,
                         const Answer& now) {
@@ -27,7 +23,7 @@ WatchChange watchChange(const std::optional<Answer>& last, const std::optional<A
   }
   if (!lastWorked) {
     change.kind = Kind::First;
-    change.to = now.place;
+    change.to = now.position;
     change.text = u"首次查询：" + resultText(now);
     return change;
   }
@@ -36,18 +32,19 @@ WatchChange watchChange(const std::optional<Answer>& last, const std::optional<A
   if (!wasFound && isFound) {
     change.kind = Kind::Entered;
     change.text = u"进入第一页";
-    if (now.place) change.text += u"（" + placeText(*now.place) + u"）";
+    if (now.position) change.text += u"（" + positionText(*now.position) + u"）";
   } else if (wasFound && !isFound) {
     change.kind = Kind::Left;
     change.text = u"离开第一页";
-  } else if (wasFound && lastWorked->place && now.place && *lastWorked->place != *now.place) {
+  } else if (wasFound && lastWorked->position && now.position &&
+             *lastWorked->position != *now.position) {
     change.kind = Kind::Moved;
-    change.text = placeText(*lastWorked->place) + u" → " + placeText(*now.place);
+    change.text = positionText(*lastWorked->position) + u" → " + positionText(*now.position);
   } else {
     return change;
   }
-  change.from = lastWorked->place;
-  change.to = now.place;
+  change.from = lastWorked->position;
+  change.to = now.position;
   return change;
 }
 
@@ -67,6 +64,28 @@ std::string_view watchChangeName(WatchChange::Kind kind) {
       break;
   }
   return "failed";
+}
+
+void to_json(nlohmann::ordered_json& json, const WatchChange& change) {
+  using Json = nlohmann::ordered_json;
+  json = Json{{"change", watchChangeName(change.kind)},
+              {"text", utf16ToUtf8(change.text)},
+              {"from_position", change.from ? Json(*change.from) : Json()},
+              {"to_position", change.to ? Json(*change.to) : Json()}};
+}
+
+WatchChanges::WatchChanges(HistoryStore& store, Tell tell, Fail fail)
+    : store_(store), tell_(std::move(tell)), fail_(std::move(fail)) {}
+
+void WatchChanges::answered(const Answer& answer) {
+  auto last = store_.last(answer.words, answer.wangwangId, false);
+  auto worked = store_.last(answer.words, answer.wangwangId, true);
+  for (const auto* stored : {&last, &worked}) {
+    if (const auto* error = std::get_if<HistoryError>(stored)) return fail_(error->message);
+  }
+  const WatchChange change = watchChange(std::get<std::optional<Answer>>(last),
+                                         std::get<std::optional<Answer>>(worked), answer);
+  if (change.kind != WatchChange::Kind::None) tell_(answer, change);
 }
 
 }  // namespace marrowfen::history

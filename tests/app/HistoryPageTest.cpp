@@ -61,7 +61,7 @@ Answer storedAnswer(int day, AnswerResult result, std::optional<int> place,
   answer.words = std::move(words);
   answer.wangwangId = u"seller_one";
   answer.result = result;
-  answer.place = place;
+  answer.position = place;
   answer.time = std::chrono::system_clock::time_point(std::chrono::hours(24 * (20000 + day)));
   return answer;
 }

@@ -91,7 +91,7 @@ class WatchPageInWindow : public MainWindowFixture {
     answer.words = std::move(words);
     answer.wangwangId = std::move(id);
     answer.result = marrowfen::AnswerResult::Found;
-    answer.place = 7;
+    answer.position = 7;
     answer.time = std::chrono::system_clock::now();
     ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
   }

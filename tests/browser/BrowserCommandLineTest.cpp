@@ -186,7 +186,7 @@ TEST(BrowserCommandLine, AnswersFromTheListingData) {
     EXPECT_EQ(json["result"], c.result) << r.out;
     EXPECT_EQ(json["position"], c.position) << r.out;
     EXPECT_EQ(json["ad"], c.ad) << r.out;
-    EXPECT_EQ(json["kind"], c.kind) << r.out;
+    EXPECT_EQ(json["failure"], c.kind) << r.out;
     EXPECT_EQ(json["http_status"], 200) << r.out;
     EXPECT_TRUE(
         json["final_address"].is_string() &&
@@ -297,7 +297,7 @@ TEST(BrowserCommandLine, KnowsTheSellerAsTodaysListingDataDoes) {
     EXPECT_EQ(json["position"], c.position) << r.out;
     EXPECT_EQ(json["organic_position"], c.organic) << r.out;
     EXPECT_EQ(json["ad"], c.ad) << r.out;
-    EXPECT_EQ(json["kind"], c.kind) << r.out;
+    EXPECT_EQ(json["failure"], c.kind) << r.out;
     Json places = nullptr;
     if (json["listings"].is_array()) {
       places = Json::array();
@@ -355,7 +355,7 @@ TEST(BrowserCommandLine, AnErrorStatusGivesNoPresenceAnswer) {
   const Json json = Json::parse(r.out, nullptr, false);
   ASSERT_TRUE(json.is_object()) << r.out << r.err;
   EXPECT_EQ(json["result"], "failed");
-  EXPECT_EQ(json["kind"], "http-status");
+  EXPECT_EQ(json["failure"], "http-status");
   EXPECT_EQ(json["reason"], "服务器返回错误 500");
   EXPECT_EQ(json["http_status"], 500);
   EXPECT_TRUE(json["final_address"].is_string()) << r.out;
@@ -507,7 +507,7 @@ TEST(BrowserCommandLine, EvidenceKeepsTheDocumentAndEveryListingAnswerAndNamesTh
   EXPECT_EQ(plain["way"], "plain");
   // Today's page shows the plain check no listing.
   EXPECT_EQ(plain["result"], "failed");
-  EXPECT_EQ(plain["kind"], "no-listings");
+  EXPECT_EQ(plain["failure"], "no-listings");
   EXPECT_EQ(plain["page"]["file"], "plain-page.html");
   const Json& engine = summary["looks"][1];
   EXPECT_EQ(engine["way"], "engine");
@@ -556,7 +556,7 @@ TEST(BrowserCommandLine, ANickFoundOnceIsKnownOnDataWithoutNicks) {
       EXPECT_EQ(answer.value("position", Json()), 2);
     } else {
       EXPECT_EQ(answer.value("result", ""), "failed");
-      EXPECT_EQ(answer.value("kind", ""), "no-nicks");
+      EXPECT_EQ(answer.value("failure", ""), "no-nicks");
     }
   }
 }
@@ -658,7 +658,7 @@ TEST(BrowserCommandLine, ARedirectToFileIsKindRedirectsAsInThePlainCheck) {
     if (browser) args.insert(args.begin(), "--browser");
     const ChildResult r = environment.runCheck(args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("\"kind\":\"redirects\""), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("\"failure\":\"redirects\""), std::string::npos) << r.out << r.err;
   }
 }
 
@@ -780,7 +780,7 @@ TEST(BrowserCommandLine, AProxyThatFailsIsNamedAndKindProxy) {
     EXPECT_EQ(r.status, 2) << r.err;
     const Json answer = Json::parse(r.out, nullptr, false);
     ASSERT_FALSE(answer.is_discarded()) << r.out << r.err;
-    EXPECT_EQ(answer.value("kind", ""), "proxy");
+    EXPECT_EQ(answer.value("failure", ""), "proxy");
     const std::string reason = answer.value("reason", "");
     if (c.reason.starts_with("连接代理服务器超时") && reason.starts_with("无法连接代理服务器")) {
       EXPECT_EQ("连接代理服务器超时" + reason.substr(std::string("无法连接代理服务器").size()),

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "marrowfen/browser/EngineWire.h"
 
 namespace {
@@ -41,7 +44,7 @@ TEST(EngineWire, MessagesArriveAsSent) {
   }
 
   QueryOutcome failed;
-  failed.kind = QueryOutcome::Kind::Failed;
+  failed.result = QueryOutcome::Result::Failed;
   failed.line = u"淘宝搜索第一页:连衣裙[查询失败]";
   failed.reason = u"验证窗口已关闭";
   failed.failure = FailureKind::Blocked;
@@ -49,7 +52,7 @@ TEST(EngineWire, MessagesArriveAsSent) {
   failed.finalAddress = "http://s.taobao.com/search?q=%E8%BF%9E&x";
   failed.httpStatus = 200;
   QueryOutcome found;
-  found.kind = QueryOutcome::Kind::Found;
+  found.result = QueryOutcome::Result::Found;
   found.line = u"淘宝搜索第一页:连衣裙[存在]";
   found.position = 7;
   found.organicPosition = 5;
@@ -60,19 +63,7 @@ TEST(EngineWire, MessagesArriveAsSent) {
   for (const QueryOutcome& sent : {failed, found}) {
     const auto got = wire::decodeMessage(wire::encode(sent));
     ASSERT_TRUE(got && std::holds_alternative<QueryOutcome>(*got));
-    const auto& outcome = std::get<QueryOutcome>(*got);
-    EXPECT_EQ(outcome.kind, sent.kind);
-    EXPECT_EQ(outcome.line, sent.line);
-    EXPECT_EQ(outcome.notice, sent.notice);
-    EXPECT_EQ(outcome.reason, sent.reason);
-    EXPECT_EQ(outcome.failure, sent.failure);
-    EXPECT_EQ(outcome.address, sent.address);
-    EXPECT_EQ(outcome.finalAddress, sent.finalAddress);
-    EXPECT_EQ(outcome.httpStatus, sent.httpStatus);
-    EXPECT_EQ(outcome.position, sent.position);
-    EXPECT_EQ(outcome.organicPosition, sent.organicPosition);
-    EXPECT_EQ(outcome.ad, sent.ad);
-    EXPECT_EQ(outcome.listings, sent.listings);
+    EXPECT_EQ(std::get<QueryOutcome>(*got), sent);
   }
 
   const auto unavailable = wire::decodeMessage(wire::encode(wire::Unavailable{"无法加载"}));
@@ -80,14 +71,64 @@ TEST(EngineWire, MessagesArriveAsSent) {
   EXPECT_EQ(std::get<wire::Unavailable>(*unavailable).reason, "无法加载");
 }
 
+// Each value of each enum an outcome carries crosses as it was sent: a value
+// added to an enum without a name would arrive as another.
+TEST(EngineWire, EveryResultAndFailureKindArrivesAsSent) {
+  std::vector<QueryOutcome> sent;
+  for (const auto result :
+       {QueryOutcome::Result::EmptyItemName, QueryOutcome::Result::EmptyWangwang,
+        QueryOutcome::Result::Found, QueryOutcome::Result::NotFound, QueryOutcome::Result::Failed})
+    sent.emplace_back().result = result;
+  for (int value = static_cast<int>(FailureKind::None);
+       value <= static_cast<int>(FailureKind::Error); ++value)
+    sent.emplace_back().failure = static_cast<FailureKind>(value);
+  for (const QueryOutcome& outcome : sent) {
+    const std::string line = wire::encode(outcome);
+    SCOPED_TRACE(line);
+    const auto got = wire::decodeMessage(line);
+    ASSERT_TRUE(got && std::holds_alternative<QueryOutcome>(*got));
+    EXPECT_EQ(std::get<QueryOutcome>(*got), outcome);
+  }
+}
+
+// An outcome whose text is not what this version sends is no message: never
+// an outcome with a result or failure kind taken by default.
 TEST(EngineWire, ALineOfAnythingElseIsNoMessage) {
-  for (const char* line : {"", "not json", "[1,2]", "{}", R"({"stage":"dancing"})",
-                           R"({"stage":3})", R"({"outcome":{"kind":99,"failure":0}})",
-                           R"({"outcome":{"kind":2}})", R"({"check":{"item":"a"}})"}) {
+  QueryOutcome failed;
+  failed.failure = FailureKind::Timeout;
+  std::string sent = wire::encode(failed);
+  sent.pop_back();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string line = sent;
+    const auto at = line.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return line.replace(at, from.size(), to);
+  };
+  const std::string lines[] = {
+      "",
+      "not json",
+      "[1,2]",
+      "{}",
+      R"({"stage":"dancing"})",
+      R"({"stage":3})",
+      R"({"check":{"item":"a"}})",
+      // Enums as numbers, as earlier versions sent them.
+      R"({"outcome":{"kind":2,"failure":0}})",
+      replaced(R"("result":"failed")", R"("result":4)"),
+      replaced(R"("failure":"timeout")", R"("failure":3)"),
+      // Names that are none of the enum's.
+      replaced(R"("result":"failed")", R"("result":"lost")"),
+      replaced(R"("failure":"timeout")", R"("failure":"slow")"),
+      replaced(R"("failure":"timeout")", R"("failure":"")"),
+      replaced(R"("result":"failed",)", ""),
+      replaced(R"("listings":[])", R"("listings":[{"ad":true}])"),
+  };
+  for (const std::string& line : lines) {
     SCOPED_TRACE(line);
     EXPECT_FALSE(wire::decodeMessage(line));
     EXPECT_FALSE(wire::decodeRequest(line));
   }
+  EXPECT_TRUE(wire::decodeMessage(sent)) << "the line they were made from is one";
 }
 
 }  // namespace

@@ -51,10 +51,10 @@ Response served(Page page, const Request& request) {
   return error;
 }
 
-QueryOutcome engineOutcome(QueryOutcome::Kind kind, FailureKind failure = FailureKind::None,
+QueryOutcome engineOutcome(QueryOutcome::Result kind, FailureKind failure = FailureKind::None,
                            std::optional<int> place = std::nullopt) {
   QueryOutcome outcome;
-  outcome.kind = kind;
+  outcome.result = kind;
   outcome.line = u"engine's line";
   outcome.failure = failure;
   if (failure != FailureKind::None) outcome.reason = u"engine's reason";
@@ -135,28 +135,28 @@ TEST_F(CheckerTest, TheEngineLooksAgainOnlyWhereThePlainCheckCannotSee) {
     std::optional<int> place;
   };
   const Case cases[] = {
-      {"found plainly: no second look", Page::Listing, engineOutcome(QueryOutcome::Kind::NotFound),
+      {"found plainly: no second look", Page::Listing, engineOutcome(QueryOutcome::Result::NotFound),
        false, AnswerResult::Found, CheckWay::Plain, FailureKind::None, std::nullopt},
       {"a server error is no wall: no second look", Page::ServerError,
-       engineOutcome(QueryOutcome::Kind::Found), false, AnswerResult::Failed, CheckWay::Plain,
+       engineOutcome(QueryOutcome::Result::Found), false, AnswerResult::Failed, CheckWay::Plain,
        FailureKind::HttpStatus, std::nullopt},
       {"absent among the plain page's listings: no second look", Page::NotListing,
-       engineOutcome(QueryOutcome::Kind::Found), false, AnswerResult::Absent, CheckWay::Plain,
+       engineOutcome(QueryOutcome::Result::Found), false, AnswerResult::Absent, CheckWay::Plain,
        FailureKind::None, std::nullopt},
       {"no listing on the plain page, found by the engine", Page::NoListing,
-       engineOutcome(QueryOutcome::Kind::Found, FailureKind::None, 3), true, AnswerResult::Found,
+       engineOutcome(QueryOutcome::Result::Found, FailureKind::None, 3), true, AnswerResult::Found,
        CheckWay::Engine, FailureKind::None, 3},
       {"no listing on the plain page, absent for the engine", Page::NoListing,
-       engineOutcome(QueryOutcome::Kind::NotFound), true, AnswerResult::Absent, CheckWay::Engine,
+       engineOutcome(QueryOutcome::Result::NotFound), true, AnswerResult::Absent, CheckWay::Engine,
        FailureKind::None, std::nullopt},
       {"no listing on the plain page, none for the engine either", Page::NoListing,
-       engineOutcome(QueryOutcome::Kind::Failed, FailureKind::NoListings), true,
+       engineOutcome(QueryOutcome::Result::Failed, FailureKind::NoListings), true,
        AnswerResult::Failed, CheckWay::Engine, FailureKind::NoListings, std::nullopt},
       {"no listing on the plain page, the engine blocked: the engine's failure", Page::NoListing,
-       engineOutcome(QueryOutcome::Kind::Failed, FailureKind::Blocked), true, AnswerResult::Failed,
+       engineOutcome(QueryOutcome::Result::Failed, FailureKind::Blocked), true, AnswerResult::Failed,
        CheckWay::Engine, FailureKind::Blocked, std::nullopt},
       {"a captcha page: the engine's answer", Page::Captcha,
-       engineOutcome(QueryOutcome::Kind::Found, FailureKind::None, 12), true, AnswerResult::Found,
+       engineOutcome(QueryOutcome::Result::Found, FailureKind::None, 12), true, AnswerResult::Found,
        CheckWay::Engine, FailureKind::None, 12},
       {"a captcha page, the engine unavailable: the plain failure stands", Page::Captcha,
        std::nullopt, true, AnswerResult::Failed, CheckWay::Plain, FailureKind::Blocked,
@@ -177,8 +177,8 @@ TEST_F(CheckerTest, TheEngineLooksAgainOnlyWhereThePlainCheckCannotSee) {
     const Answer& answer = *report.answer;
     EXPECT_EQ(answer.result, c.result) << utf16ToUtf8(answer.reason);
     EXPECT_EQ(answer.way, c.way);
-    EXPECT_EQ(answer.kind, c.kind);
-    EXPECT_EQ(answer.place, c.place);
+    EXPECT_EQ(answer.failure, c.kind);
+    EXPECT_EQ(answer.position, c.place);
     EXPECT_EQ(engine.askedIds.size(), c.engineAsked ? 1u : 0u);
     // The engine is asked for the ID as the page shows it.
     if (c.engineAsked) {
@@ -193,7 +193,7 @@ TEST_F(CheckerTest, TheEngineLooksAgainOnlyWhereThePlainCheckCannotSee) {
 
 TEST_F(CheckerTest, AnEngineThatIsTheOnlyLookIsAskedAloneAndNothingStandsWithoutIt) {
   ScriptedEngine engine;
-  engine.next.outcome = engineOutcome(QueryOutcome::Kind::NotFound);
+  engine.next.outcome = engineOutcome(QueryOutcome::Result::NotFound);
   Checker checker(options(EngineUse::Only), &engine);
   const CheckReport seen = checker.check(u"连衣裙", u"shop_alice");
   ASSERT_TRUE(seen.answer);
@@ -215,7 +215,7 @@ TEST_F(CheckerTest, ANoticeAsksNothingWaitsForNothingAndIsToldToNoSubscriber) {
   paced.pace = 5s;
   Checker checker(paced, &engine, &clock);
   checker.subscribe(subscriber);
-  engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+  engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
   ASSERT_TRUE(checker.check(u"连衣裙", u"shop_alice").answer);  // so a pace would be due
 
   struct Case {
@@ -241,7 +241,7 @@ TEST_F(CheckerTest, ANoticeAsksNothingWaitsForNothingAndIsToldToNoSubscriber) {
 TEST_F(CheckerTest, ThePaceRunsFromTheEndOfOneRequestToTheStartOfTheNext) {
   ScriptedEngine engine;
   FakeClock clock;
-  engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+  engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
   engine.during = [&] { clock.current += 2s; };  // each look takes two seconds
   CheckerOptions paced = options(EngineUse::Only);
   paced.pace = 5s;
@@ -265,7 +265,7 @@ TEST_F(CheckerTest, ThePaceRunsFromTheEndOfOneRequestToTheStartOfTheNext) {
 TEST_F(CheckerTest, SubscribersHearEachAnswerInTurnBeforeItIsReturned) {
   page_ = Page::NotListing;
   ScriptedEngine engine;
-  engine.next.outcome = engineOutcome(QueryOutcome::Kind::Failed, FailureKind::NoListings);
+  engine.next.outcome = engineOutcome(QueryOutcome::Result::Failed, FailureKind::NoListings);
   Subscriber first;
   Subscriber second;
   Checker checker(options(), &engine);
@@ -304,7 +304,7 @@ TEST_F(CheckerTest, TheEngineKnowsWhatTheMemoryKeepsOfANick) {
     SCOPED_TRACE(utf16ToUtf8(id));
     Memory memory;
     ScriptedEngine engine;
-    engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+    engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
     CheckerOptions remembering = options();
     remembering.memory = &memory;
     Checker checker(remembering, &engine);
@@ -333,7 +333,7 @@ TEST_F(CheckerTest, ACancelledCheckGivesNoAnswerAndAsksNoFurther) {
     page_ = c.page;
     Cancellation cancellation;
     ScriptedEngine engine;
-    engine.next.outcome = engineOutcome(QueryOutcome::Kind::Found);
+    engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
     if (c.cancelInsideEngine) {
       engine.during = [&] { cancellation.cancel(); };
     } else {
@@ -361,14 +361,14 @@ TEST_F(CheckerTest, KeepsWhatEachLookSawOnlyWhenAsked) {
     std::optional<QueryOutcome> engine;  // nothing: the engine cannot be used
     AnswerResult result;
     std::vector<CheckWay> looks;
-    std::vector<QueryOutcome::Kind> lookKinds;
+    std::vector<QueryOutcome::Result> lookKinds;
   };
   const Case cases[] = {
       {"not asked",
        false,
        EngineUse::SecondLook,
        Page::NoListing,
-       engineOutcome(QueryOutcome::Kind::Found),
+       engineOutcome(QueryOutcome::Result::Found),
        AnswerResult::Found,
        {},
        {}},
@@ -376,18 +376,18 @@ TEST_F(CheckerTest, KeepsWhatEachLookSawOnlyWhenAsked) {
        true,
        EngineUse::SecondLook,
        Page::Listing,
-       engineOutcome(QueryOutcome::Kind::NotFound),
+       engineOutcome(QueryOutcome::Result::NotFound),
        AnswerResult::Found,
        {CheckWay::Plain},
-       {QueryOutcome::Kind::Found}},
+       {QueryOutcome::Result::Found}},
       {"no listing plainly, the engine found: both looks, each its own",
        true,
        EngineUse::SecondLook,
        Page::NoListing,
-       engineOutcome(QueryOutcome::Kind::Found),
+       engineOutcome(QueryOutcome::Result::Found),
        AnswerResult::Found,
        {CheckWay::Plain, CheckWay::Engine},
-       {QueryOutcome::Kind::Failed, QueryOutcome::Kind::Found}},
+       {QueryOutcome::Result::Failed, QueryOutcome::Result::Found}},
       {"the engine unavailable: the plain look alone",
        true,
        EngineUse::SecondLook,
@@ -395,15 +395,15 @@ TEST_F(CheckerTest, KeepsWhatEachLookSawOnlyWhenAsked) {
        std::nullopt,
        AnswerResult::Failed,
        {CheckWay::Plain},
-       {QueryOutcome::Kind::Failed}},
+       {QueryOutcome::Result::Failed}},
       {"the engine alone",
        true,
        EngineUse::Only,
        Page::Listing,
-       engineOutcome(QueryOutcome::Kind::NotFound),
+       engineOutcome(QueryOutcome::Result::NotFound),
        AnswerResult::Absent,
        {CheckWay::Engine},
-       {QueryOutcome::Kind::NotFound}},
+       {QueryOutcome::Result::NotFound}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,10 +418,10 @@ TEST_F(CheckerTest, KeepsWhatEachLookSawOnlyWhenAsked) {
     ASSERT_TRUE(report.answer);
     EXPECT_EQ(report.answer->result, c.result);
     std::vector<CheckWay> looks;
-    std::vector<QueryOutcome::Kind> kinds;
+    std::vector<QueryOutcome::Result> kinds;
     for (const LookEvidence& look : report.evidence) {
       looks.push_back(look.way);
-      kinds.push_back(look.outcome.kind);
+      kinds.push_back(look.outcome.result);
       if (look.way == CheckWay::Plain) {
         // The page as served for the search that was sent.
         ASSERT_FALSE(server_.requests().empty());

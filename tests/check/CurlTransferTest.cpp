@@ -565,7 +565,7 @@ TEST_F(TlsTest, QueryFollowsTheSearchHostFromHttpToHttps) {
   options.fetch.trustedCertificates = secure.authority();
   // The test server's status page names these words, as a result page would.
   const QueryOutcome outcome = QueryFirstPage(u"Ciphers supported", u"s_server", options);
-  EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
+  EXPECT_EQ(outcome.result, QueryOutcome::Result::Found) << utf16ToUtf8(outcome.reason);
   EXPECT_EQ(outcome.line, u"淘宝搜索第一页:Ciphers supported[存在]");
 }
 

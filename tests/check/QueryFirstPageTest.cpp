@@ -65,23 +65,23 @@ TEST_F(QueryTest, EmptyFieldsGiveTheirNoticeAndNoRequest) {
   struct Case {
     std::u16string itemName;
     std::u16string wangwangId;
-    QueryOutcome::Kind kind;
+    QueryOutcome::Result kind;
     std::u16string_view notice;
   };
   const Case cases[] = {
-      {u"", u"", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
-      {u"", u"shop_alice", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
-      {u"连衣裙", u"", QueryOutcome::Kind::EmptyWangwang, EmptyWangwangNotice},
+      {u"", u"", QueryOutcome::Result::EmptyItemName, EmptyItemNameNotice},
+      {u"", u"shop_alice", QueryOutcome::Result::EmptyItemName, EmptyItemNameNotice},
+      {u"连衣裙", u"", QueryOutcome::Result::EmptyWangwang, EmptyWangwangNotice},
       // Blanks name no word and make no ID: every page would "name every
       // word", and a blank ID is on every page.
-      {u" ", u" ", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
-      {u"\u3000 ", u"shop_alice", QueryOutcome::Kind::EmptyItemName, EmptyItemNameNotice},
-      {u"连衣裙", u" \t\u3000\u00a0", QueryOutcome::Kind::EmptyWangwang, EmptyWangwangNotice},
+      {u" ", u" ", QueryOutcome::Result::EmptyItemName, EmptyItemNameNotice},
+      {u"\u3000 ", u"shop_alice", QueryOutcome::Result::EmptyItemName, EmptyItemNameNotice},
+      {u"连衣裙", u" \t\u3000\u00a0", QueryOutcome::Result::EmptyWangwang, EmptyWangwangNotice},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));
     const QueryOutcome outcome = QueryFirstPage(c.itemName, c.wangwangId, options());
-    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.result, c.kind);
     EXPECT_TRUE(outcome.isNotice());
     EXPECT_EQ(outcome.notice, c.notice);
     EXPECT_TRUE(outcome.line.empty());
@@ -94,28 +94,28 @@ TEST_F(QueryTest, ResultLineSaysWhetherTheIdIsOnThePage) {
   struct Case {
     std::u16string itemName;
     std::u16string wangwangId;
-    QueryOutcome::Kind kind;
+    QueryOutcome::Result kind;
     std::u16string_view mark;
   };
   const Case cases[] = {
-      {u"连衣裙", u"shop_alice", QueryOutcome::Kind::Found, FoundMark},
-      {u"连衣裙", u"旺旺小店", QueryOutcome::Kind::Found, FoundMark},
-      {u"连衣裙", u"Shop_alice", QueryOutcome::Kind::NotFound, NotFoundMark},
-      {u"连衣裙", u"shop_bob", QueryOutcome::Kind::NotFound, NotFoundMark},
+      {u"连衣裙", u"shop_alice", QueryOutcome::Result::Found, FoundMark},
+      {u"连衣裙", u"旺旺小店", QueryOutcome::Result::Found, FoundMark},
+      {u"连衣裙", u"Shop_alice", QueryOutcome::Result::NotFound, NotFoundMark},
+      {u"连衣裙", u"shop_bob", QueryOutcome::Result::NotFound, NotFoundMark},
       // Blanks at the ends of an ID, as a spreadsheet leaves them, are no part of it.
-      {u"连衣裙", u"shop_alice ", QueryOutcome::Kind::Found, FoundMark},
-      {u"连衣裙", u"\u3000旺旺小店\t", QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"shop_alice ", QueryOutcome::Result::Found, FoundMark},
+      {u"连衣裙", u"\u3000旺旺小店\t", QueryOutcome::Result::Found, FoundMark},
       // An item, by its link or its ID: found where the page links it.
-      {u"连衣裙", u"item:600000000002", QueryOutcome::Kind::Found, FoundMark},
+      {u"连衣裙", u"item:600000000002", QueryOutcome::Result::Found, FoundMark},
       {u"连衣裙", u"https://detail.tmall.com/item.htm?spm=a.b&id=600000000001&skuId=3",
-       QueryOutcome::Kind::Found, FoundMark},
-      {u"连衣裙", u"item:60000000000", QueryOutcome::Kind::NotFound, NotFoundMark},
-      {u"连衣裙", u"item:6000000000011", QueryOutcome::Kind::NotFound, NotFoundMark},
+       QueryOutcome::Result::Found, FoundMark},
+      {u"连衣裙", u"item:60000000000", QueryOutcome::Result::NotFound, NotFoundMark},
+      {u"连衣裙", u"item:6000000000011", QueryOutcome::Result::NotFound, NotFoundMark},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf16ToUtf8(c.itemName) + " / " + utf16ToUtf8(c.wangwangId));
     const QueryOutcome outcome = QueryFirstPage(c.itemName, c.wangwangId, options());
-    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(outcome.result, c.kind) << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(outcome.line, line(c.itemName, c.mark));
     EXPECT_TRUE(outcome.reason.empty());
   }
@@ -160,7 +160,7 @@ TEST_F(QueryTest, RedirectsOnTheSearchHostAreFollowed) {
                  : Response::redirect(c.host + request.target + "&again");
     });
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
-    EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Found) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(outcome.result, QueryOutcome::Result::Found) << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(outcome.line, line(u"连衣裙", FoundMark));
   }
 }
@@ -198,7 +198,7 @@ TEST_F(QueryTest, ChecksThatCouldNotBeMadeYieldTheFailedLineWithAReason) {
     SCOPED_TRACE(c.name);
     server_.setHandler(c.respond);
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", options());
-    EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
+    EXPECT_EQ(outcome.result, QueryOutcome::Result::Failed);
     EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
     EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
   }
@@ -246,7 +246,7 @@ TEST_F(QueryTest, RefusedConnectionIsAFailureNotAnAbsence) {
   refused.marketplace = shippedMarketplace().servedAt(
       "http://127.0.0.1:" + std::to_string(testing::FixtureServer::refusedPort()));
   const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", refused);
-  EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed);
+  EXPECT_EQ(outcome.result, QueryOutcome::Result::Failed);
   EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
   EXPECT_EQ(outcome.reason, u"无法连接服务器");
 }

@@ -57,7 +57,7 @@ struct Shape {
   std::u16string itemName;
   std::u16string id;
   std::function<Response(const Request&)> respond;
-  QueryOutcome::Kind kind;
+  QueryOutcome::Result kind;
   FailureKind failure;
 };
 
@@ -80,15 +80,15 @@ class ResultsPageRecognition : public ::testing::Test {
     for (const Shape& shape : shapes) {
       SCOPED_TRACE(shape.name);
       const QueryOutcome outcome = ask(shape);
-      EXPECT_EQ(outcome.kind, shape.kind) << utf16ToUtf8(outcome.reason);
+      EXPECT_EQ(outcome.result, shape.kind) << utf16ToUtf8(outcome.reason);
       EXPECT_EQ(outcome.failure, shape.failure) << utf16ToUtf8(outcome.reason);
-      EXPECT_EQ(outcome.reason.empty(), shape.kind != QueryOutcome::Kind::Failed);
+      EXPECT_EQ(outcome.reason.empty(), shape.kind != QueryOutcome::Result::Failed);
     }
   }
 };
 
 TEST_F(ResultsPageRecognition, PagesThatAreNoResultsFail) {
-  using Kind = QueryOutcome::Kind;
+  using Kind = QueryOutcome::Result;
   const std::vector<Shape> shapes = {
       {"captcha on the search path", u"连衣裙", u"shop_a",
        [](const Request&) { return utf8(CaptchaPage); }, Kind::Failed, FailureKind::Blocked},
@@ -137,7 +137,7 @@ TEST_F(ResultsPageRecognition, PagesThatAreNoResultsFail) {
 }
 
 TEST_F(ResultsPageRecognition, GenuineResultsPagesStillAnswer) {
-  using Kind = QueryOutcome::Kind;
+  using Kind = QueryOutcome::Result;
   // A GBK page as the marketplace served it, words in the title and search box.
   auto gbkPage = [](std::u16string_view listings) {
     return [body = gbk(u"<html><head><title>连衣裙 夏_淘宝搜索</title></head><body><input "
@@ -195,10 +195,10 @@ TEST_F(ResultsPageRecognition, StatusesOtherThan200AreNoPage) {
                         if (status == 204 || status == 304) response.pieces.clear();
                         return response;
                       },
-                      QueryOutcome::Kind::Failed,
+                      QueryOutcome::Result::Failed,
                       FailureKind::NotAPage};
     const QueryOutcome outcome = ask(shape);
-    EXPECT_EQ(outcome.kind, QueryOutcome::Kind::Failed) << utf16ToUtf8(outcome.reason);
+    EXPECT_EQ(outcome.result, QueryOutcome::Result::Failed) << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(outcome.failure, FailureKind::NotAPage) << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(outcome.httpStatus, status);
     EXPECT_NE(outcome.reason.find(utf8ToUtf16(std::to_string(status))), std::u16string::npos)

@@ -498,7 +498,7 @@ TEST_F(CommandLine, JsonOutputParsesBackWithEveryField) {
   ASSERT_EQ(requests.size(), 3u);
   struct Expected {
     std::string item, result;
-    nlohmann::json line, reason, kind, httpStatus;
+    nlohmann::json line, reason, failure, httpStatus;
     long lineNumber;
   };
   const Expected expected[] = {
@@ -517,19 +517,22 @@ TEST_F(CommandLine, JsonOutputParsesBackWithEveryField) {
     EXPECT_EQ(o.at("result"), e.result);
     EXPECT_EQ(o.at("line"), e.line);
     EXPECT_EQ(o.at("reason"), e.reason);
-    EXPECT_EQ(o.at("kind"), e.kind);
+    EXPECT_EQ(o.at("failure"), e.failure);
     EXPECT_EQ(o.at("line_number"), e.lineNumber);
-    // The plain check reads no listing data: no place is known.
+    EXPECT_EQ(o.at("way"), "plain");
+    EXPECT_TRUE(o.at("time").is_string());
+    // The plain check reads no listing data: no position is known.
     EXPECT_TRUE(o.at("position").is_null());
     EXPECT_TRUE(o.at("ad").is_null());
-    ASSERT_TRUE(o.at("seconds").is_number());
-    EXPECT_GE(o.at("seconds").get<double>(), 0.0);
-    EXPECT_LT(o.at("seconds").get<double>(), 60.0);
     if (i < 3) {
+      ASSERT_TRUE(o.at("seconds").is_number());
+      EXPECT_GT(o.at("seconds").get<double>(), 0.0);
+      EXPECT_LT(o.at("seconds").get<double>(), 60.0);
       EXPECT_EQ(o.at("address"), requests[i].target);
       EXPECT_EQ(o.at("final_address"), requests[i].target);
       EXPECT_EQ(o.at("http_status"), e.httpStatus.is_null() ? nlohmann::json(200) : e.httpStatus);
     } else {
+      EXPECT_TRUE(o.at("seconds").is_null()) << "a notice looked at nothing";
       EXPECT_TRUE(o.at("address").is_null());
       EXPECT_TRUE(o.at("http_status").is_null());
     }

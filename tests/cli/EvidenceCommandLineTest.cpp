@@ -127,7 +127,7 @@ TEST_F(EvidenceCommandLine, KeepsWhatThePlainCheckSawForTheOwnerAlone) {
     EXPECT_EQ(summary["item"], c.item);
     EXPECT_EQ(summary["id"], c.id);
     EXPECT_EQ(summary["result"], c.result);
-    EXPECT_EQ(summary["kind"], c.kind);
+    EXPECT_EQ(summary["failure"], c.kind);
     EXPECT_EQ(summary["address"], address);
     EXPECT_EQ(summary["http_status"], 200);
     EXPECT_EQ(summary["way"], "plain");

@@ -118,8 +118,8 @@ TEST_F(HistoryCommandLine, EveryAnswerIsKeptAndListedNewestFirst) {
   ASSERT_EQ(csv.size(), 4u);
   // As the window exports it: a byte-order mark and CRLF line ends.
   EXPECT_EQ(csv[0],
-            "\xEF\xBB\xBFtime,words,id,result,place,ad,reason,kind,way,http_status,address,"
-            "organic_position,places\r");
+            "\xEF\xBB\xBFtime,words,id,result,position,ad,reason,failure,way,http_status,address,"
+            "organic_position,positions\r");
   EXPECT_NE(csv[1].find(",连衣裙 夏,shop-a,failed,,,服务器返回错误 500,http-status,plain,500,"),
             std::string::npos)
       << csv[1];

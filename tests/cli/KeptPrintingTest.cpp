@@ -67,7 +67,9 @@ TEST_P(KeptPrintingTest, PrintsOnlyWhatIsKept) {
     history::HistoryRecorder recorder(historyFile,
                                       [&](const std::string& w) { warnings.push_back(w); });
     Clock::time_point now{};
-    KeptPrinting kept(printer, c.history ? &recorder : nullptr, c.group, [&] { return now; });
+    std::vector<AnswerSubscriber*> subscribers;
+    if (c.history) subscribers.push_back(&recorder);
+    KeptPrinting kept(&printer, subscribers, c.group, [&] { return now; });
 
     std::vector<std::string> expected;
     for (std::size_t i = 0; i < c.checks.size(); ++i) {

@@ -26,19 +26,19 @@ struct SlowCase {
   std::chrono::milliseconds pieceDelay;
   bool endless;  // the drip never ends: only the total limit stops it
   std::u16string wangwangId;
-  QueryOutcome::Kind kind;
+  QueryOutcome::Result kind;
   std::u16string reason;
 };
 
 TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
   testing::ProxyFreeEnvironment environment;
   const SlowCase cases[] = {
-      {"endless drip, ID already arrived", 100ms, true, u"shop-a", QueryOutcome::Kind::Found, u""},
-      {"endless drip, ID never comes", 100ms, true, u"shop-b", QueryOutcome::Kind::Failed,
+      {"endless drip, ID already arrived", 100ms, true, u"shop-a", QueryOutcome::Result::Found, u""},
+      {"endless drip, ID never comes", 100ms, true, u"shop-b", QueryOutcome::Result::Failed,
        u"连接超时"},
-      {"quieter than the stall limit", 2500ms, false, u"shop-b", QueryOutcome::Kind::Failed,
+      {"quieter than the stall limit", 2500ms, false, u"shop-b", QueryOutcome::Result::Failed,
        u"连接超时"},
-      {"slow but within the stall limit", 300ms, false, u"shop-b", QueryOutcome::Kind::NotFound,
+      {"slow but within the stall limit", 300ms, false, u"shop-b", QueryOutcome::Result::NotFound,
        u""},
   };
   for (const SlowCase& c : cases) {
@@ -62,7 +62,7 @@ TEST(QueryUnderSlowServers, TimeOutsEndTheQueryAndWhatArrivedStillCounts) {
     const QueryOutcome outcome = QueryFirstPage(u"裙", c.wangwangId, options);
     // Far above the injected 3 s, far below the real limits of 30 s and 120 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
-    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.line);
+    EXPECT_EQ(outcome.result, c.kind) << utf16ToUtf8(outcome.line);
     EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
   }
 }
@@ -75,12 +75,12 @@ TEST(QueryUnderSlowServers, AResponseHeadTrickledSlowerThanALineInTheStallTimeIs
   struct Case {
     const char* name;
     std::chrono::milliseconds byteDelay;
-    QueryOutcome::Kind kind;
+    QueryOutcome::Result kind;
   };
   // The head's longest line is under 40 bytes.
   const Case cases[] = {
-      {"a line in well under the stall time", 10ms, QueryOutcome::Kind::Found},
-      {"a byte in well under, a line over the stall time", 150ms, QueryOutcome::Kind::Failed},
+      {"a line in well under the stall time", 10ms, QueryOutcome::Result::Found},
+      {"a byte in well under, a line over the stall time", 150ms, QueryOutcome::Result::Failed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,8 +96,8 @@ TEST(QueryUnderSlowServers, AResponseHeadTrickledSlowerThanALineInTheStallTimeIs
     options.fetch.timeouts.stall = 1500ms;
     options.fetch.timeouts.total = 10'000ms;
     const QueryOutcome outcome = QueryFirstPage(u"裙", u"shop-a", options);
-    EXPECT_EQ(outcome.kind, c.kind) << utf16ToUtf8(outcome.reason);
-    if (c.kind == QueryOutcome::Kind::Failed) {
+    EXPECT_EQ(outcome.result, c.kind) << utf16ToUtf8(outcome.reason);
+    if (c.kind == QueryOutcome::Result::Failed) {
       EXPECT_EQ(outcome.failure, FailureKind::Timeout);
     }
   }

@@ -64,7 +64,7 @@ TEST_F(ToolUnderHostileUse, IdThatThePageNamesOnlyInItsOwnFixedText) {
     SCOPED_TRACE(c.name);
     const nlohmann::json object = json(c.itemName, c.id, 2);
     EXPECT_EQ(object.value("result", ""), "failed");
-    EXPECT_EQ(object.value("kind", ""), "ambiguous-id");
+    EXPECT_EQ(object.value("failure", ""), "ambiguous-id");
     EXPECT_EQ(object.value("reason", ""), c.reason);
   }
   // The plain line says so too.
@@ -156,8 +156,8 @@ TEST_F(ToolUnderHostileUse, ACompressedBodyCutShortIsBrokenOff) {
     });
     const nlohmann::json object = json("连衣裙", c.id, c.status);
     EXPECT_EQ(object.value("line", ""), c.line);
-    const bool named = object.contains("kind") && object["kind"].is_string();
-    EXPECT_EQ(named ? object["kind"].get<std::string>() : "", c.kind);
+    const bool named = object.contains("failure") && object["failure"].is_string();
+    EXPECT_EQ(named ? object["failure"].get<std::string>() : "", c.kind);
   }
 }
 
@@ -218,7 +218,7 @@ TEST_F(ToolUnderHostileUse, AProxyThatCannotBeParsedFailsAsProxyBothWays) {
       EXPECT_EQ(r.status, 2);
       const nlohmann::json object = nlohmann::json::parse(r.out, nullptr, false);
       ASSERT_FALSE(object.is_discarded()) << r.out << r.err;
-      EXPECT_EQ(object.value("kind", ""), "proxy");
+      EXPECT_EQ(object.value("failure", ""), "proxy");
       // The engine asks over https, the plain check over http: each names its own.
       EXPECT_NE(object.value("reason", "").find(browser ? "https_proxy" : "http_proxy"),
                 std::string::npos);
@@ -234,7 +234,7 @@ TEST_F(ToolUnderHostileUse, AProxysRequestForCredentialsIsKindProxy) {
     return response;
   });
   const nlohmann::json object = json("连衣裙", "shop-a", 2);
-  EXPECT_EQ(object.value("kind", ""), "proxy");
+  EXPECT_EQ(object.value("failure", ""), "proxy");
   EXPECT_EQ(object.value("reason", ""), "代理服务器拒绝连接 407");
 }
 

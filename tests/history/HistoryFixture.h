@@ -26,14 +26,14 @@ inline Answer answerAt(int minutes, AnswerResult result, std::optional<int> plac
   answer.words = std::move(words);
   answer.wangwangId = std::move(id);
   answer.result = result;
-  answer.place = place;
+  answer.position = place;
   answer.line = u"淘宝搜索第一页:" + answer.words +
                 (result == AnswerResult::Found    ? u"[存在]"
                  : result == AnswerResult::Absent ? u"[不存在]"
                                                   : u"[查询失败]");
   if (result == AnswerResult::Failed) {
     answer.reason = u"连接超时";
-    answer.kind = FailureKind::Timeout;
+    answer.failure = FailureKind::Timeout;
   } else {
     answer.httpStatus = 200;
   }

@@ -166,8 +166,8 @@ TEST_F(History, KeepsEveryFieldOfAnAnswer) {
     EXPECT_EQ(stored.result, expected.result);
     EXPECT_EQ(stored.line, expected.line);
     EXPECT_EQ(stored.reason, expected.reason);
-    EXPECT_EQ(stored.kind, expected.kind);
-    EXPECT_EQ(stored.place, expected.place);
+    EXPECT_EQ(stored.failure, expected.failure);
+    EXPECT_EQ(stored.position, expected.position);
     EXPECT_EQ(stored.ad, expected.ad);
     EXPECT_EQ(stored.organicPosition, expected.organicPosition);
     EXPECT_EQ(stored.listings, expected.listings);
@@ -212,7 +212,7 @@ TEST_F(History, ListsNewestFirstForASearchAndFindsItsLastAnswers) {
   ASSERT_TRUE(lastOf(true));
   EXPECT_EQ(lastOf(true)->result, AnswerResult::Absent);
   ASSERT_FALSE(store.record(answerAt(-59, AnswerResult::Found, 1)));
-  EXPECT_EQ(lastOf(true)->place, 1);
+  EXPECT_EQ(lastOf(true)->position, 1);
   EXPECT_FALSE(std::get<std::optional<Answer>>(store.last(u"无此词", u"myshop", false)));
 }
 
@@ -262,7 +262,7 @@ TEST_F(History, OneSearchIsFoundWhateverBlanksItWasTypedWith) {
     const auto last = std::get<std::optional<Answer>>(store.last(asked.words, asked.id, false));
     ASSERT_TRUE(last);
     EXPECT_EQ(last->words, u"\t连衣裙 \u3000夏");  // the sixth kept, the search's last
-    EXPECT_EQ(last->place, 6);
+    EXPECT_EQ(last->position, 6);
   }
   EXPECT_EQ(typed(all(store, {u"连衣裙夏", u"myshop"})), (Typed{{u"连衣裙夏", u"myshop"}}));
   EXPECT_EQ(typed(all(store, {u"连衣裙 夏", u"my  shop"})), Typed{});
@@ -344,7 +344,7 @@ TEST_F(History, AFileOfTheFirstSchemaKeepsItsAnswersAndGainsEveryPlace) {
   ASSERT_FALSE(store.record(two));
   const auto answers = all(store);
   ASSERT_EQ(answers.size(), 2u);
-  EXPECT_EQ(answers[1].answer.place, 3);
+  EXPECT_EQ(answers[1].answer.position, 3);
   EXPECT_FALSE(answers[1].answer.organicPosition);
   EXPECT_TRUE(answers[1].answer.listings.empty());
   EXPECT_EQ(answers[0].answer.organicPosition, 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -76,8 +77,8 @@ TEST(HistoryFormat, CsvQuotesOnlyWhatNeedsIt) {
             "\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\"cr\r\"");
   const Answer failed = answerAt(0, AnswerResult::Failed);
   EXPECT_EQ(marrowfen::history::historyCsvStart(),
-            "\xEF\xBB\xBFtime,words,id,result,place,ad,reason,kind,way,http_status,address,"
-            "organic_position,places\r\n");
+            "\xEF\xBB\xBFtime,words,id,result,position,ad,reason,failure,way,http_status,address,"
+            "organic_position,positions\r\n");
   EXPECT_EQ(marrowfen::history::historyCsvRecord(failed),
             "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,failed,,,连接超时,timeout,plain,,"
             "http://s.taobao.com/search?q=x,,\r\n");
@@ -120,8 +121,8 @@ TEST(HistoryFormat, LineShowsControlCharactersEscaped) {
   ::tzset();
 }
 
-TEST(HistoryFormat, PlacesTellEveryListingAndWhichPlaceIsOrganic) {
-  using marrowfen::history::placesText;
+TEST(HistoryFormat, PositionsTellEveryListingAndWhichIsOrganic) {
+  using marrowfen::history::positionsText;
   Answer adOnly = answerAt(0, AnswerResult::Found, 2);
   adOnly.ad = true;
   Answer organicOnly = answerAt(0, AnswerResult::Found, 6);
@@ -142,7 +143,7 @@ TEST(HistoryFormat, PlacesTellEveryListingAndWhichPlaceIsOrganic) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(utf16ToUtf8(placesText(c.answer)), c.text);
+    EXPECT_EQ(utf16ToUtf8(positionsText(c.answer)), c.text);
   }
 }
 
@@ -165,15 +166,16 @@ TEST(HistoryFormat, JsonNullsWhatDoesNotApply) {
   const auto failed =
       nlohmann::json::parse(marrowfen::history::historyJson(answerAt(0, AnswerResult::Failed)));
   EXPECT_EQ(failed["result"], "failed");
-  EXPECT_EQ(failed["kind"], "timeout");
-  EXPECT_TRUE(failed["place"].is_null());
+  EXPECT_EQ(failed["failure"], "timeout");
+  EXPECT_TRUE(failed["position"].is_null());
   EXPECT_TRUE(failed["http_status"].is_null());
   const auto found =
       nlohmann::json::parse(marrowfen::history::historyJson(answerAt(0, AnswerResult::Found, 7)));
-  EXPECT_EQ(found["place"], 7);
+  EXPECT_EQ(found["position"], 7);
   EXPECT_EQ(found["item"], "连衣裙 夏");
   EXPECT_TRUE(found["reason"].is_null());
-  EXPECT_TRUE(found["kind"].is_null());
+  EXPECT_TRUE(found["failure"].is_null());
+  EXPECT_TRUE(found["seconds"].is_null()) << "the history does not keep how long a look took";
   EXPECT_EQ(found["time"], "2026-12-15T09:30:00.000Z");
   EXPECT_TRUE(found["organic_position"].is_null());
   EXPECT_TRUE(found["listings"].is_null());
@@ -182,6 +184,52 @@ TEST(HistoryFormat, JsonNullsWhatDoesNotApply) {
   ASSERT_EQ(two["listings"].size(), 2u);
   EXPECT_EQ(two["listings"][1]["position"], 32);
   EXPECT_EQ(two["listings"][1]["ad"], true);
+}
+
+// An answer read back from its JSON is the answer written, whatever it
+// carries; text that names no value of an enum is an error, never a default.
+TEST(HistoryFormat, AnswersRoundTripThroughTheirJson) {
+  using Json = nlohmann::ordered_json;
+  Answer engine = twoListings();
+  engine.way = marrowfen::CheckWay::Engine;
+  engine.listings[0].shopTitle = u"乙的店";
+  engine.listings[0].byNick = true;
+  engine.listings[1].byKnown = true;
+  engine.httpStatus = 200;
+  engine.address = "http://s.example/search?q=%E8%BF%9E";
+  engine.finalAddress = "http://s.example/search?q=%E8%BF%9E&x=1";
+  engine.took = std::chrono::milliseconds(1250);
+  Answer failed = answerAt(2, AnswerResult::Failed);
+  failed.failure = marrowfen::FailureKind::NoNicks;
+  Answer notice = answerAt(3, AnswerResult::Notice);
+  notice.line.clear();
+  notice.reason.clear();
+  notice.failure = marrowfen::FailureKind::None;
+  notice.notice = u"旺旺不能为空！";
+  for (const Answer& answer : {engine, failed, notice, answerAt(4, AnswerResult::Absent)}) {
+    const Json json = answer;
+    SCOPED_TRACE(json.dump());
+    EXPECT_EQ(json.get<Answer>(), answer);
+  }
+  EXPECT_EQ(Json(notice)["reason"], "旺旺不能为空！") << "a notice's text is its reason";
+
+  const std::string sent = Json(failed).dump();
+  const auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string text = sent;
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+  };
+  for (const std::string& bad : {
+           replaced(R"("result":"failed")", R"("result":"lost")"),
+           replaced(R"("failure":"no-nicks")", R"("failure":"slow")"),
+           replaced(R"("failure":"no-nicks")", R"("failure":2)"),
+           replaced(R"("way":"plain")", R"("way":"car")"),
+           replaced(R"("time":"2026-12-15T09:32:00.000Z")", R"("time":"yesterday")"),
+       }) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(static_cast<void>(Json::parse(bad).get<Answer>()), Json::exception);
+  }
 }
 
 TEST(WatchChange, EachKindAgainstTheStoredAnswers) {

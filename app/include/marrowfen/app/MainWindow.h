@@ -13,6 +13,7 @@
 #include "marrowfen/app/QueryStatus.h"
 #include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/Answer.h"
+#include "marrowfen/check/AnswerSubscriber.h"
 #include "marrowfen/check/Checker.h"
 #include "marrowfen/check/QueryFirstPage.h"
 
@@ -44,7 +45,7 @@ inline constexpr char BoxInputMethodName[] = "中文(简体) - 百度输入法";
 // buttons below them, and a status bar of two panels: the query's on the left,
 // the pages' messages on the right. Its controls are named by their roles
 // (queryButton, itemNameBox, resultsBox …).
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, private marrowfen::AnswerSubscriber {
   Q_OBJECT
 
  public:
@@ -89,12 +90,16 @@ class MainWindow : public QWidget {
   void query();
   void startQuery(PressQueue::Press press);
   void queryDone();
-  void answered();
+  void finishQuery();
   void showProgress();
   void applyBrowserOptions();
   void startEngineLook(std::u16string itemName, marrowfen::SellerKey seller,
                        std::function<void(marrowfen::EngineLook)> finish);
-  void showAnswer(const marrowfen::Answer& answer);
+  // The checker's answers reach the window's thread through the handoff: the
+  // history keeps each one, and only then is it shown.
+  void subscribeToAnswers();
+  // Shows an answer the history holds (if there is one).
+  void answered(const marrowfen::Answer& answer) override;
   void appendResultLine(const QString& line);
   void openLink(const QUrl& url);
 

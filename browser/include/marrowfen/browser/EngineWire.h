@@ -8,7 +8,7 @@
 //   window → helper   {"check":{"item":…,"id":…,"near":[l,t,w,h,fl,ft,fr,fb]}}
 //                     {"raise":true}
 //   helper → window   {"stage":"pacing"|"searching"|"login"|"verification"}
-//                     {"outcome":{…}}
+//                     {"outcome":{…}}   (a QueryOutcome in its one JSON form, Json.h)
 //                     {"unavailable":"why the engine cannot start"}
 //
 // The end of the helper's input tells it to stop.

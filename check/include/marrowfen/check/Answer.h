@@ -27,11 +27,11 @@ struct Answer {
   std::u16string line;    // the result line the seller reads; empty for a notice
   std::u16string notice;  // why nothing was checked (an empty field); empty otherwise
   std::u16string reason;  // why the check failed; empty otherwise
-  FailureKind kind = FailureKind::None;
-  std::optional<int> place;            // 1-based among the page's listings, when known
-  std::optional<int> organicPosition;  // among the listings that are no ads
+  FailureKind failure = FailureKind::None;  // the same, for scripts
+  std::optional<int> position;              // 1-based among the page's listings, when known
+  std::optional<int> organicPosition;       // among the listings that are no ads
   std::optional<bool> ad;
-  std::vector<ListingPlace> listings;  // every listing of the seller's; the first is `place`
+  std::vector<ListingPlace> listings;  // every listing of the seller's; the first is `position`
   CheckWay way = CheckWay::Plain;
   long httpStatus = 0;  // 0 when no response arrived
   std::string address;
@@ -40,6 +40,7 @@ struct Answer {
   std::chrono::steady_clock::duration took{};  // the look itself, without the pace
 
   bool isNotice() const { return result == AnswerResult::Notice; }
+  bool operator==(const Answer&) const = default;
 };
 
 // The answer an outcome gives (a notice included).

@@ -36,11 +36,11 @@ struct QueryOptions {
 };
 
 struct QueryOutcome {
-  enum class Kind { EmptyItemName, EmptyWangwang, Found, NotFound, Failed };
-  Kind kind = Kind::Failed;
+  enum class Result { EmptyItemName, EmptyWangwang, Found, NotFound, Failed };
+  Result result = Result::Failed;
   std::u16string line;                      // the result line; empty for a notice
   std::u16string notice;                    // why nothing was checked; empty otherwise
-  std::u16string reason;                    // why the check failed; empty unless kind == Failed
+  std::u16string reason;                    // why the check failed; empty unless result == Failed
   FailureKind failure = FailureKind::None;  // the same, for scripts
   std::string address;                      // the search address; empty for a notice
   std::string finalAddress;  // where the search ended; empty when no response arrived
@@ -51,7 +51,10 @@ struct QueryOutcome {
   std::optional<int> organicPosition;  // among the listings that are no ads; nothing for an ad
   std::optional<bool> ad;
   std::vector<ListingPlace> listings;  // every listing of the seller's; the first is the above
-  bool isNotice() const { return kind == Kind::EmptyItemName || kind == Kind::EmptyWangwang; }
+  bool isNotice() const {
+    return result == Result::EmptyItemName || result == Result::EmptyWangwang;
+  }
+  bool operator==(const QueryOutcome&) const = default;
 };
 
 // The notice for a field that gives nothing to check: an item name without a

@@ -1,24 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "marrowfen/check/Answer.h"
 
+namespace marrowfen {
+
+// An answer's one JSON form, for --json, the history's JSON and the watch:
+// time (UTC), item, id, result, line, reason (a notice's text for a notice),
+// failure, way, http_status, address, final_address, position,
+// organic_position, ad, listings (Json.h), seconds; null where it does not
+// apply. Reading it back, a field left out is what does not apply.
+void to_json(nlohmann::ordered_json& json, const Answer& answer);
+void from_json(const nlohmann::ordered_json& json, Answer& answer);
+
+}  // namespace marrowfen
+
 namespace marrowfen::history {
 
-// Every place of the seller's listings: "第 6 位（自然第 4 位）、第 32 位（广告）";
-// "第 7 位" when only the first place is known; empty when none is.
-std::u16string placesText(const Answer& answer);
+// "第 7 位": where a listing stands, as the seller reads it everywhere.
+std::u16string positionText(int position);
+
+// Every position of the seller's listings: "第 6 位（自然第 4 位）、第 32 位（广告）";
+// "第 7 位" when only the first one's is known; empty when none is.
+std::u16string positionsText(const Answer& answer);
 
 // "[存在] 第 7 位", "[存在]" when the place is not known, "[不存在]",
 // "[查询失败] reason".
 std::u16string resultText(const Answer& answer);
 
-// The seller's listings as JSON text, an array of objects with position,
-// organic_position, ad, item_id and title; and back (nothing it cannot read).
+// The seller's listings as JSON text (Json.h); and back, leaving out what
+// it cannot read.
 std::string listingsJson(const std::vector<ListingPlace>& listings);
 std::vector<ListingPlace> listingsOfJson(std::string_view json);
 
@@ -40,7 +56,7 @@ std::string csvRecord(const std::vector<std::string>& fields);
 std::string historyCsvStart();
 std::string historyCsvRecord(const Answer& answer);
 
-// One answer as one line of JSON (UTF-8); what does not apply is null.
+// One answer as one line of its JSON (UTF-8).
 std::string historyJson(const Answer& answer);
 
 }  // namespace marrowfen::history

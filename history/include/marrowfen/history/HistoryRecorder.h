@@ -21,12 +21,15 @@ class HistoryRecorder : public AnswerSubscriber, public SellerMemory {
   using Warn = std::function<void(const std::string& message)>;
 
   HistoryRecorder(std::filesystem::path file, Warn warn);
+  // Over a store already open (from `file`), for a front end that cannot
+  // go on without one.
+  HistoryRecorder(HistoryStore store, std::filesystem::path file, Warn warn);
 
   void answered(const Answer& answer) override;
   // What kept answers taught about a nick; nothing while no history exists.
   KnownSeller recall(std::u16string_view nick) override;
   // Several answers kept in one go, which costs about what one costs.
-  void answeredAll(std::span<const Answer> answers);
+  void answeredAll(std::span<const Answer> answers) override;
 
   // The store, opened now if it was not yet; null when it cannot be (warned).
   HistoryStore* store();

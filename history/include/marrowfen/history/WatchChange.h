@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
 #include "marrowfen/check/Answer.h"
+#include "marrowfen/check/AnswerSubscriber.h"
 
 namespace marrowfen::history {
 
@@ -19,7 +22,7 @@ struct WatchChange {
     Failed,   // "查询失败（原因）": the check failed where the last one worked
   };
   Kind kind = Kind::None;
-  std::optional<int> from;  // the places, for Moved
+  std::optional<int> from;  // the positions, for Moved
   std::optional<int> to;
   std::u16string text;  // what the seller reads; empty for None
 };
@@ -31,5 +34,30 @@ WatchChange watchChange(const std::optional<Answer>& last, const std::optional<A
                         const Answer& now);
 
 std::string_view watchChangeName(WatchChange::Kind kind);
+
+// change (watchChangeName), text, from_position, to_position.
+void to_json(nlohmann::ordered_json& json, const WatchChange& change);
+
+class HistoryStore;
+
+// The watch's "did it change": compares each answer with the ones the
+// history kept for its search before it, and tells each change. Subscribed
+// before the history keeps the answer, which would be the last one after.
+class WatchChanges : public AnswerSubscriber {
+ public:
+  using Tell = std::function<void(const Answer& answer, const WatchChange& change)>;
+  using Fail = std::function<void(const std::string& message)>;
+
+  // `store` must outlive this. `fail` hears why the history could not be read;
+  // that answer is then told no change.
+  WatchChanges(HistoryStore& store, Tell tell, Fail fail);
+
+  void answered(const Answer& answer) override;
+
+ private:
+  HistoryStore& store_;
+  Tell tell_;
+  Fail fail_;
+};
 
 }  // namespace marrowfen::history
