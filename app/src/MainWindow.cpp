@@ -136,7 +136,7 @@ MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget
              std::function<void(marrowfen::EngineLook)> finish) {
         startEngineLook(std::move(itemName), std::move(seller), std::move(finish));
       },
-      [this] { return queryCancel_ && !queryCancel_->cancelled(); });
+      [this] { return queryCancel_ && !queryCancel_->stop_requested(); });
   subscribeToAnswers();
   setQueryOptions(queryOptions_);
   noticePresenter_ = [this](const QString& text) { showNoticeBox(this, text); };
@@ -153,7 +153,7 @@ MainWindow::~MainWindow() {
   historyPage_->setHistory(nullptr);
   watchPage_->setHistory(nullptr);
   if (queryCancel_) {
-    queryCancel_->cancel();
+    queryCancel_->request_stop();
   }
   handoff_->detach();
 }
@@ -336,20 +336,20 @@ void MainWindow::query() {
 }
 
 void MainWindow::startQuery(PressQueue::Press press) {
-  queryCancel_ = std::make_shared<marrowfen::Cancellation>();
+  queryCancel_ = std::make_shared<std::stop_source>();
   status_.restart();
   showProgress();
   queryWatcher_.setFuture(QtConcurrent::run(
       [press = std::move(press), cancel = queryCancel_, checker = checker_, handoff = handoff_] {
         static_cast<void>(handoff);  // the checker points at it: kept alive as long
-        return checker->check(press.itemName, press.wangwangId, cancel->token());
+        return checker->check(press.itemName, press.wangwangId, cancel->get_token());
       }));
 }
 
 void MainWindow::showProgress() { queryPanel_->setText(status_.text(waiting_.size())); }
 
 void MainWindow::queryDone() {
-  const bool cancelled = queryCancel_ && queryCancel_->cancelled();
+  const bool cancelled = queryCancel_ && queryCancel_->stop_requested();
   queryCancel_.reset();
   if (cancelled) {
     queryPanel_->clear();
@@ -377,7 +377,7 @@ void MainWindow::startEngineLook(std::u16string itemName, marrowfen::SellerKey s
                                  std::function<void(marrowfen::EngineLook)> finish) {
   using marrowfen::browser::CheckStage;
   // Closed while the look was on its way here.
-  if (!queryCancel_ || queryCancel_->cancelled()) {
+  if (!queryCancel_ || queryCancel_->stop_requested()) {
     finish({});
     return;
   }
@@ -479,7 +479,7 @@ void MainWindow::centreOnDesktop() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // The transfer is told to stop; nobody waits for it.
   if (queryCancel_) {
-    queryCancel_->cancel();
+    queryCancel_->request_stop();
   }
   waiting_.clear();
   browser_->cancel();  // closes its login window too; its look ends with nothing

@@ -62,7 +62,7 @@ Checker::~Checker() = default;
 void Checker::subscribe(AnswerSubscriber& subscriber) { subscribers_.push_back(&subscriber); }
 
 CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wangwangId,
-                           CancelToken cancel) {
+                           const std::stop_token& cancel) {
   CheckReport report;
   const SellerKey seller = SellerKey::read(wangwangId);
   // A field with nothing to check yields its notice without a request, and
@@ -78,7 +78,7 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
   const auto end = clock_->now();
   lastRequestEnd_ = end;
   report.engineUnavailable = std::move(looked.engineUnavailable);
-  if (!looked.outcome || cancel.cancelled()) return report;
+  if (!looked.outcome || cancel.stop_requested()) return report;
   report.evidence = std::move(looked.evidence);
   Answer answer =
       answerOf(itemName, wangwangId, *looked.outcome, looked.way, std::chrono::system_clock::now());
@@ -89,7 +89,7 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
 }
 
 Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& seller,
-                              CancelToken cancel) {
+                              const std::stop_token& cancel) {
   Looked looked;
   if (engine_ != nullptr && options_.engineUse == EngineUse::Only) {
     looked.way = CheckWay::Engine;
@@ -109,7 +109,7 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
   query.evidence = looked.keep(options_.keepEvidence, CheckWay::Plain);
   QueryOutcome plain = QueryFirstPage(itemName, seller, query);
   looked.concluded(query.evidence, plain);
-  if (engine_ != nullptr && needsSecondLook(plain) && !cancel.cancelled()) {
+  if (engine_ != nullptr && needsSecondLook(plain) && !cancel.stop_requested()) {
     LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
     EngineLook seen = engine_->look(itemName, known(seller), cancel, evidence);
     looked.concluded(evidence, seen.outcome);

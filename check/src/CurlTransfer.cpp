@@ -61,7 +61,7 @@ struct CurlTransfer {
   std::chrono::steady_clock::time_point lastByte = started;
   curl_off_t lastReceived = 0;
 
-  bool cancelRequested() const { return options->cancel.cancelled(); }
+  bool cancelRequested() const { return options->cancel.stop_requested(); }
 
   void take(std::string_view bytes, bool last) {
     // Kept before the search may stop reading: what the seller sends is the whole page.

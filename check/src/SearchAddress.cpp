@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "AsciiCase.h"
 #include "CHandles.h"
 #include "Gb18030Encoder.h"
 #include "Utf16.h"
@@ -68,9 +69,7 @@ std::string partOf(std::string_view address, CURLUPart part) {
 }
 
 std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  lowerAsciiInPlace(text);
   return text;
 }
 

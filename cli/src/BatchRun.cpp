@@ -39,7 +39,7 @@ std::u16string problemText(BatchLine::Problem problem, const std::string& charse
   return {};
 }
 
-int runBatch(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+int runBatch(Console& console, const Options& options, BrowserMode* browser, const AnswerSink& answers,
              int fd, const std::string& name) {
   auto input = BatchInput::open(fd, options.inputCharset.value_or(""));
   if (!input) {
@@ -81,7 +81,7 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser, Ans
 
 }  // namespace
 
-int runBatchFile(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+int runBatchFile(Console& console, const Options& options, BrowserMode* browser, const AnswerSink& answers,
                  const std::string& path) {
   if (path == "-") return runBatch(console, options, browser, answers, STDIN_FILENO, "标准输入");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

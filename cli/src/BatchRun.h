@@ -12,6 +12,6 @@ namespace marrowfen::cli {
 // it is read, and returns the highest of the lines' exit statuses. A file that
 // cannot be a list of lines is refused before any query.
 int runBatchFile(Console& console, const Options& options, BrowserMode* browser,
-                 AnswerSink answers, const std::string& path);
+                 const AnswerSink& answers, const std::string& path);
 
 }  // namespace marrowfen::cli

@@ -48,7 +48,7 @@ std::optional<QueryOutcome> BrowserMode::check(std::u16string_view itemName,
   return running->checkHeadless(itemName, seller, evidence);
 }
 
-EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& seller, CancelToken,
+EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& seller, std::stop_token,
                              LookEvidence* evidence) {
   EngineLook seen;
   seen.outcome = check(itemName, seller, evidence);

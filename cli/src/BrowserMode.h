@@ -34,7 +34,7 @@ class BrowserMode : public SecondLook {
   std::optional<QueryOutcome> check(std::u16string_view itemName, const SellerKey& seller,
                                     LookEvidence* evidence);
   // The same check, for the checker.
-  EngineLook look(std::u16string_view itemName, const SellerKey& seller, CancelToken cancel,
+  EngineLook look(std::u16string_view itemName, const SellerKey& seller, std::stop_token cancel,
                   LookEvidence* evidence) override;
   // Opens the visible login window on the search for `itemName`; true once
   // the results show there, false when it was closed first or the engine

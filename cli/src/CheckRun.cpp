@@ -37,7 +37,7 @@ int exitStatusFor(AnswerResult result) {
 }
 
 CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browser,
-                   AnswerSink answers, bool groupAnswers)
+                   const AnswerSink& answers, bool groupAnswers)
     : console_(console),
       printer_(console, options.json),
       // A watch prints what changed, not the answers, and compares each

@@ -24,7 +24,7 @@ class CheckRun {
  public:
   // `groupAnswers`: answers that come quickly may be kept and printed a few at
   // a time (a batch from a file, without a pace).
-  CheckRun(Console& console, const Options& options, BrowserMode* browser, AnswerSink answers,
+  CheckRun(Console& console, const Options& options, BrowserMode* browser, const AnswerSink& answers,
            bool groupAnswers = false);
 
   // The engine could not be started: no further check can be made.

@@ -40,7 +40,7 @@ std::error_code Console::outRaw(std::string_view bytes) {
   return writeOut(std::string(bytes));
 }
 
-std::error_code Console::writeOut(std::string bytes) {
+std::error_code Console::writeOut(const std::string& bytes) {
   outputError_ = writeAll(outFd_, bytes);
   // The engine sets SIGPIPE aside; the caller's choice still holds.
   if (outputError_ == std::errc::broken_pipe && brokenPipeEnds_) endAsBrokenPipe();

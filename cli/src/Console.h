@@ -20,9 +20,9 @@ class Console {
  public:
   // `brokenPipeEnds`: a reader that went away ends the program by SIGPIPE, as
   // the caller's setting at start said; otherwise it is a failed write.
-  Console(std::string charset, bool brokenPipeEnds, int outFd = STDOUT_FILENO,
+  Console(std::string_view charset, bool brokenPipeEnds, int outFd = STDOUT_FILENO,
           int errFd = STDERR_FILENO)
-      : text_(std::move(charset)), brokenPipeEnds_(brokenPipeEnds), outFd_(outFd), errFd_(errFd) {}
+      : text_(charset), brokenPipeEnds_(brokenPipeEnds), outFd_(outFd), errFd_(errFd) {}
 
   // The line as the locale shows it.
   std::error_code out(std::u16string_view line);
@@ -48,7 +48,7 @@ class Console {
   const std::string& charset() const { return text_.name(); }
 
  private:
-  std::error_code writeOut(std::string bytes);
+  std::error_code writeOut(const std::string& bytes);
   void writeErr(std::u16string_view message, std::string_view raw);
   void writeErr(std::u16string_view message, std::string_view raw, std::error_code why);
 

@@ -74,7 +74,7 @@ bool sendDesktopNotification(std::string_view summary, std::string_view body) {
   if (sd->openUser(&opened) < 0) return false;
   const std::unique_ptr<sd_bus, BusClose> bus(opened);
   sd->setMethodCallTimeout(bus.get(), CallTimeoutUs);
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C99 compound literal
   const std::unique_ptr<sd_bus_error, ErrorFree> errorOwner(&error);
   sd_bus_message* reply = nullptr;
   const std::string summaryText(summary), bodyText(body);

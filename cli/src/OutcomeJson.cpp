@@ -5,7 +5,7 @@
 
 #include "marrowfen/history/HistoryFormat.h"
 
-namespace marrowfen {
+namespace marrowfen::cli {
 
 nlohmann::ordered_json outcomeJson(const Answer& answer, std::optional<long> lineNumber) {
   nlohmann::ordered_json json = answer;
@@ -13,4 +13,4 @@ nlohmann::ordered_json outcomeJson(const Answer& answer, std::optional<long> lin
   return json;
 }
 
-}  // namespace marrowfen
+}  // namespace marrowfen::cli

@@ -14,7 +14,7 @@
 namespace marrowfen::cli {
 
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
-                   AnswerSink answers) {
+                   const AnswerSink& answers) {
   const std::u16string_view labels[] = {u"宝贝名称", u"旺旺"};
   std::u16string fields[2];
   for (std::size_t i = 0; i < 2; ++i) {

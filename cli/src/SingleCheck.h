@@ -10,6 +10,6 @@ namespace marrowfen::cli {
 // to their count). A byte that does not decode, a tab or a line break is a
 // usage error, and no request is made.
 int runSingleCheck(Console& console, const Options& options, BrowserMode* browser,
-                   AnswerSink answers);
+                   const AnswerSink& answers);
 
 }  // namespace marrowfen::cli

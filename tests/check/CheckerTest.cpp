@@ -73,7 +73,7 @@ class ScriptedEngine : public SecondLook {
   std::string document = "<html>the engine's document</html>";  // what it shows as seen
   std::vector<bool> askedToKeep;
 
-  EngineLook look(std::u16string_view, const SellerKey& seller, CancelToken,
+  EngineLook look(std::u16string_view, const SellerKey& seller, std::stop_token,
                   LookEvidence* evidence) override {
     askedIds.emplace_back(seller.text());
     askedKnown.push_back(seller.known());
@@ -331,18 +331,18 @@ TEST_F(CheckerTest, ACancelledCheckGivesNoAnswerAndAsksNoFurther) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     page_ = c.page;
-    Cancellation cancellation;
+    std::stop_source cancellation;
     ScriptedEngine engine;
     engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
     if (c.cancelInsideEngine) {
-      engine.during = [&] { cancellation.cancel(); };
+      engine.during = [&] { cancellation.request_stop(); };
     } else {
-      cancellation.cancel();
+      cancellation.request_stop();
     }
     Subscriber subscriber;
     Checker checker(options(), &engine);
     checker.subscribe(subscriber);
-    const CheckReport report = checker.check(u"连衣裙", u"shop_alice", cancellation.token());
+    const CheckReport report = checker.check(u"连衣裙", u"shop_alice", cancellation.get_token());
     EXPECT_FALSE(report.answer);
     EXPECT_TRUE(subscriber.heard.empty());
     EXPECT_EQ(engine.askedIds.size(), c.cancelInsideEngine ? 1u : 0u);

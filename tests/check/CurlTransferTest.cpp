@@ -811,13 +811,13 @@ TEST_F(FetchTest, CancelFromAnotherThreadEndsTheFetchPromptly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FixtureServer server([&](const Request&) { return c.response; });
-    Cancellation cancel;
+    std::stop_source cancel;
     FetchOptions options;  // the real limits: only the cancel can end it soon
-    options.cancel = cancel.token();
+    options.cancel = cancel.get_token();
     std::thread canceller([&] {
       server.waitForRequests(1, 10s);
       std::this_thread::sleep_for(300ms);
-      cancel.cancel();
+      cancel.request_stop();
     });
     const auto start = std::chrono::steady_clock::now();
     const PageCheck check = PageContains(server.address("/wait"), u"z", options);

@@ -123,7 +123,7 @@ class MainWindow : public QWidget, private marrowfen::AnswerSubscriber {
   std::function<bool(const QUrl&)> webPageOpener_;
   QFutureWatcher<marrowfen::CheckReport> queryWatcher_;
   // Shared with the running query, which may outlive the window.
-  std::shared_ptr<marrowfen::Cancellation> queryCancel_;
+  std::shared_ptr<std::stop_source> queryCancel_;
   // The checker runs off this thread; the handoff brings its engine looks and
   // answers here. Both are shared with the running query.
   std::shared_ptr<GuiHandoff> handoff_;

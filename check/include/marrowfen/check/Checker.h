@@ -3,13 +3,13 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/AnswerSubscriber.h"
-#include "marrowfen/check/Cancellation.h"
 #include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
@@ -78,11 +78,11 @@ class Checker {
   void subscribe(AnswerSubscriber& subscriber);
 
   CheckReport check(std::u16string_view itemName, std::u16string_view wangwangId,
-                    CancelToken cancel = {});
+                    const std::stop_token& cancel = {});
 
  private:
   struct Looked;
-  Looked look(std::u16string_view itemName, const SellerKey& seller, CancelToken cancel);
+  Looked look(std::u16string_view itemName, const SellerKey& seller, const std::stop_token& cancel);
   SellerKey known(const SellerKey& seller) const;
   std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) const;
 

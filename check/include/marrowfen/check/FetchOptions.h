@@ -3,9 +3,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <stop_token>
 #include <string>
 
-#include "marrowfen/check/Cancellation.h"
 
 namespace marrowfen {
 
@@ -23,7 +23,7 @@ struct FetchOptions {
   std::size_t maxBodyBytes = DefaultMaxBodyBytes;  // decompressed
   long maxRedirects = 10;
   // Once cancelled, a running fetch stops and fails as cancelled.
-  CancelToken cancel;
+  std::stop_token cancel;
   // Certificates to trust instead of the system's store (PEM file); empty
   // uses the system's. Verification itself is always on.
   std::string trustedCertificates;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
-#include "marrowfen/check/Cancellation.h"
 #include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
 #include "marrowfen/check/SellerKey.h"
@@ -29,7 +29,7 @@ class SecondLook {
   // when given, receives the page and the listing answers it saw, as far as
   // this engine keeps them; the checker sets its way and outcome.
   virtual EngineLook look(std::u16string_view itemName, const SellerKey& seller,
-                          CancelToken cancel, LookEvidence* evidence) = 0;
+                          std::stop_token cancel, LookEvidence* evidence) = 0;
 };
 
 }  // namespace marrowfen
