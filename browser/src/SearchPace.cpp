@@ -11,25 +11,13 @@
 #include <string>
 #include <system_error>
 
+#include "marrowfen/check/OwnedFd.h"
+
 namespace marrowfen::browser {
 
 namespace {
 
 using Clock = std::chrono::system_clock;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::chrono::milliseconds nowSinceEpoch() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch());
@@ -44,7 +32,7 @@ std::chrono::milliseconds SearchPace::reserve() {
   const auto now = nowSinceEpoch();
   std::error_code ignored;
   std::filesystem::create_directories(file_.parent_path(), ignored);
-  const FileDescriptor fd(::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  const OwnedFd fd(::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   // Without the file the pace cannot be shared; this process still waits its own.
   if (fd.get() < 0) return pace_;
   while (::flock(fd.get(), LOCK_EX) != 0) {

@@ -8,26 +8,14 @@
 #include <cerrno>
 #include <system_error>
 
+#include "marrowfen/check/OwnedFd.h"
+
 namespace marrowfen {
 
 namespace {
 
 // Far more than any marketplace's facts take; a larger file is a mistake.
 constexpr off_t MaxFileBytes = off_t{1} << 20;
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -38,7 +26,7 @@ MarketplaceRead loadMarketplace(const std::optional<std::filesystem::path>& file
     return MarketplaceFileError{name, {}, std::move(problem)};
   };
   // Not blocking: a FIFO there must not hold the program before its first answer.
-  const Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const OwnedFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno == ENOENT) return shippedMarketplace();
     return unreadable("无法读取（" + std::generic_category().message(errno) + "）");

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <variant>
 
-#include "OwnedFd.h"
+#include "marrowfen/check/OwnedFd.h"
 #include "UsageError.h"
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/LookEvidence.h"

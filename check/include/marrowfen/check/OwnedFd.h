@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-namespace marrowfen::cli {
+namespace marrowfen {
 
 // A file descriptor of ours, closed when it goes.
 class OwnedFd {
@@ -42,4 +42,4 @@ class OwnedFd {
   int fd_ = -1;
 };
 
-}  // namespace marrowfen::cli
+}  // namespace marrowfen
