@@ -49,7 +49,7 @@ const std::string& cachedPage(const PageKind& kind, std::size_t bytes) {
 void scanPage(const std::string& page, marrowfen::Encoding encoding,
               marrowfen::NeedleSearch& search) {
   constexpr std::size_t ReadBytes = 65536;  // what one read of the transfer hands over
-  marrowfen::BodyScanner scanner(encoding, &search);
+  marrowfen::BodyScanner scanner(encoding, search);
   for (std::size_t at = 0; at < page.size(); at += ReadBytes) {
     const std::string_view read = std::string_view(page).substr(at, ReadBytes);
     scanner.take(read, at + read.size() == page.size());

@@ -34,7 +34,7 @@ std::vector<bool> foundByBytes(marrowfen::Encoding charset,
                                std::string_view bytes, const std::vector<std::size_t>& cuts,
                                std::size_t maxHeld) {
   marrowfen::NeedleSearch search(needles);
-  marrowfen::BodyScanner scanner(charset, &search, maxHeld);
+  marrowfen::BodyScanner scanner(charset, search, maxHeld);
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     cut %= bytes.size() + 1;

@@ -6,10 +6,10 @@
 
 namespace marrowfen {
 
-BodyScanner::BodyScanner(Encoding encoding, NeedleSearch* search, std::size_t maxHeldBytes)
-    : search_(search), decoder_(encoding) {
-  if (search_) byteSearch_ = ByteNeedleSearch::make(encoding, *search_, maxHeldBytes);
-}
+BodyScanner::BodyScanner(Encoding encoding, NeedleSearch& search, std::size_t maxHeldBytes)
+    : search_(&search),
+      decoder_(encoding),
+      byteSearch_(ByteNeedleSearch::make(encoding, search, maxHeldBytes)) {}
 
 BodyScanner::~BodyScanner() = default;
 BodyScanner::BodyScanner(BodyScanner&&) noexcept = default;
@@ -27,7 +27,7 @@ void BodyScanner::take(std::string_view bytes, bool last) {
   } else {
     decoder_.decode(bytes, last, text_);
   }
-  if (search_) search_->take(text_);
+  search_->take(text_);
 }
 
 }  // namespace marrowfen

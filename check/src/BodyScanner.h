@@ -15,15 +15,14 @@ class ByteNeedleSearch;
 class NeedleSearch;
 
 // Takes a body's bytes in one encoding as they arrive, in any split, and
-// either decodes them into text (handed to a search, or kept) or, when the
-// encoding and the needles allow it, looks for the search's needles in the
-// bytes themselves. Both ways give the search the same answer.
+// either decodes them into text handed to a search or, when the encoding and
+// the needles allow it, looks for the search's needles in the bytes
+// themselves. Both ways give the search the same answer.
 class BodyScanner {
  public:
-  // Without a search the whole text is kept in text(); `search` must outlive
-  // the scanner. `maxHeldBytes` bounds what a byte search holds before it
-  // hands over to decoding.
-  BodyScanner(Encoding encoding, NeedleSearch* search,
+  // `search` must outlive the scanner. `maxHeldBytes` bounds what a byte
+  // search holds before it hands over to decoding.
+  BodyScanner(Encoding encoding, NeedleSearch& search,
               std::size_t maxHeldBytes = std::size_t{1} << 20);
   ~BodyScanner();
   BodyScanner(BodyScanner&&) noexcept;
@@ -31,12 +30,10 @@ class BodyScanner {
 
   // Pass `last` with the final piece (it may be empty).
   void take(std::string_view bytes, bool last);
-  // The text so far, or with a search what it still holds.
-  std::u16string& text() { return text_; }
   bool searchingBytes() const { return byteSearch_ != nullptr; }
 
  private:
-  NeedleSearch* search_;
+  NeedleSearch* search_;  // never null
   TextDecoder decoder_;
   std::unique_ptr<ByteNeedleSearch> byteSearch_;
   std::u16string text_;

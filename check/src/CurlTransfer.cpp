@@ -47,8 +47,8 @@ struct CurlTransfer {
   std::size_t received = 0;
   std::string head;                    // the first bytes, until the charset is decided
   std::optional<BodyScanner> scanner;  // once the charset is decided
-  // When set, the page goes to this search as it arrives and is not kept: a
-  // search needs the answer, not the page.
+  // The page goes to this search as it arrives and is not kept: a search
+  // needs the answer, not the page.
   NeedleSearch* sink = nullptr;
   TransferStop stop;
   std::string contentEncoding;  // of the current response
@@ -66,7 +66,7 @@ struct CurlTransfer {
   void take(std::string_view bytes, bool last) {
     // Kept before the search may stop reading: what the seller sends is the whole page.
     if (options->keepBody) kept.append(bytes);
-    if (sink && sink->settled()) return;  // no byte can change the answer
+    if (sink->settled()) return;  // no byte can change the answer
     if (scanner) {
       scanner->take(bytes, last);
       return;
@@ -77,8 +77,6 @@ struct CurlTransfer {
     scanner->take(std::string_view(head).substr(std::min(bomLength, head.size())), last);
     head = std::string();  // its bytes are searched now
   }
-
-  std::u16string takeText() { return scanner ? std::move(scanner->text()) : std::u16string(); }
 
   std::string kept;                  // the body, with FetchOptions::keepBody
   std::optional<Encoding> encoding;  // once the charset is decided
@@ -92,17 +90,7 @@ struct CurlTransfer {
     const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
     bomLength = charset.bomLength;
     encoding = charset.encoding;
-    scanner.emplace(charset.encoding, sink);
-    curl_off_t length = -1;
-    if (!sink && curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-        length > 0) {
-      // One UTF-16 unit per byte at most: reserving the announced length spares
-      // the copies that repeated growth would make of a large page. The slack
-      // covers the decoder's own margin on the last read.
-      constexpr std::size_t DecoderSlack = 64;
-      scanner->text().reserve(std::min(static_cast<std::size_t>(length), options->maxBodyBytes) +
-                              DecoderSlack);
-    }
+    scanner.emplace(charset.encoding, *sink);
   }
 };
 
@@ -260,7 +248,7 @@ class OptionSetter {
 };
 
 void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options,
-               CurlTransfer& transfer, PageText& page) {
+               CurlTransfer& transfer, FetchResult& page) {
   ResetOnExit resetOnExit{curl};
   curl_easy_reset(curl);
 
@@ -354,16 +342,18 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   if (transfer.received == 0) return;
 
   transfer.take({}, true);  // a short body still waits in the head; a cut character ends here
-  if (!transfer.sink) page.text = transfer.takeText();
   if (transfer.encoding) page.charset = encodingName(*transfer.encoding);
   page.body = std::move(transfer.kept);
 }
 
-// One fetch through `transfer`; no exception leaves it.
-PageText fetch(FetchSession& session, std::string_view address, const FetchOptions& options,
-               CurlTransfer& transfer) {
-  PageText page;
+}  // namespace
+
+FetchResult FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
+                          const FetchOptions& options) {
+  FetchResult page;
   try {
+    CurlTransfer transfer;
+    transfer.sink = &sink;
     CURL* curl = session.handle();
     if (curl == nullptr) {
       const CURLcode started = startCurl();
@@ -376,41 +366,11 @@ PageText fetch(FetchSession& session, std::string_view address, const FetchOptio
     // status is an answer, over a connection worth keeping.
     if (page.error != FetchError::None && page.error != FetchError::HttpError) session.renew();
   } catch (const std::bad_alloc&) {
-    page.text = std::u16string();
-    page.error = FetchError::OutOfMemory;
-  } catch (...) {
-    page.text = std::u16string();
-    page.error = FetchError::Other;
-  }
-  return page;
-}
-
-}  // namespace
-
-PageText FetchPageText(FetchSession& session, std::string_view address,
-                       const FetchOptions& options) {
-  CurlTransfer transfer;
-  return fetch(session, address, options, transfer);
-}
-
-PageText FetchPageText(std::string_view address, const FetchOptions& options) {
-  PageText page;
-  try {
-    FetchSession session;
-    return FetchPageText(session, address, options);
-  } catch (const std::bad_alloc&) {
     page.error = FetchError::OutOfMemory;
   } catch (...) {
     page.error = FetchError::Other;
   }
   return page;
-}
-
-PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
-                       const FetchOptions& options) {
-  CurlTransfer transfer;
-  transfer.sink = &sink;
-  return fetch(session, address, options, transfer);
 }
 
 }  // namespace marrowfen

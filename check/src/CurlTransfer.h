@@ -12,10 +12,11 @@ namespace marrowfen {
 class FetchSession;
 class NeedleSearch;
 
-struct PageText {
-  std::u16string text;  // the body decoded; only what arrived when the fetch failed part-way
+// How one fetch ended. The page itself went to a search, and is kept only
+// when asked (FetchOptions::keepBody).
+struct FetchResult {
   FetchError error = FetchError::None;
-  std::string detail;   // libcurl's own words on the failure, for diagnostics
+  std::string detail;   // libcurl's own words on the failure (see failureDetail)
   long httpStatus = 0;  // of the last response (the proxy's when it refused); 0 when none arrived
   std::string finalAddress;  // where the redirects ended, or the address a redirect was refused to
   bool bodyStarted = false;  // some body bytes arrived before a failure
@@ -26,21 +27,16 @@ struct PageText {
   bool ok() const { return error == FetchError::None; }
 };
 
-// One GET of `address` through libcurl: user-agent "Internet Explorer 8.0",
-// proxy from the environment, redirects followed to http and https only, no
-// request headers of our own. The body is decoded as it arrives, with the
-// charset it declares (see sniffCharset); a character cut between two reads
-// decodes as one. An option libcurl refuses ends the fetch before any request
-// as FetchError::Setup (or OutOfMemory), naming the option in the detail.
-// Never throws.
-PageText FetchPageText(std::string_view address, const FetchOptions& options = {});
-PageText FetchPageText(FetchSession& session, std::string_view address,
-                       const FetchOptions& options = {});
-// The same fetch, looking for the needles of `sink` as the body arrives (in
-// its bytes where that is exact, else in its text) instead of keeping it: the
-// result's text stays empty. Once the search is settled the rest of the body
-// is read but no longer searched.
-PageText FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
-                       const FetchOptions& options = {});
+// One GET of `address` through libcurl: the options' user-agent, proxy from
+// the environment, redirects followed to http and https only, no request
+// headers of our own. The body is looked at as it arrives, with the charset it
+// declares (see sniffCharset), for the needles of `sink`: in its bytes where
+// that is exact, else in its text, where a character cut between two reads
+// decodes as one. Once the search is settled the rest of the body is read but
+// no longer searched. An option libcurl refuses ends the fetch before any
+// request as FetchError::Setup (or OutOfMemory), naming the option in the
+// detail. Never throws.
+FetchResult FetchPageInto(FetchSession& session, std::string_view address, NeedleSearch& sink,
+                          const FetchOptions& options = {});
 
 }  // namespace marrowfen

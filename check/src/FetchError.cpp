@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "marrowfen/check/TextDecoder.h"
+
 namespace marrowfen {
 
 namespace {
@@ -137,11 +139,17 @@ FailureKind failureKindOf(FetchError error) { return factsOf(error).kind; }
 
 std::u16string_view fetchErrorReason(FetchError error) { return factsOf(error).reason; }
 
-std::u16string describeFetchError(FetchError error, long httpStatus, std::size_t maxBodyBytes) {
+std::u16string describeFetchError(FetchError error, long httpStatus, std::size_t maxBodyBytes,
+                                  std::string_view detail) {
   std::u16string reason(fetchErrorReason(error));
   const bool namesStatus = error == FetchError::HttpError || error == FetchError::ProxyRefused;
   if (namesStatus && httpStatus > 0) reason += u' ' + asciiToUtf16(std::to_string(httpStatus));
   if (error == FetchError::TooLarge) reason += u"（超过 " + sizeText(maxBodyBytes) + u"）";
+  // These few words alone leave whoever helps the seller guessing; libcurl's
+  // own (a certificate's fault, the option it refused) say what went wrong.
+  const bool saysTooLittle =
+      error == FetchError::TlsFailure || error == FetchError::Setup || error == FetchError::Other;
+  if (saysTooLittle && !detail.empty()) reason += u"（" + utf8ToUtf16(detail) + u"）";
   return reason;
 }
 

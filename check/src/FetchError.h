@@ -66,9 +66,11 @@ bool keepsPartialPage(FetchError error, bool bodyStarted);
 FailureKind failureKindOf(FetchError error);
 
 // The reason for a failure in words a seller understands, e.g. "无法连接服务器";
-// a page too large names the limit it was over.
+// a page too large names the limit it was over, and a failure of the secure
+// connection or of libcurl itself carries libcurl's `detail` in brackets.
 std::u16string describeFetchError(FetchError error, long httpStatus,
-                                  std::size_t maxBodyBytes = DefaultMaxBodyBytes);
+                                  std::size_t maxBodyBytes = DefaultMaxBodyBytes,
+                                  std::string_view detail = {});
 
 // The reason's fixed part; never allocates, so it serves when nothing else can be built.
 std::u16string_view fetchErrorReason(FetchError error);

@@ -54,7 +54,7 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
   FetchOptions fetching = options.fetch;
   fetching.keepBody = options.evidence != nullptr;
   fetching.userAgent = marketplace.userAgent;
-  PageText page = FetchPageInto(session, address, verdict.search(), fetching);
+  FetchResult page = FetchPageInto(session, address, verdict.search(), fetching);
 
   PageFacts facts;
   facts.httpStatus = page.httpStatus;
@@ -66,7 +66,8 @@ QueryOutcome runQuery(std::u16string_view itemName, const SellerKey& seller,
   facts.complete = page.ok();
 
   const auto reason = [&] {
-    return describeFetchError(page.error, page.httpStatus, options.fetch.maxBodyBytes);
+    return describeFetchError(page.error, page.httpStatus, options.fetch.maxBodyBytes,
+                              page.detail);
   };
   QueryOutcome outcome = [&] {
     // A response that landed on a login or block page explains any failure

@@ -32,13 +32,13 @@ void expectSameAnswerAtEverySplit(const Case& c, std::size_t maxHeld = std::size
   ASSERT_EQ(reference.found(0), c.found) << "the case itself is wrong";
   for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
     NeedleSearch search(std::vector<Needle>{c.needle});
-    BodyScanner scanner(encoding, &search, maxHeld);
+    BodyScanner scanner(encoding, search, maxHeld);
     scanner.take(std::string_view(c.bytes).substr(0, cut), false);
     scanner.take(std::string_view(c.bytes).substr(cut), true);
     EXPECT_EQ(search.found(0), c.found) << "cut at " << cut;
   }
   NeedleSearch search(std::vector<Needle>{c.needle});
-  BodyScanner scanner(encoding, &search, maxHeld);
+  BodyScanner scanner(encoding, search, maxHeld);
   for (char byte : c.bytes) scanner.take(std::string_view(&byte, 1), false);
   scanner.take({}, true);
   EXPECT_EQ(search.found(0), c.found) << "byte by byte";
@@ -208,7 +208,7 @@ TEST(ByteNeedleSearch, HandsOverWhenConfirmingCostsMoreThanDecoding) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.name);
     NeedleSearch search(std::vector<Needle>{{u"旺店乙", false}});
-    BodyScanner scanner(Encoding::Gbk, &search, 4096);
+    BodyScanner scanner(Encoding::Gbk, search, 4096);
     ASSERT_TRUE(scanner.searchingBytes());
     for (std::size_t at = 0; at < run.bytes.size(); at += 1024) {
       scanner.take(std::string_view(run.bytes).substr(at, 1024), at + 1024 >= run.bytes.size());

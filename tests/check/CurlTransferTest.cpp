@@ -34,6 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::PageCheck;
+using testing::FetchKept;
+using testing::KeptPage;
 using testing::PageContains;
 using testing::Request;
 using testing::Response;
@@ -273,7 +275,7 @@ TEST_F(FetchTest, HandsBackTheDecodedTextStatusAndAddress) {
     // "店主:旺旺小店" in GBK, then a lead byte whose second half never comes.
     return Response::html("\xb5\xea\xd6\xf7:" + std::string(ChineseIdGbk) + "\x81");
   });
-  const PageText page = FetchPageText(server_.address("/p?x=1"));
+  const KeptPage page = FetchKept(server_.address("/p?x=1"));
   EXPECT_TRUE(page.ok()) << page.detail;
   EXPECT_EQ(page.text, u"店主:旺旺小店\uFFFD");
   EXPECT_EQ(page.httpStatus, 200);
@@ -302,7 +304,7 @@ TEST_F(FetchTest, ReadsLargeBodiesToTheirLastByte) {
       response.framing = c.framing;
       return response;
     });
-    const PageText page = FetchPageText(server_.address("/big"), quickOptions());
+    const KeptPage page = FetchKept(server_.address("/big"), quickOptions());
     ASSERT_TRUE(page.ok()) << page.detail;
     EXPECT_EQ(page.text.size(), c.size - ChineseIdGbk.size() + ChineseId.size());
     EXPECT_TRUE(page.text.ends_with(ChineseId));
@@ -315,7 +317,7 @@ TEST_F(FetchTest, SendsOneGetWithTheUserAgentAndNoHeadersOfItsOwn) {
   server_.setHandler([](const Request&) { return Response::html("ok"); });
   FetchOptions options;
   options.userAgent = shippedMarketplace().userAgent;
-  ASSERT_TRUE(FetchPageText(server_.address("/search?q=a"), options).ok());
+  ASSERT_TRUE(FetchKept(server_.address("/search?q=a"), options).ok());
 
   const auto requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -334,7 +336,7 @@ TEST_F(FetchTest, SendsOneGetWithTheUserAgentAndNoHeadersOfItsOwn) {
 TEST_F(FetchTest, TakesTheProxyFromTheEnvironment) {
   server_.setHandler([](const Request&) { return Response::html("via proxy"); });
   ::setenv("http_proxy", server_.address("").c_str(), 1);
-  const PageText page = FetchPageText("http://s.taobao.com/search?q=x", quickOptions());
+  const KeptPage page = FetchKept("http://s.taobao.com/search?q=x", quickOptions());
   EXPECT_TRUE(page.ok()) << page.detail;
   EXPECT_EQ(page.text, u"via proxy");
   const auto requests = server_.requests();
@@ -346,8 +348,8 @@ TEST_F(FetchTest, TakesTheProxyFromTheEnvironment) {
 TEST_F(FetchTest, ReusedSessionKeepsOneConnection) {
   server_.setHandler([](const Request&) { return Response::html("page"); });
   FetchSession session;
-  EXPECT_TRUE(FetchPageText(session, server_.address("/one")).ok());
-  EXPECT_TRUE(FetchPageText(session, server_.address("/two")).ok());
+  EXPECT_TRUE(FetchKept(session, server_.address("/one")).ok());
+  EXPECT_TRUE(FetchKept(session, server_.address("/two")).ok());
   EXPECT_EQ(server_.requests().size(), 2u);
   EXPECT_EQ(server_.connectionCount(), 1u);
 }
@@ -368,9 +370,9 @@ TEST_F(FetchTest, FailedNameLookUpLeavesTheNextFetchesAsFresh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FetchSession session;
-    EXPECT_EQ(FetchPageText(session, c.first, quickOptions()).error, FetchError::CouldNotResolve);
+    EXPECT_EQ(FetchKept(session, c.first, quickOptions()).error, FetchError::CouldNotResolve);
     for (int i = 0; i < 2; ++i) {
-      const PageText page = FetchPageText(session, server_.address("/page"), quickOptions());
+      const KeptPage page = FetchKept(session, server_.address("/page"), quickOptions());
       EXPECT_EQ(page.error, FetchError::None) << page.detail;
     }
   }
@@ -396,7 +398,7 @@ TEST_F(FetchTest, AnOptionLibcurlRefusesFailsTheFetchBeforeAnyRequest) {
     SCOPED_TRACE(c.name);
     FetchOptions options = quickOptions();
     options.trustedCertificates = c.trustedCertificates;
-    const PageText page = FetchPageText(c.address, options);
+    const KeptPage page = FetchKept(c.address, options);
     EXPECT_EQ(page.error, FetchError::Setup) << page.detail;
     EXPECT_NE(page.detail.find(c.option), std::string::npos) << page.detail;
     EXPECT_EQ(page.httpStatus, 0);
@@ -541,10 +543,10 @@ TEST_F(TlsTest, FetchesOverHttpsFromATrustedServer) {
   ASSERT_TRUE(server.ready()) << "openssl s_server did not start";
   FetchOptions options = quickOptions();
   // Without the authority the same server is refused: verification is on.
-  EXPECT_EQ(FetchPageText(server.address(), options).error, FetchError::TlsFailure);
+  EXPECT_EQ(FetchKept(server.address(), options).error, FetchError::TlsFailure);
 
   options.trustedCertificates = server.authority();
-  const PageText page = FetchPageText(server.address(), options);
+  const KeptPage page = FetchKept(server.address(), options);
   EXPECT_TRUE(page.ok()) << page.detail;
   EXPECT_EQ(page.httpStatus, 200);
   EXPECT_NE(page.text.find(u"s_server"), std::u16string::npos);
@@ -673,7 +675,7 @@ TEST_F(FetchTest, ErrorPageTextIsStillHandedBack) {
     response.status = 404;
     return response;
   });
-  const PageText page = FetchPageText(server_.address("/missing"));
+  const KeptPage page = FetchKept(server_.address("/missing"));
   EXPECT_EQ(page.error, FetchError::HttpError);
   EXPECT_EQ(page.httpStatus, 404);
   EXPECT_EQ(page.text, u"no such page");
@@ -711,7 +713,7 @@ TEST_F(FetchTest, AnExceptionInTheSinkIsToldAsWhatItIs) {
     ThrowingSink sink;
     sink.fail = c.fail;
     FetchSession session;
-    const PageText page = FetchPageInto(session, server_.address("/page"), sink, quickOptions());
+    const FetchResult page = FetchPageInto(session, server_.address("/page"), sink, quickOptions());
     EXPECT_EQ(page.error, c.error) << page.detail;
   }
 }
@@ -788,7 +790,7 @@ TEST_F(FetchTest, TotalTimeOutEndsABodyThatKeepsComing) {
   FetchOptions options = quickOptions();
   options.timeouts.total = 1000ms;
   const auto start = std::chrono::steady_clock::now();
-  const PageText page = FetchPageText(server_.address("/drip"), options);
+  const KeptPage page = FetchKept(server_.address("/drip"), options);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_EQ(page.error, FetchError::TimedOut);
   EXPECT_TRUE(page.bodyStarted);

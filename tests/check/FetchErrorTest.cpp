@@ -3,6 +3,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "FetchError.h"
 
@@ -64,6 +65,32 @@ TEST(DescribeFetchErrorTest, TooLargeNamesTheLimitFromTheOptions) {
   EXPECT_EQ(describeFetchError(FetchError::TooLarge, 200), u"页面过大（超过 32 MB）");
   EXPECT_EQ(describeFetchError(FetchError::TooLarge, 200, FetchOptions{}.maxBodyBytes),
             u"页面过大（超过 32 MB）");
+}
+
+// libcurl's words go with the failures whose own words say too little to
+// help (a certificate's fault, an option it refused), and with no other.
+TEST(DescribeFetchErrorTest, CarriesLibcurlsWordsWhereTheFewWordsSayTooLittle) {
+  struct Case {
+    FetchError error;
+    std::string_view detail;
+    std::u16string_view reason;
+  };
+  const Case cases[] = {
+      {FetchError::TlsFailure, "SSL certificate problem: self-signed certificate",
+       u"安全连接失败（SSL certificate problem: self-signed certificate）"},
+      {FetchError::Setup, "libcurl refused CURLOPT_CAINFO: bad argument",
+       u"网络组件无法启动查询（libcurl refused CURLOPT_CAINFO: bad argument）"},
+      {FetchError::Other, "Failure when receiving data from the peer",
+       u"查询出错（Failure when receiving data from the peer）"},
+      {FetchError::TlsFailure, "", u"安全连接失败"},
+      // The seller's own words already say it; libcurl's would only repeat them in English.
+      {FetchError::CouldNotConnect, "Failed to connect to 127.0.0.1 port 9", u"无法连接服务器"},
+      {FetchError::TimedOut, "Operation timed out after 15000 milliseconds", u"连接超时"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    EXPECT_EQ(describeFetchError(c.error, 0, DefaultMaxBodyBytes, c.detail), c.reason);
+  }
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(QueryTest, FailuresOfTheOptionsSayWhatWasSet) {
       // libcurl takes no text option longer than 8,000,000 bytes.
       {"TrustedCertificatesRefused",
        [](FetchOptions& fetch) { fetch.trustedCertificates = std::string(8'000'001, 'a'); },
-       FailureKind::Error, u"网络组件无法启动查询", 0},
+       FailureKind::Error, u"网络组件无法启动查询（libcurl refused CURLOPT_CAINFO: ", 0},
   };
   // Listings enough that the page is over a kibibyte.
   server_.setHandler([](const Request& request) {
@@ -236,7 +236,10 @@ TEST_F(QueryTest, FailuresOfTheOptionsSayWhatWasSet) {
     const QueryOutcome outcome = QueryFirstPage(u"连衣裙", u"shop_alice", query);
     EXPECT_EQ(outcome.line, line(u"连衣裙", FailedMark));
     EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_EQ(outcome.reason, c.reason) << utf16ToUtf8(outcome.reason);
+    // A refused option's reason goes on in libcurl's words for the refusal.
+    EXPECT_TRUE(outcome.reason == c.reason ||
+                (c.reason.ends_with(u": ") && outcome.reason.starts_with(c.reason)))
+        << utf16ToUtf8(outcome.reason);
     EXPECT_EQ(server_.requests().size(), before + c.requests);
   }
 }

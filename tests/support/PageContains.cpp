@@ -4,14 +4,16 @@
 #include <new>
 
 #include "NeedleSearch.h"
+#include "marrowfen/check/Encoding.h"
 #include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/TextDecoder.h"
 
 namespace marrowfen::testing {
 
 PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
                        const FetchOptions& options) {
   NeedleSearch search(needle);
-  PageText page = FetchPageInto(session, address, search, options);
+  FetchResult page = FetchPageInto(session, address, search, options);
   PageCheck check;
   check.error = page.error;
   check.detail = std::move(page.detail);
@@ -47,6 +49,32 @@ PageCheck PageContains(std::string_view address, std::u16string_view needle,
     check.error = FetchError::Other;
   }
   return check;
+}
+
+KeptPage FetchKept(FetchSession& session, std::string_view address, const FetchOptions& options) {
+  // A needle no decoder yields (a lone surrogate): the search never settles,
+  // so the charset is decided as for any page and every byte is read.
+  NeedleSearch never(std::u16string(1, char16_t{0xDC00}));
+  FetchOptions keeping = options;
+  keeping.keepBody = true;
+  KeptPage page{FetchPageInto(session, address, never, keeping), {}};
+  if (const auto encoding = encodingForName(page.charset)) {
+    TextDecoder(*encoding).decode(page.body, true, page.text);
+  }
+  return page;
+}
+
+KeptPage FetchKept(std::string_view address, const FetchOptions& options) {
+  KeptPage page;
+  try {
+    FetchSession session;
+    return FetchKept(session, address, options);
+  } catch (const std::bad_alloc&) {
+    page.error = FetchError::OutOfMemory;
+  } catch (...) {
+    page.error = FetchError::Other;
+  }
+  return page;
 }
 
 }  // namespace marrowfen::testing

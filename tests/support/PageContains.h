@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// A fetch that only looks for one text on the page: the transfer's tests ask
-// it whether a page arrived whole enough to answer.
+// Fetches for the transfer's tests: one that only looks for one text on the
+// page, asked whether a page arrived whole enough to answer; and one that
+// keeps the page and gives its text.
 
 #include <string>
 #include <string_view>
 
 #include "CurlTransfer.h"
+#include "marrowfen/check/FetchSession.h"
 #include "marrowfen/check/Presence.h"
 
 namespace marrowfen::testing {
@@ -30,5 +32,14 @@ PageCheck PageContains(std::string_view address, std::u16string_view needle,
                        const FetchOptions& options = {});
 PageCheck PageContains(FetchSession& session, std::string_view address, std::u16string_view needle,
                        const FetchOptions& options = {});
+
+// The page kept as a seller's evidence keeps it (FetchOptions::keepBody), and
+// its text: the bytes decoded in the charset the fetch chose for them.
+struct KeptPage : FetchResult {
+  std::u16string text;
+};
+KeptPage FetchKept(std::string_view address, const FetchOptions& options = {});
+KeptPage FetchKept(FetchSession& session, std::string_view address,
+                   const FetchOptions& options = {});
 
 }  // namespace marrowfen::testing

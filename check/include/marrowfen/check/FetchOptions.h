@@ -30,7 +30,7 @@ struct FetchOptions {
   // The user-agent the request names (the marketplace's, Marketplace::userAgent);
   // empty names none.
   std::string userAgent;
-  // Keep the final response's body as well as searching it (PageText::body):
+  // Keep the final response's body as well as searching it (FetchResult::body):
   // only for a seller who asked to keep what the check saw.
   bool keepBody = false;
 };
