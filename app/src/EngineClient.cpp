@@ -88,7 +88,6 @@ void EngineClient::startHelper() {
   helper->start(program,
                 {QString::fromStdString(plugin),
                  QString::fromStdString(marrowfen::marketplaceJson(options_.marketplace)),
-                 QString::number(options_.quiet.count()), QString::number(options_.cap.count()),
                  QString::number(options_.pace.count())});
 }
 

@@ -107,8 +107,8 @@ class Server {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s PLUGIN MARKETPLACE QUIET_MS CAP_MS PACE_MS\n", argv[0]);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s PLUGIN MARKETPLACE PACE_MS\n", argv[0]);
     return 2;
   }
   EngineOptions options;
@@ -118,9 +118,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.marketplace = std::get<marrowfen::Marketplace>(std::move(marketplace));
-  options.quiet = milliseconds(argv[3], options.quiet);
-  options.cap = milliseconds(argv[4], options.cap);
-  options.pace = milliseconds(argv[5], options.pace);
+  options.pace = milliseconds(argv[3], options.pace);
   options.offscreen = false;
   const std::string pluginPath = argv[1];
 

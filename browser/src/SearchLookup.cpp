@@ -96,8 +96,8 @@ void SearchLookup::failToLoad() {
 void SearchLookup::conclude(bool settled) {
   // Without listing data a quiet page may still be waiting to ask for it.
   const bool waited =
-      listings_.hasListings() ||
-      SettleWatch::Clock::now() - watch().lastNavigation() >= context().options.listingWait;
+      listings_.hasListings() || SettleWatch::Clock::now() - watch().lastNavigation() >=
+                                     context().options.marketplace.pageSettling.listingWait;
   const ListingAnswer answer =
       listings_.decide(*verdict_, watch().facts(), watch().statusKnown(), settled && waited);
   if (isWall(answer.verdict)) {

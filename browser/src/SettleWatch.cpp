@@ -88,10 +88,10 @@ void SettleWatch::load(const std::string& address) {
   lastNavigation_ = Clock::now();
   page_->load(QUrl::fromEncoded(QByteArray::fromStdString(address)));
   pollTimer_.start();
-  capTimer_.start(options_.cap);
+  capTimer_.start(options_.marketplace.pageSettling.cap);
 }
 
-void SettleWatch::restartCap() { capTimer_.start(options_.cap); }
+void SettleWatch::restartCap() { capTimer_.start(options_.marketplace.pageSettling.cap); }
 
 void SettleWatch::stopCap() { capTimer_.stop(); }
 
@@ -178,12 +178,13 @@ void SettleWatch::probed(const QVariant& result) {
 }
 
 bool SettleWatch::settled() const {
-  return !loading_ && complete_ && pending_ == 0 && (!watched_ || idle_ >= options_.quiet) &&
+  return !loading_ && complete_ && pending_ == 0 &&
+         (!watched_ || idle_ >= options_.marketplace.pageSettling.quiet) &&
          quietSince(lastNavigation_) && quietSince(requests_->lastStart());
 }
 
 bool SettleWatch::quietSince(Clock::time_point moment) const {
-  return Clock::now() - moment >= options_.quiet;
+  return Clock::now() - moment >= options_.marketplace.pageSettling.quiet;
 }
 
 PageFacts SettleWatch::facts() const {

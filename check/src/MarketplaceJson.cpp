@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MarketplaceJson.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
@@ -22,6 +23,8 @@ const char* typeName(Json::value_t type) {
       return "对象";
     case Json::value_t::array:
       return "数组";
+    case Json::value_t::number_unsigned:
+      return "整数";
     default:
       return "字符串";
   }
@@ -160,6 +163,31 @@ ListingInterface listingInterfaceOf(const Json& value, const std::string& path) 
   return i;
 }
 
+// A time in whole milliseconds, from `least` up to an hour.
+void readMilliseconds(Fields& fields, const char* name, std::chrono::milliseconds& out,
+                      std::chrono::milliseconds least) {
+  const Json& value = fields.field(name);
+  const std::string path = fields.pathOf(name);
+  // A negative number reads as number_integer, a fraction as number_float.
+  expectType(value, Json::value_t::number_unsigned, path);
+  constexpr std::uint64_t Hour = 3'600'000;
+  const auto count = value.get<std::uint64_t>();
+  if (count < static_cast<std::uint64_t>(least.count()) || count > Hour)
+    throw MarketplaceFieldError(path, "应在 " + std::to_string(least.count()) + " 到 " +
+                                          std::to_string(Hour) + " 毫秒之间");
+  out = std::chrono::milliseconds(count);
+}
+
+PageSettling pageSettlingOf(const Json& value, const std::string& path) {
+  Fields fields(value, path);
+  PageSettling settling;
+  readMilliseconds(fields, "quietMs", settling.quiet, std::chrono::milliseconds(0));
+  readMilliseconds(fields, "capMs", settling.cap, std::chrono::milliseconds(1));
+  readMilliseconds(fields, "listingWaitMs", settling.listingWait, std::chrono::milliseconds(0));
+  fields.done();
+  return settling;
+}
+
 Json texts(const std::vector<std::u16string>& list) {
   Json array = Json::array();
   for (const std::u16string& text : list) array.push_back(utf16ToUtf8(text));
@@ -184,6 +212,7 @@ void from_json(const Json& json, Marketplace& m) {
   read(fields, "listingMarkers", m.listingMarkers);
   m.listingInterface =
       listingInterfaceOf(fields.field("listingInterface"), fields.pathOf("listingInterface"));
+  m.pageSettling = pageSettlingOf(fields.field("pageSettling"), fields.pathOf("pageSettling"));
   fields.done();
 }
 
@@ -226,6 +255,10 @@ void to_json(Json& json, const Marketplace& m) {
         {"retSuccess", i.retSuccess},
         {"retTokenExpired", i.retTokenExpired},
         {"retSessionExpired", i.retSessionExpired}}},
+      {"pageSettling",
+       {{"quietMs", m.pageSettling.quiet.count()},
+        {"capMs", m.pageSettling.cap.count()},
+        {"listingWaitMs", m.pageSettling.listingWait.count()}}},
   };
 }
 

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BrowserMode.h"
 
-#include <charconv>
-#include <chrono>
-
 #include "marrowfen/browser/LoadEngine.h"
 
 namespace marrowfen::cli {
@@ -16,20 +13,6 @@ BrowserMode::BrowserMode(const Marketplace& marketplace) : settings_(std::make_u
   settings_->options.marketplace = marketplace;
 }
 BrowserMode::~BrowserMode() = default;
-
-bool BrowserMode::setSettleForTests(std::string_view value) {
-  const auto comma = value.find(',');
-  if (comma == std::string_view::npos) return false;
-  long quiet = 0, cap = 0;
-  const auto q = std::from_chars(value.data(), value.data() + comma, quiet);
-  const auto c = std::from_chars(value.data() + comma + 1, value.data() + value.size(), cap);
-  if (q.ec != std::errc() || c.ec != std::errc() || q.ptr != value.data() + comma ||
-      c.ptr != value.data() + value.size() || quiet < 0 || cap <= 0)
-    return false;
-  settings_->options.quiet = std::chrono::milliseconds(quiet);
-  settings_->options.cap = std::chrono::milliseconds(cap);
-  return true;
-}
 
 // One engine a run: headless for checks, visible for the login.
 browser::Engine* BrowserMode::engine(bool offscreen) {

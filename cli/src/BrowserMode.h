@@ -24,10 +24,6 @@ class BrowserMode : public SecondLook {
   BrowserMode(const BrowserMode&) = delete;
   BrowserMode& operator=(const BrowserMode&) = delete;
 
-  // The test suite's short settle times, "QUIET_MS,CAP_MS"; false when the
-  // value does not read so. The pace between searches cannot be changed.
-  bool setSettleForTests(std::string_view value);
-
   // Checks in the headless engine; a login or block page fails. Nothing when
   // the engine could not be started (loadError() says why). `evidence`, when
   // not null, receives what the page showed.

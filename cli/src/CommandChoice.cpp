@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CommandChoice.h"
 
-#include "BrowserMode.h"
 
 namespace marrowfen::cli {
 
@@ -27,9 +26,6 @@ std::variant<Command, UsageError> chooseCommand(const Options& options) {
     return UsageError{u"--watch 不能与 --batch、--login 或 --no-history 同用"};
   if (options.watch && !options.operands.empty())
     return UsageError{u"--watch 不能与宝贝名称、旺旺同用：", options.operands.front()};
-  if (!options.plain && options.settleForTests &&
-      !BrowserMode().setSettleForTests(*options.settleForTests))
-    return UsageError{u"--settle-for-tests 需要 QUIET_MS,CAP_MS"};
   if (options.login) {
     if (options.browser || options.batch || options.json)
       return UsageError{u"--login 不能与 --browser、--batch 或 --json 同用"};

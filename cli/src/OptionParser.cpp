@@ -36,7 +36,6 @@ enum LongOnly {
   OptBrowser,
   OptPlain,
   OptLogin,
-  OptSettleForTests,
   OptHistory,
   OptCsv,
   OptWatch,
@@ -82,9 +81,6 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       {"no-history", no_argument, nullptr, OptNoHistory},
       {"no-notify", no_argument, nullptr, OptNoNotify},
       {"evidence", required_argument, nullptr, OptEvidence},
-      // Short settle times for the engine's tests; not in the help, and the
-      // pace between searches stays as it is.
-      {"settle-for-tests", required_argument, nullptr, OptSettleForTests},
       {nullptr, 0, nullptr, 0},
   };
   Options options;
@@ -132,8 +128,6 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       case OptLogin:
         options.login = true;
         break;
-      case OptSettleForTests:
-        options.settleForTests = optarg;
         break;
       case OptHistory:
         options.history = true;

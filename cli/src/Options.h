@@ -24,7 +24,6 @@ struct Options {
   bool noNotify = false;  // --watch sends no desktop notification
   std::optional<std::string> watch;
   std::optional<std::string> evidence;        // the folder for what each check saw
-  std::optional<std::string> settleForTests;  // the engine's settle times, for the test suite
   std::chrono::duration<double> pace{1.0};
   bool help = false;
   bool version = false;

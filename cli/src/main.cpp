@@ -105,11 +105,7 @@ int run(Console& console, Options& options, Command command) {
   EvidenceFolder* evidence = evidenceFolder ? &*evidenceFolder : nullptr;
   // The engine's plug-in is loaded only when a look needs it.
   std::optional<BrowserMode> browser;
-  if (!options.plain) {
-    browser.emplace(options.marketplace);
-    // chooseCommand refused a value that does not read.
-    if (options.settleForTests) browser->setSettleForTests(*options.settleForTests);
-  }
+  if (!options.plain) browser.emplace(options.marketplace);
   if (command == Command::Login) return runLogin(console, options, *browser);
   BrowserMode* engine = browser ? &*browser : nullptr;
   if (command == Command::Watch) return runWatch(console, options, engine, evidence);

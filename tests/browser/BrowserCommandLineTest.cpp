@@ -365,29 +365,24 @@ TEST(BrowserCommandLine, WallsAndPagesThatNeverSettle) {
   struct Case {
     const char* name;
     MarketplaceScript script;
-    std::vector<std::string> args;
     std::string errContains;
+    // Given up on sooner than the shipped half-minute, through the
+    // marketplace override a seller would write.
+    bool settleSooner = false;
   };
   const Case cases[] = {
-      {"login needed",
-       {.listings = {{"shop-a"}}, .loginRequired = true},
-       {"--browser", "连衣裙", "shop-a"},
-       LoginNeeded},
-      {"captcha",
-       {.listings = {{"shop-a"}}, .captcha = true},
-       {"--browser", "连衣裙", "shop-a"},
-       LoginNeeded},
-      {"never settles",
-       {.listings = {{"shop-a"}}, .neverSettles = true},
-       {"--settle-for-tests=1000,4000", "--browser", "连衣裙", "shop-a"},
-       "页面一直没有加载完"},
+      {"login needed", {.listings = {{"shop-a"}}, .loginRequired = true}, LoginNeeded},
+      {"captcha", {.listings = {{"shop-a"}}, .captcha = true}, LoginNeeded},
+      {"never settles", {.listings = {{"shop-a"}}, .neverSettles = true}, "页面一直没有加载完",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
     const BrowserTestEnvironment environment(server);
     ASSERT_TRUE(environment.trusted());
-    const ChildResult r = environment.runCheck(c.args);
+    if (c.settleSooner) environment.giveUpOnPagesAfter(4s);
+    const ChildResult r = environment.runCheck({"--browser", "连衣裙", "shop-a"});
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.out, "淘宝搜索第一页:连衣裙[查询失败]\n");
     EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
@@ -710,7 +705,6 @@ TEST(BrowserCommandLine, UsageErrorsStartNoEngine) {
       {"--browser", "a", "b", "c"},
       {"--browser", "--batch"},
       {"--login", "a", "b"},
-      {"--settle-for-tests=soon", "--browser", "a", "b"},
   };
   FixtureServer server(marrowfen::testing::scriptedMarketplace({}));
   const BrowserTestEnvironment environment(server);

@@ -11,12 +11,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "marrowfen/check/MarketplaceFile.h"
 #include "support/ChildProcess.h"
 #include "support/FixtureServer.h"
 #include "support/ScriptedMarketplace.h"
@@ -77,6 +79,16 @@ class BrowserTestEnvironment {
     return certutil({"-N", "-d", where, "--empty-password"}) &&
            certutil({"-A", "-d", where, "-t", "C,,", "-n", "Marrowfen test authority", "-i",
                      testAuthorityFile()});
+  }
+
+  // Writes the seller's marketplace override into this HOME: the shipped
+  // data, but a page not settled after `cap` fails.
+  void giveUpOnPagesAfter(std::chrono::milliseconds cap) const {
+    Marketplace marketplace = shippedMarketplace();
+    marketplace.pageSettling.cap = cap;
+    const std::filesystem::path folder = home_ / "config" / "marrowfen";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "marketplace.json") << marketplaceJson(marketplace);
   }
 
   // marrowfen-check run to its end in this environment.

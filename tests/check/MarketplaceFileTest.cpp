@@ -103,6 +103,18 @@ TEST(MarketplaceFile, ABrokenFileNamesTheFileAndTheField) {
        "应含 {words}（搜索词的位置）"},
       {"a search place's path", edited([](Json& j) { j["searchPlaces"][0]["path"] = "search"; }),
        "searchPlaces[0].path", "应以 / 开头"},
+      {"a time as text", edited([](Json& j) { j["pageSettling"]["quietMs"] = "1000"; }),
+       "pageSettling.quietMs", "应为整数"},
+      {"a negative time", edited([](Json& j) { j["pageSettling"]["quietMs"] = -1; }),
+       "pageSettling.quietMs", "应为整数"},
+      {"a time with a fraction", edited([](Json& j) { j["pageSettling"]["capMs"] = 1.5; }),
+       "pageSettling.capMs", "应为整数"},
+      // A page given no time at all could never settle.
+      {"no time to settle", edited([](Json& j) { j["pageSettling"]["capMs"] = 0; }),
+       "pageSettling.capMs", "应在 1 到 3600000 毫秒之间"},
+      {"a wait over an hour",
+       edited([](Json& j) { j["pageSettling"]["listingWaitMs"] = 3'600'001; }),
+       "pageSettling.listingWaitMs", "应在 0 到 3600000 毫秒之间"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

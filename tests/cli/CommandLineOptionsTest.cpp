@@ -83,10 +83,6 @@ TEST(CommandLineOptions, OperandsAndOptionsInAnyOrder) {
       {"evidence of a check", {"a", "b", "--evidence", "kept"}, Command::Single, {"a", "b"}},
       {"evidence of a batch", {"--evidence=kept", "-b", "-"}, Command::Batch, {}},
       {"evidence of a watch", {"--evidence", "kept", "--watch", "w.tsv"}, Command::Watch, {}},
-      {"engine settle times",
-       {"--browser", "--settle-for-tests=0,50", "a", "b"},
-       Command::Single,
-       {"a", "b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,16 +171,6 @@ TEST(CommandLineOptions, UsageErrors) {
       {"plain and browser", {"--plain", "--browser", "a", "b"},
        u"--plain 不能与 --browser 或 --login 同用", ""},
       {"plain login", {"--login", "--plain"}, u"--plain 不能与 --browser 或 --login 同用", ""},
-      {"settle times of a default check", {"--settle-for-tests=5", "a", "b"},
-       u"--settle-for-tests 需要 QUIET_MS,CAP_MS", ""},
-      {"settle times that do not read",
-       {"--browser", "--settle-for-tests=5", "a", "b"},
-       u"--settle-for-tests 需要 QUIET_MS,CAP_MS",
-       ""},
-      {"settle times before a login error",
-       {"--login", "--json", "--settle-for-tests=x"},
-       u"--settle-for-tests 需要 QUIET_MS,CAP_MS",
-       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

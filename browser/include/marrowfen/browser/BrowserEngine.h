@@ -34,14 +34,8 @@ inline constexpr std::u16string_view ClosesByItselfNote =
 inline constexpr std::u16string_view DefaultLoginItem = u"连衣裙";
 
 struct EngineOptions {
-  Marketplace marketplace{shippedMarketplace()};  // the front end's loaded one
-  // A page has settled when neither its document nor its requests have changed
-  // for `quiet`; one that has not settled after `cap` fails. Until listing
-  // data has come, it has not settled before `listingWait` after it loaded:
-  // today's page may sit on a timer before it asks for its listings.
-  std::chrono::milliseconds quiet{1000};
-  std::chrono::milliseconds listingWait{10000};
-  std::chrono::milliseconds cap{30000};
+  // The front end's loaded one; how long its page takes to settle too.
+  Marketplace marketplace{shippedMarketplace()};
   // The least time between the starts of two searches, across processes: the
   // marketplace penalises accounts that search faster than a person would.
   std::chrono::milliseconds pace{5000};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,17 @@ struct ListingInterface {
   std::string retSessionExpired;             // the login is gone
 };
 
+// How today's page behaves while it loads, for the browser engine's look.
+struct PageSettling {
+  // A page has settled when neither its document nor its requests have
+  // changed for `quiet`; one that has not settled after `cap` fails.
+  std::chrono::milliseconds quiet{};
+  std::chrono::milliseconds cap{};
+  // Until listing data has come, a page has not settled before `listingWait`
+  // after it loaded: today's page may sit on a timer before it asks for them.
+  std::chrono::milliseconds listingWait{};
+};
+
 // Everything that is the marketplace's and not ours: where it answers
 // searches, how it asks for them, and what its walls look like. The values
 // come from data (data/marketplace.json, built in; see MarketplaceFile.h),
@@ -83,6 +95,7 @@ struct Marketplace {
   // no listing, and its lack of the seller proves nothing.
   std::vector<std::u16string> listingMarkers;
   ListingInterface listingInterface;
+  PageSettling pageSettling;
 
   std::string plainSearchAddress(std::u16string_view itemName) const;
   std::string engineSearchAddress(std::u16string_view itemName) const;
