@@ -17,7 +17,7 @@ constexpr std::array<std::pair<QueryOutcome::Result, std::string_view>, 5> Query
     {QueryOutcome::Result::EmptyItemName, "empty-item-name"},
     {QueryOutcome::Result::EmptyWangwang, "empty-wangwang"},
     {QueryOutcome::Result::Found, "found"},
-    {QueryOutcome::Result::NotFound, "not-found"},
+    {QueryOutcome::Result::NotFound, "absent"},  // as an answer says it
     {QueryOutcome::Result::Failed, "failed"},
 }};
 
