@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "AccessibleTree.h"
 #include "MainWindowFixture.h"
 #include "marrowfen/app/DoubleClickLineEdit.h"
 #include "marrowfen/app/HistoryPage.h"
@@ -333,6 +334,38 @@ TEST_F(HistoryPageInWindow, ChartGivesEveryMarkRoomAndNamesIt) {
   const QStringList expected{QStringLiteral("名次"), QStringLiteral("[存在]，名次未知")};
   EXPECT_TRUE(QTest::qWaitFor([&] { return named() == expected; }, 2'000))
       << named().join('|').toStdString();
+}
+
+// An answer that found the seller's listing twice, organically and as an ad:
+// its row reads every place, as the status bar said it, to a screen reader too.
+TEST_F(HistoryPageInWindow, ARowReadsEveryPlaceOfTheSellersListings) {
+  Answer answer = storedAnswer(1, AnswerResult::Found, 6);
+  answer.organicPosition = 4;
+  answer.ad = false;
+  answer.listings = {
+      {.position = 6, .organicPosition = 4, .ad = false, .itemId = u"1001", .title = u"连衣裙 夏"},
+      {.position = 32,
+       .organicPosition = std::nullopt,
+       .ad = true,
+       .itemId = u"1002",
+       .title = u"连衣裙 新款"},
+  };
+  ASSERT_NO_FATAL_FAILURE(store({answer}));
+  form->setHistoryFile(file);
+
+  ASSERT_TRUE(
+      doAccessibleAction(findAccessible(form.get(), QAccessible::PageTab, QStringLiteral("历史")),
+                         QAccessibleActionInterface::pressAction()))
+      << "no tab 历史 to press";
+  QAccessibleInterface* table =
+      findAccessible(form.get(), QAccessible::Table, QStringLiteral("历史记录"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_FALSE(table->state().invisible);
+  ASSERT_EQ(accessibleRowCount(table), 1);
+  EXPECT_EQ(
+      accessibleRow(table, 0).mid(1),
+      (QStringList{QStringLiteral("连衣裙"), QStringLiteral("seller_one"), QStringLiteral("[存在]"),
+                   QStringLiteral("第 6 位（自然第 4 位）、第 32 位（广告）")}));
 }
 
 // A seller's first look at the page: a line saying what will appear there,

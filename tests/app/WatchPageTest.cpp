@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The "关注" page: the daily watch's list as the window shows and edits it,
-// with each search's last answer, and the switch for the daily timer.
+// with each search's last answer, and the switch for the daily timer. The
+// page is found and worked as a screen reader works it, on an X display:
+// the tab, the table, the buttons and the switch by their roles and names.
 
 #include <unistd.h>
 
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTableWidget>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "AccessibleTree.h"
 #include "MainWindowFixture.h"
-#include "marrowfen/app/DoubleClickLineEdit.h"
 #include "marrowfen/app/WatchPage.h"
 #include "marrowfen/history/HistoryStore.h"
 
@@ -52,28 +52,58 @@ class WatchPageInWindow : public MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    fs::create_directories(dir);
-    std::ofstream(list, std::ios::binary)
-        << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
-    page()->setSystemctl(systemctl.function());
+    // Without a screen reader Qt lets a table's accessible cells go stale.
+    ASSERT_TRUE(QAccessible::isActive()) << "no accessibility bus (run by accessible_test.sh)";
+    fs::create_directories(list.parent_path());
+    watchPage(*form)->setSystemctl(systemctl.function());
+    form->setWatchList(list);
   }
   void TearDown() override {
     MainWindowFixture::TearDown();
     fs::remove_all(dir);
   }
 
-  WatchPage* page() const { return watchPage(*form); }
-  QStringList rowTexts(int row) const {
-    QStringList texts;
-    for (int column = 0; column < page()->table()->columnCount(); ++column) {
-      const QTableWidgetItem* item = page()->table()->item(row, column);
-      texts << (item ? item->text() : QString());
-    }
-    return texts;
+  QAccessibleInterface* control(QAccessible::Role role, const char16_t* name) const {
+    return findAccessible(form.get(), role, QString::fromUtf16(name));
   }
-  void show() {
-    form->setWatchList(list);
-    pages(*form)->setCurrentIndex(3);
+  QAccessibleInterface* tab(const char16_t* name) const {
+    return control(QAccessible::PageTab, name);
+  }
+  QAccessibleInterface* table() const { return control(QAccessible::Table, u"关注的搜索"); }
+  QAccessibleInterface* addButton() const { return control(QAccessible::PushButton, u"加入关注"); }
+  QAccessibleInterface* removeButton() const { return control(QAccessible::PushButton, u"移除"); }
+  QAccessibleInterface* dailySwitch() const {
+    return control(QAccessible::CheckBox, u"每天自动检查");
+  }
+
+  // Opens the page by its tab, as a seller who cannot see the screen does.
+  void open() {
+    ASSERT_TRUE(doAccessibleAction(tab(u"关注"), QAccessibleActionInterface::pressAction()))
+        << "no tab 关注 to press";
+    ASSERT_NE(table(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !table()->state().invisible; }, 10'000))
+        << "the page did not show";
+  }
+
+  // Types into one of the main page's boxes, found by its name.
+  void type(const char16_t* box, const QString& text) {
+    QAccessibleInterface* edit = control(QAccessible::EditableText, box);
+    ASSERT_NE(edit, nullptr) << "no box " << QString::fromUtf16(box).toStdString();
+    edit->setText(QAccessible::Value, text);
+  }
+
+  // Presses a button and waits (generously) for what the press should do.
+  static bool press(QAccessibleInterface* button, const std::function<bool()>& done) {
+    return doAccessibleAction(button, QAccessibleActionInterface::pressAction()) &&
+           QTest::qWaitFor(done, 10'000);
+  }
+
+  // Whether the status bar says `text`, read as a screen reader reads it.
+  bool statusSays(const QString& text) const {
+    return findAccessible(QAccessible::queryAccessibleInterface(statusBar(*form)),
+                          [&](QAccessibleInterface* panel) {
+                            return panel->text(QAccessible::Name).contains(text);
+                          }) != nullptr;
   }
 
   FakeSystemctl systemctl;
@@ -98,90 +128,110 @@ class WatchPageInWindow : public MainWindowFixture {
 };
 
 TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCannotRead) {
-  fs::create_directories(list.parent_path());
   std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n";
   keepFoundAt7(u"连衣裙 夏", u"seller_one");
   form->setHistoryFile(history);
-  show();
-  EXPECT_EQ(pages(*form)->tabText(3), QStringLiteral("关注"));
-  ASSERT_EQ(page()->table()->rowCount(), 3);
-  EXPECT_EQ(rowTexts(0).mid(0, 3),
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(accessibleRowCount(table()), 3);
+  const QStringList checked = accessibleRow(table(), 0);
+  EXPECT_EQ(checked.mid(0, 3),
             (QStringList{QStringLiteral("连衣裙 夏"), QStringLiteral("seller_one"),
                          QStringLiteral("[存在] 第 7 位")}));
-  EXPECT_FALSE(rowTexts(0)[3].isEmpty()) << "no time of the check";
-  EXPECT_EQ(rowTexts(1),
+  EXPECT_FALSE(checked.value(3).isEmpty()) << "no time of the check";
+  EXPECT_EQ(accessibleRow(table(), 1),
             (QStringList{QStringLiteral("no tab here"), QString(),
                          QStringLiteral("无法读取：缺少制表符"), QStringLiteral("第 2 行")}));
-  EXPECT_EQ(rowTexts(2), (QStringList{QStringLiteral("男鞋"), QStringLiteral("seller_two"),
-                                      QStringLiteral("还没有检查"), QString()}));
+  EXPECT_EQ(accessibleRow(table(), 2),
+            (QStringList{QStringLiteral("男鞋"), QStringLiteral("seller_two"),
+                         QStringLiteral("还没有检查"), QString()}));
 }
 
 TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
-  fs::create_directories(list.parent_path());
   // Made by hand: a line the window cannot read, and no line feed at the end.
   std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two";
-  show();
-  itemNameBox(*form)->setText(QStringLiteral("帽子"));
-  wangwangBox(*form)->setText(QStringLiteral("seller_three"));
-  QTest::mouseClick(page()->addButton(), Qt::LeftButton);
-  EXPECT_EQ(fileBytes(list),
-            "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n帽子\tseller_three\n");
-  ASSERT_EQ(page()->table()->rowCount(), 4);
-  // Once is enough.
-  QTest::mouseClick(page()->addButton(), Qt::LeftButton);
-  EXPECT_EQ(page()->table()->rowCount(), 4);
-  EXPECT_TRUE(messagePanel(*form)->text().contains(QStringLiteral("已在关注列表中")))
-      << messagePanel(*form)->text().toStdString();
+  ASSERT_NO_FATAL_FAILURE(type(u"宝贝名称", QStringLiteral("帽子")));
+  ASSERT_NO_FATAL_FAILURE(type(u"旺旺", QStringLiteral("seller_three")));
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NE(addButton(), nullptr);
+  ASSERT_NE(removeButton(), nullptr);
+  EXPECT_TRUE(removeButton()->state().disabled) << "nothing is selected to remove";
 
-  page()->table()->selectRow(0);
-  QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
-  EXPECT_EQ(fileBytes(list), "no tab here\n男鞋\tseller_two\n帽子\tseller_three\n");
-  page()->table()->selectRow(0);  // the line it cannot read goes as well
-  QTest::mouseClick(page()->removeButton(), Qt::LeftButton);
-  EXPECT_EQ(fileBytes(list), "男鞋\tseller_two\n帽子\tseller_three\n");
-  EXPECT_EQ(rowTexts(0)[0], QStringLiteral("男鞋"));
+  const std::string added =
+      "连衣裙 夏\tseller_one\nno tab here\n男鞋\tseller_two\n帽子\tseller_three\n";
+  EXPECT_TRUE(press(addButton(), [&] { return fileBytes(list) == added; })) << fileBytes(list);
+  EXPECT_EQ(accessibleRowCount(table()), 4);
+  EXPECT_EQ(accessibleRow(table(), 3).mid(0, 3),
+            (QStringList{QStringLiteral("帽子"), QStringLiteral("seller_three"),
+                         QStringLiteral("还没有检查")}));
+  // Once is enough.
+  EXPECT_TRUE(press(addButton(), [&] { return statusSays(QStringLiteral("已在关注列表中")); }))
+      << "the second add was not refused";
+  EXPECT_EQ(fileBytes(list), added);
+  EXPECT_EQ(accessibleRowCount(table()), 4);
+
+  ASSERT_TRUE(table()->tableInterface()->selectRow(0));
+  EXPECT_FALSE(removeButton()->state().disabled);
+  const std::string removed = "no tab here\n男鞋\tseller_two\n帽子\tseller_three\n";
+  EXPECT_TRUE(press(removeButton(), [&] { return fileBytes(list) == removed; })) << fileBytes(list);
+  // The line it cannot read goes as well.
+  ASSERT_TRUE(table()->tableInterface()->selectRow(0));
+  const std::string unreadableGone = "男鞋\tseller_two\n帽子\tseller_three\n";
+  EXPECT_TRUE(press(removeButton(), [&] { return fileBytes(list) == unreadableGone; }))
+      << fileBytes(list);
+  EXPECT_EQ(accessibleRow(table(), 0).value(0), QStringLiteral("男鞋"));
+  EXPECT_EQ(accessibleRowCount(table()), 2);
 }
 
 // A line and an answer, or two lines, typed with other blanks are one search.
 TEST_F(WatchPageInWindow, ASearchTypedWithOtherBlanksIsTheSameSearch) {
-  fs::create_directories(list.parent_path());
   std::ofstream(list, std::ios::binary) << "连衣裙 夏\tseller_one\n";
   keepFoundAt7(u"连衣裙\u3000夏 ", u" seller_one");
   form->setHistoryFile(history);
-  show();
-  ASSERT_EQ(page()->table()->rowCount(), 1);
-  EXPECT_EQ(rowTexts(0).mid(0, 3),
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(accessibleRowCount(table()), 1);
+  EXPECT_EQ(accessibleRow(table(), 0).mid(0, 3),
             (QStringList{QStringLiteral("连衣裙 夏"), QStringLiteral("seller_one"),
                          QStringLiteral("[存在] 第 7 位")}));
 
-  itemNameBox(*form)->setText(QStringLiteral("连衣裙\u00a0 夏"));
-  wangwangBox(*form)->setText(QStringLiteral("seller_one "));
-  QTest::mouseClick(page()->addButton(), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(type(u"宝贝名称", QStringLiteral("连衣裙\u00a0 夏")));
+  ASSERT_NO_FATAL_FAILURE(type(u"旺旺", QStringLiteral("seller_one ")));
+  EXPECT_TRUE(press(addButton(), [&] { return statusSays(QStringLiteral("已在关注列表中")); }))
+      << "the same search was not refused";
   EXPECT_EQ(fileBytes(list), "连衣裙 夏\tseller_one\n");
-  EXPECT_TRUE(messagePanel(*form)->text().contains(QStringLiteral("已在关注列表中")))
-      << messagePanel(*form)->text().toStdString();
+  EXPECT_EQ(accessibleRowCount(table()), 1);
 }
 
 TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {
-  show();
-  QCheckBox* daily = page()->dailySwitch();
-  ASSERT_TRUE(daily->isEnabled());
-  EXPECT_FALSE(daily->isChecked());
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_NE(dailySwitch(), nullptr);
+  ASSERT_FALSE(dailySwitch()->state().disabled);
+  EXPECT_FALSE(dailySwitch()->state().checked);
   systemctl.calls.clear();
-  QTest::mouseClick(daily, Qt::LeftButton);
+  ASSERT_TRUE(doAccessibleAction(dailySwitch(), QAccessibleActionInterface::toggleAction()));
   EXPECT_TRUE(systemctl.calls.contains(QStringList{
       QStringLiteral("enable"), QStringLiteral("--now"), QStringLiteral("marrowfen-watch.timer")}));
   EXPECT_TRUE(systemctl.timerEnabled);
-  EXPECT_TRUE(daily->isChecked());
-  QTest::mouseClick(daily, Qt::LeftButton);
+  EXPECT_TRUE(dailySwitch()->state().checked);
+  ASSERT_TRUE(doAccessibleAction(dailySwitch(), QAccessibleActionInterface::toggleAction()));
+  EXPECT_TRUE(
+      systemctl.calls.contains(QStringList{QStringLiteral("disable"), QStringLiteral("--now"),
+                                           QStringLiteral("marrowfen-watch.timer")}));
   EXPECT_FALSE(systemctl.timerEnabled);
-  EXPECT_FALSE(daily->isChecked());
+  EXPECT_FALSE(dailySwitch()->state().checked);
 
-  // No systemd user instance: nothing to switch, and the reason said.
+  // No systemd user instance: nothing to switch, and the reason said. The
+  // page asks again each time it is shown.
   systemctl.userInstance = false;
-  page()->reload();
-  EXPECT_FALSE(daily->isEnabled());
-  EXPECT_TRUE(daily->toolTip().contains(QStringLiteral("没有 systemd 用户实例")));
+  ASSERT_TRUE(doAccessibleAction(tab(u"历史"), QAccessibleActionInterface::pressAction()));
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_TRUE(dailySwitch()->state().disabled);
+  EXPECT_FALSE(dailySwitch()->state().checked);
+  EXPECT_TRUE(dailySwitch()
+                  ->text(QAccessible::Description)
+                  .contains(QStringLiteral("没有 systemd 用户实例")))
+      << dailySwitch()->text(QAccessible::Description).toStdString();
+  EXPECT_FALSE(doAccessibleAction(dailySwitch(), QAccessibleActionInterface::toggleAction()))
+      << "a greyed switch can still be toggled";
 }
 
 }  // namespace

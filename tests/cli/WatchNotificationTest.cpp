@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The watch tells the desktop: one notification for what a run found
-// changed, one saying what to do about a lapsed login, none otherwise. A
-// private session bus carries them to a stand-in notification service.
+// changed, one saying what to do about a wall (a lapsed login, a
+// verification), none otherwise. A private session bus carries them to a
+// stand-in notification service.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ using marrowfen::testing::Response;
 using marrowfen::testing::ToolResult;
 using marrowfen::testing::ToolSpawn;
 
-enum class Market { Listed, Unlisted, LoginWall };
+enum class Market { Listed, Unlisted, LoginWall, VerificationWall };
 
 // A program of the test's own, its standard output read through a pipe,
 // ended when the test ends.
@@ -88,6 +89,11 @@ class WatchNotifications : public marrowfen::testing::ToolTest {
         if (request.target.starts_with("http://login.taobao.com/"))
           return Response::html("<html><title>登录</title></html>");
         return Response::redirect("http://login.taobao.com/member/login.jhtml");
+      case Market::VerificationWall:
+        return Response::html(
+            "<html><head><meta charset=\"utf-8\"><title>验证码拦截</title></head><body>"
+            "<punish-component></punish-component></body></html>",
+            "text/html; charset=utf-8");
       case Market::Unlisted:
         return marrowfen::testing::resultsResponse(request, "<p>someone else</p>");
       case Market::Listed:
@@ -158,19 +164,39 @@ TEST_F(WatchNotifications, ARunThatFindsChangesSendsOneAndAQuietRunNone) {
   EXPECT_EQ(notifications().back(), "连衣裙 夏：进入第一页\t");
 }
 
-TEST_F(WatchNotifications, LapsedLoginIsToldOnceUntilACheckWorksAgain) {
-  const std::string login =
-      "淘宝登录已失效：请打开 Marrowfen 登录\t或在终端运行 marrowfen-check --login";
-  EXPECT_EQ(watch(Market::Listed).status, 3);
-  EXPECT_EQ(watch(Market::LoginWall).status, 2);
-  EXPECT_EQ(watch(Market::LoginWall).status, 2);
-  ASSERT_EQ(notifications().size(), 2u);
-  EXPECT_EQ(notifications()[1], login);
-  // Working again is no change against the last answer that worked; the
-  // next lapse is told again.
-  EXPECT_EQ(watch(Market::Listed).status, 0);
-  EXPECT_EQ(watch(Market::LoginWall).status, 2);
-  EXPECT_EQ(notifications(), (std::vector<std::string>{notifications()[0], login, login}));
+// A wall says what to do, once until a check works again: the lapsed login
+// and the verification the marketplace asks for, each in its own words.
+TEST_F(WatchNotifications, AWallIsToldOnceUntilACheckWorksAgain) {
+  struct Case {
+    const char* name;
+    Market wall;
+    std::string notification;
+  };
+  const Case cases[] = {
+      {"login", Market::LoginWall,
+       "淘宝登录已失效：请打开 Marrowfen 登录\t或在终端运行 marrowfen-check --login"},
+      {"verification", Market::VerificationWall,
+       "淘宝要求验证：请打开 Marrowfen 查询一次，完成验证\t或在终端运行 marrowfen-check --login"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    defaults.dataHome = (dir / c.name).string();  // a history of its own
+    const std::size_t before = notifications().size();
+    const auto sent = [&] {
+      const std::vector<std::string> all = notifications();
+      return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    };
+    EXPECT_EQ(watch(Market::Listed).status, 3);
+    EXPECT_EQ(watch(c.wall).status, 2);
+    EXPECT_EQ(watch(c.wall).status, 2);
+    ASSERT_EQ(sent().size(), 2u);
+    EXPECT_EQ(sent()[1], c.notification);
+    // Working again is no change against the last answer that worked; the
+    // next wall is told again.
+    EXPECT_EQ(watch(Market::Listed).status, 0);
+    EXPECT_EQ(watch(c.wall).status, 2);
+    EXPECT_EQ(sent(), (std::vector<std::string>{sent()[0], c.notification, c.notification}));
+  }
 }
 
 TEST_F(WatchNotifications, NoneWhenTurnedOffOrWithoutASessionBus) {
