@@ -36,6 +36,10 @@ bool hasLoneSurrogate(std::u16string_view text) {
   return false;
 }
 
+bool isAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
 }  // namespace
 
 std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(Encoding encoding, NeedleSearch& search,
@@ -56,7 +60,11 @@ std::unique_ptr<ByteNeedleSearch> ByteNeedleSearch::make(Encoding encoding, Need
       return nullptr;
     }
     std::string bytes;
-    if (family == Family::Utf8) {
+    if (isAscii(needle.text)) {
+      // Most needles (markers, escaped forms) are ASCII: the same bytes in
+      // both families, with no character of many forms.
+      bytes.assign(needle.text.begin(), needle.text.end());
+    } else if (family == Family::Utf8) {
       bytes = utf16ToUtf8(needle.text);
     } else {
       for (char16_t c : Gb18030ManyForms) {
@@ -133,7 +141,8 @@ std::size_t ByteNeedleSearch::firstUndecided(const Pattern& pattern) const {
 // shorter, whose fingerprint is shorter too; rebuilt only when a needle is
 // found, so a found needle costs nothing more.
 void ByteNeedleSearch::refreshScans() {
-  std::vector<std::size_t> pending;
+  std::vector<std::size_t>& pending = pending_;
+  pending.clear();
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
     if (!search_.found(patterns_[i].needle)) pending.push_back(i);
   }

@@ -93,6 +93,7 @@ class ByteNeedleSearch {
   std::string held_;
   std::vector<Scan> scans_;
   std::vector<std::size_t> scannedPatterns_;  // the pending patterns scans_ look for
+  std::vector<std::size_t> pending_;          // scratch: asked again at every read
   std::size_t searched_ = 0;
   std::size_t takenBytes_ = 0;      // all the bytes given to take
   std::size_t confirmedBytes_ = 0;  // all the bytes decoded to confirm candidates

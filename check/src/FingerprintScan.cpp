@@ -2,9 +2,12 @@
 #include "FingerprintScan.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "AsciiCase.h"
 
@@ -26,14 +29,15 @@ bool sameBytes(std::string_view at, const ScanPattern& pattern) {
 // How often a byte stands in a page's mark-up and text, roughly: lower-case
 // letters, digits and the mark-up's own signs at every turn, bytes of
 // characters beyond ASCII often, upper case and the signs of escapes and
-// references seldom.
-int commonness(unsigned char byte) {
-  if (byte >= 0x80) return 1;
-  if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')) return 2;
-  return std::string_view(" \t\n<>\"'=/-.:").find(static_cast<char>(byte)) != std::string_view::npos
-             ? 2
-             : 0;
-}
+// references seldom. A table, as every place of every pattern asks it.
+constexpr std::array<std::uint8_t, 256> Commonness = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t byte = 0x80; byte < 256; ++byte) table[byte] = 1;
+  for (char c = 'a'; c <= 'z'; ++c) table[static_cast<unsigned char>(c)] = 2;
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = 2;
+  for (char c : std::string_view(" \t\n<>\"'=/-.:")) table[static_cast<unsigned char>(c)] = 2;
+  return table;
+}();
 
 // Where in a pattern its fingerprint is taken: the run of `bytes` bytes that
 // a page holds least often, so that a page full of what the pattern starts
@@ -44,7 +48,7 @@ std::size_t fingerprintOffset(const ScanPattern& pattern, std::size_t bytes) {
   for (std::size_t at = 0; at + bytes <= pattern.bytes.size(); ++at) {
     int score = 0;
     for (std::size_t k = 0; k < bytes; ++k)
-      score += commonness(static_cast<unsigned char>(pattern.bytes[at + k]));
+      score += Commonness[static_cast<unsigned char>(pattern.bytes[at + k])];
     if (score < bestScore) {
       best = at;
       bestScore = score;
