@@ -22,6 +22,7 @@ const char* typeName(Json::value_t type) {
       return "对象";
     case Json::value_t::array:
       return "数组";
+
     default:
       return "字符串";
   }
@@ -73,6 +74,16 @@ std::string textOf(const Json& value, const std::string& path, Empty empty) {
 
 void read(Fields& fields, const char* name, std::string& out, Empty empty = Empty::Refused) {
   out = textOf(fields.field(name), fields.pathOf(name), empty);
+}
+
+// A count: a whole number above zero.
+void read(Fields& fields, const char* name, int& out) {
+  const Json& value = fields.field(name);
+  const std::string path = fields.pathOf(name);
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() == 0 ||
+      value.get<std::uint64_t>() > 10000)
+    throw MarketplaceFieldError(path, "应为 1 到 10000 的整数");
+  out = value.get<int>();
 }
 
 void read(Fields& fields, const char* name, std::u16string& out) {
@@ -143,6 +154,7 @@ ListingInterface listingInterfaceOf(const Json& value, const std::string& path) 
   read(fields, "requestParams", i.requestParams);
   read(fields, "requestWords", i.requestWords);
   read(fields, "requestPage", i.requestPage);
+  read(fields, "requestMode", i.requestMode);
   read(fields, "ret", i.ret);
   read(fields, "data", i.data);
   read(fields, "items", i.items);
@@ -151,13 +163,32 @@ ListingInterface listingInterfaceOf(const Json& value, const std::string& path) 
   read(fields, "nick", i.nick);
   read(fields, "shop", i.shop);
   read(fields, "shopTitle", i.shopTitle);
+  read(fields, "shopNames", i.shopNames);
   read(fields, "title", i.title);
   read(fields, "ad", i.ad);
+  read(fields, "adLog", i.adLog);
+  read(fields, "adLogMark", i.adLogMark);
+  read(fields, "summary", i.summary);
+  read(fields, "totalResults", i.totalResults);
   read(fields, "retSuccess", i.retSuccess);
   read(fields, "retTokenExpired", i.retTokenExpired, false);
   read(fields, "retSessionExpired", i.retSessionExpired);
   fields.done();
   return i;
+}
+
+PhoneSearch phoneSearchOf(const Json& value, const std::string& path) {
+  Fields fields(value, path);
+  PhoneSearch phone;
+  readOrigin(fields, "origin", phone.origin);
+  readSearchPath(fields, "searchPath", phone.searchPath);
+  read(fields, "userAgent", phone.userAgent);
+  read(fields, "lineHead", phone.lineHead);
+  read(fields, "requestMode", phone.requestMode);
+  read(fields, "pageSize", phone.pageSize);
+  read(fields, "listings", phone.listings);
+  fields.done();
+  return phone;
 }
 
 Json texts(const std::vector<std::u16string>& list) {
@@ -184,6 +215,7 @@ void from_json(const Json& json, Marketplace& m) {
   read(fields, "listingMarkers", m.listingMarkers);
   m.listingInterface =
       listingInterfaceOf(fields.field("listingInterface"), fields.pathOf("listingInterface"));
+  m.phone = phoneSearchOf(fields.field("phone"), fields.pathOf("phone"));
   fields.done();
 }
 
@@ -202,6 +234,14 @@ void to_json(Json& json, const Marketplace& m) {
       {"userAgent", m.userAgent},
       {"lineHead", utf16ToUtf8(m.lineHead)},
       {"searchPlaces", std::move(places)},
+      {"phone",
+       {{"origin", m.phone.origin},
+        {"searchPath", m.phone.searchPath},
+        {"userAgent", m.phone.userAgent},
+        {"lineHead", utf16ToUtf8(m.phone.lineHead)},
+        {"requestMode", m.phone.requestMode},
+        {"pageSize", m.phone.pageSize},
+        {"listings", m.phone.listings}}},
       {"loginHostPrefix", m.loginHostPrefix},
       {"pageTitleTail", utf16ToUtf8(m.pageTitleTail)},
       {"pageFixedTexts", texts(m.pageFixedTexts)},
@@ -213,6 +253,7 @@ void to_json(Json& json, const Marketplace& m) {
         {"requestParams", i.requestParams},
         {"requestWords", i.requestWords},
         {"requestPage", i.requestPage},
+        {"requestMode", i.requestMode},
         {"ret", i.ret},
         {"data", i.data},
         {"items", i.items},
@@ -221,8 +262,13 @@ void to_json(Json& json, const Marketplace& m) {
         {"nick", i.nick},
         {"shop", i.shop},
         {"shopTitle", i.shopTitle},
+        {"shopNames", i.shopNames},
         {"title", i.title},
         {"ad", i.ad},
+        {"adLog", i.adLog},
+        {"adLogMark", i.adLogMark},
+        {"summary", i.summary},
+        {"totalResults", i.totalResults},
         {"retSuccess", i.retSuccess},
         {"retTokenExpired", i.retTokenExpired},
         {"retSessionExpired", i.retSessionExpired}}},

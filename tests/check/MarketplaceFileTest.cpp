@@ -103,6 +103,18 @@ TEST(MarketplaceFile, ABrokenFileNamesTheFileAndTheField) {
        "应含 {words}（搜索词的位置）"},
       {"a search place's path", edited([](Json& j) { j["searchPlaces"][0]["path"] = "search"; }),
        "searchPlaces[0].path", "应以 / 开头"},
+      {"the phone's listings as text", edited([](Json& j) { j["phone"]["listings"] = "40"; }),
+       "phone.listings", "应为 1 到 10000 的整数"},
+      {"no listing to read on the phone", edited([](Json& j) { j["phone"]["listings"] = 0; }),
+       "phone.listings", "应为 1 到 10000 的整数"},
+      {"a negative page size", edited([](Json& j) { j["phone"]["pageSize"] = -10; }),
+       "phone.pageSize", "应为 1 到 10000 的整数"},
+      {"a fraction of a page", edited([](Json& j) { j["phone"]["pageSize"] = 2.5; }),
+       "phone.pageSize", "应为 1 到 10000 的整数"},
+      {"the phone's address without the words",
+       edited([](Json& j) { j["phone"]["searchPath"] = "/search/index.html"; }),
+       "phone.searchPath", "应含 {words}（搜索词的位置）"},
+      {"no phone", edited([](Json& j) { j.erase("phone"); }), "phone", "缺失"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
