@@ -78,8 +78,8 @@ WatchChanges::WatchChanges(HistoryStore& store, Tell tell, Fail fail)
     : store_(store), tell_(std::move(tell)), fail_(std::move(fail)) {}
 
 void WatchChanges::answered(const Answer& answer) {
-  auto last = store_.last(answer.words, answer.wangwangId, false);
-  auto worked = store_.last(answer.words, answer.wangwangId, true);
+  auto last = store_.last(answer.words, answer.wangwangId, false, answer.where);
+  auto worked = store_.last(answer.words, answer.wangwangId, true, answer.where);
   for (const auto* stored : {&last, &worked}) {
     if (const auto* error = std::get_if<HistoryError>(stored)) return fail_(error->message);
   }
