@@ -29,7 +29,9 @@ QString problemText(cli::BatchLine::Problem problem) {
     case cli::BatchLine::Problem::NoTab:
       return QStringLiteral("无法读取：缺少制表符");
     case cli::BatchLine::Problem::ExtraTab:
-      return QStringLiteral("无法读取：制表符多于一个");
+      return QStringLiteral("无法读取：制表符多于两个");
+    case cli::BatchLine::Problem::NoSuchWhere:
+      return QStringLiteral("无法读取：第三栏应为 pc、phone 或 both");
     case cli::BatchLine::Problem::Undecodable:
       return QStringLiteral("无法读取：不是 UTF-8 文字");
     case cli::BatchLine::Problem::LineBreak:

@@ -95,11 +95,29 @@ BatchLine BatchInput::parse(std::u16string_view line) const {
     parsed.problem = BatchLine::Problem::NoTab;
     return parsed;
   }
-  if (line.find(u'\t', tab + 1) != std::u16string_view::npos) {
+  const auto second = line.find(u'\t', tab + 1);
+  if (second != std::u16string_view::npos &&
+      line.find(u'\t', second + 1) != std::u16string_view::npos) {
     parsed.problem = BatchLine::Problem::ExtraTab;
     return parsed;
   }
-  const std::u16string_view name = line.substr(0, tab), id = line.substr(tab + 1);
+  if (second != std::u16string_view::npos) {
+    const std::u16string_view where = line.substr(second + 1);
+    if (where == u"pc") {
+      parsed.wheres = {Where::Pc};
+    } else if (where == u"phone") {
+      parsed.wheres = {Where::Phone};
+    } else if (where == u"both") {
+      parsed.wheres = {Where::Pc, Where::Phone};
+    } else {
+      parsed.problem = BatchLine::Problem::NoSuchWhere;
+      return parsed;
+    }
+  }
+  const std::u16string_view name = line.substr(0, tab),
+                            id = line.substr(tab + 1, second == std::u16string_view::npos
+                                                          ? std::u16string_view::npos
+                                                          : second - tab - 1);
   if (holdsLineBreakOrTab(name) || holdsLineBreakOrTab(id)) {
     parsed.problem = BatchLine::Problem::LineBreak;
     return parsed;

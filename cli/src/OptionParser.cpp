@@ -37,6 +37,7 @@ enum LongOnly {
   OptPlain,
   OptLogin,
   OptSettleForTests,
+  OptPhone,
   OptHistory,
   OptCsv,
   OptWatch,
@@ -75,6 +76,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       {"version", no_argument, nullptr, OptVersion},
       {"browser", no_argument, nullptr, OptBrowser},
       {"plain", no_argument, nullptr, OptPlain},
+      {"phone", no_argument, nullptr, OptPhone},
       {"login", no_argument, nullptr, OptLogin},
       {"history", no_argument, nullptr, OptHistory},
       {"csv", no_argument, nullptr, OptCsv},
@@ -128,6 +130,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         break;
       case OptPlain:
         options.plain = true;
+        break;
+      case OptPhone:
+        options.phone = true;
         break;
       case OptLogin:
         options.login = true;

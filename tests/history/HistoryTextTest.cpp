@@ -285,6 +285,51 @@ TEST(WatchChange, EachKindAgainstTheStoredAnswers) {
   }
 }
 
+// The phone's search is no page: its changes say which search they are.
+TEST(WatchChange, APhonesChangeSaysItIsThePhones) {
+  const struct {
+    std::optional<Answer> last;
+    Answer now;
+    const char* text;
+  } cases[] = {
+      {onPhone(answerAt(0, AnswerResult::Absent)), onPhone(answerAt(1, AnswerResult::Found, 14)),
+       "手机：进入搜索结果（第 14 位）"},
+      {onPhone(answerAt(0, AnswerResult::Found, 14)), onPhone(answerAt(1, AnswerResult::Absent)),
+       "手机：离开搜索结果"},
+      {onPhone(answerAt(0, AnswerResult::Found, 14)),
+       onPhone(answerAt(1, AnswerResult::Found, 3)), "手机：第 14 位 → 第 3 位"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(utf16ToUtf8(marrowfen::history::watchChange(c.last, c.last, c.now).text), c.text);
+  }
+  EXPECT_TRUE(marrowfen::history::watchChange(onPhone(answerAt(0, AnswerResult::Found, 3)),
+                                              onPhone(answerAt(0, AnswerResult::Found, 3)),
+                                              onPhone(answerAt(1, AnswerResult::Found, 3)))
+                  .text.empty());
+}
+
+// The phone's places are a line of their own: a failure on the computer's
+// page breaks only the computer's line, and 40 places fit on the chart.
+TEST(PlaceSeries, ThePhonesPlacesAreALineOfTheirOwn) {
+  using marrowfen::history::AbsentPlace;
+  using marrowfen::history::placeSeries;
+  const auto at = [](int minute) { return answerAt(minute, AnswerResult::Found).time; };
+  const auto series =
+      placeSeries({answerAt(0, AnswerResult::Found, 7), onPhone(answerAt(1, AnswerResult::Found, 40)),
+                   answerAt(2, AnswerResult::Failed), onPhone(answerAt(3, AnswerResult::Absent)),
+                   answerAt(4, AnswerResult::Found, 5)});
+  ASSERT_EQ(series.lines.size(), 2u);
+  ASSERT_EQ(series.phoneLines.size(), 1u);
+  ASSERT_EQ(series.phoneLines[0].size(), 2u);
+  EXPECT_EQ(series.phoneLines[0][0].time, at(1));
+  EXPECT_EQ(series.phoneLines[0][0].place, 40);
+  EXPECT_EQ(series.phoneLines[0][1].place, AbsentPlace);
+  EXPECT_EQ(series.lines[0][0].place, 7);
+  EXPECT_EQ(series.lines[1][0].place, 5);
+  EXPECT_EQ(series.failures, (std::vector{at(2)}));
+}
+
 TEST(PlaceSeries, PlacesAbsenceAndFailuresOfATable) {
   using marrowfen::history::AbsentPlace;
   using marrowfen::history::placeSeries;
