@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -84,7 +85,8 @@ class WatchPageInWindow : public MainWindowFixture {
   fs::path history = dir / "data" / "marrowfen" / "history.sqlite3";
 
   // An answer in the history, found at place 7, as a check would keep it.
-  void keepFoundAt7(std::u16string words, std::u16string id) {
+  void keepFoundAt7(std::u16string words, std::u16string id,
+                    marrowfen::Where where = marrowfen::Where::Pc) {
     auto opened = marrowfen::history::HistoryStore::open(history);
     ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
     marrowfen::Answer answer;
@@ -92,6 +94,7 @@ class WatchPageInWindow : public MainWindowFixture {
     answer.wangwangId = std::move(id);
     answer.result = marrowfen::AnswerResult::Found;
     answer.position = 7;
+    answer.where = where;
     answer.time = std::chrono::system_clock::now();
     ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
   }
@@ -111,9 +114,11 @@ TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCan
   EXPECT_FALSE(rowTexts(0)[3].isEmpty()) << "no time of the check";
   EXPECT_EQ(rowTexts(1),
             (QStringList{QStringLiteral("no tab here"), QString(),
-                         QStringLiteral("无法读取：缺少制表符"), QStringLiteral("第 2 行")}));
+                         QStringLiteral("无法读取：缺少制表符"), QStringLiteral("第 2 行"),
+                         QString()}));
   EXPECT_EQ(rowTexts(2), (QStringList{QStringLiteral("男鞋"), QStringLiteral("seller_two"),
-                                      QStringLiteral("还没有检查"), QString()}));
+                                      QStringLiteral("还没有检查"), QString(),
+                                      QStringLiteral("电脑")}));
 }
 
 TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
@@ -160,6 +165,43 @@ TEST_F(WatchPageInWindow, ASearchTypedWithOtherBlanksIsTheSameSearch) {
   EXPECT_EQ(fileBytes(list), "连衣裙 夏\tseller_one\n");
   EXPECT_TRUE(messagePanel(*form)->text().contains(QStringLiteral("已在关注列表中")))
       << messagePanel(*form)->text().toStdString();
+}
+
+// Each search is looked at where its line's third column says: the page
+// shows where, and each search's own last answer; one added is looked at
+// where the 查看 box says.
+TEST_F(WatchPageInWindow, EachSearchIsLookedAtOnTheComputerThePhoneOrBoth) {
+  fs::create_directories(list.parent_path());
+  std::ofstream(list, std::ios::binary)
+      << "连衣裙 夏\tseller_one\tphone\n男鞋\tseller_two\tboth\n帽子\tseller_three\tpc\n";
+  keepFoundAt7(u"连衣裙 夏", u"seller_one");  // the computer's: not this line's
+  keepFoundAt7(u"男鞋", u"seller_two", marrowfen::Where::Phone);
+  form->setHistoryFile(history);
+  show();
+  ASSERT_EQ(page()->table()->rowCount(), 3);
+  EXPECT_EQ(rowTexts(0)[2], QStringLiteral("还没有检查"));
+  EXPECT_EQ(rowTexts(0)[4], QStringLiteral("手机"));
+  EXPECT_EQ(rowTexts(1)[2], QStringLiteral("手机 [存在] 第 7 位"));
+  EXPECT_EQ(rowTexts(1)[4], QStringLiteral("电脑和手机"));
+  EXPECT_EQ(rowTexts(2)[4], QStringLiteral("电脑"));
+
+  const struct {
+    int choice;
+    const char* item;
+    const char* line;
+  } added[] = {{1, "T恤", "T恤\tseller_four\tphone\n"},
+               {2, "裤子", "裤子\tseller_four\tboth\n"},
+               {0, "袜子", "袜子\tseller_four\n"}};
+  std::string expected = fileBytes(list);
+  for (const auto& a : added) {
+    SCOPED_TRACE(a.item);
+    page()->whereBox()->setCurrentIndex(a.choice);
+    itemNameBox(*form)->setText(QString::fromUtf8(a.item));
+    wangwangBox(*form)->setText(QStringLiteral("seller_four"));
+    QTest::mouseClick(page()->addButton(), Qt::LeftButton);
+    expected += a.line;
+    EXPECT_EQ(fileBytes(list), expected);
+  }
 }
 
 TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {

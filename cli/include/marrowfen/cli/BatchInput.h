@@ -37,6 +37,10 @@ struct BatchLine {
   std::vector<Where> wheres{};
 };
 
+// A batch line's third column for `wheres` ("phone", "both"); empty for the
+// computer's page alone, which a line without one is.
+std::u16string_view whereColumnOf(const std::vector<Where>& wheres);
+
 // Reads a batch line by line from a file descriptor, as its lines arrive, so a
 // slow producer sees each answer before it writes the next line and memory
 // does not grow with the input.
