@@ -131,6 +131,7 @@ void WatchPage::showEvent(QShowEvent* event) {
 void WatchPage::reload() {
   table_->setRowCount(0);
   addButton_->setEnabled(list_ && searchSource_);
+  whereBox_->setEnabled(addButton_->isEnabled());
   removeButton_->setEnabled(false);
   if (!list_) {
     dailySwitch_->setEnabled(false);
