@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -267,6 +268,7 @@ void MainWindow::setTabOrderOfControls() {
                             historyPage_->exportButton(),
                             watchPage_->table(),
                             watchPage_->dailySwitch(),
+                            watchPage_->whereBox(),
                             watchPage_->addButton(),
                             watchPage_->removeButton(),
                             groupButton_};

@@ -72,14 +72,21 @@ void PlaceChart::showSeries(const marrowfen::history::PlaceSeries& series) {
     drawn->attachAxis(placeAxis);
   };
   // Each unbroken run is a line of its own: a failure between two runs leaves
-  // a gap.
-  for (const auto& line : series.lines) {
+  // a gap. The phone's places are a line of another colour.
+  const auto runs = [](bool phone, const auto& lines) {
+    std::vector<std::pair<bool, const std::vector<marrowfen::history::PlacePoint>*>> all;
+    for (const auto& line : lines) all.emplace_back(phone, &line);
+    return all;
+  };
+  auto lines = runs(false, series.lines);
+  for (const auto& run : runs(true, series.phoneLines)) lines.push_back(run);
+  for (const auto& [phone, line] : lines) {
     auto* drawn = new QLineSeries;
-    drawn->setName(QStringLiteral("名次"));
-    drawn->setColor(QColor(0x1f, 0x6f, 0xb4));
+    drawn->setName(phone ? QStringLiteral("手机名次") : QStringLiteral("名次"));
+    drawn->setColor(phone ? QColor(0xd9, 0x5f, 0x02) : QColor(0x1f, 0x6f, 0xb4));
     drawn->setPointsVisible(true);
     drawn->setMarkerSize(7);  // a run of one answer is a point of its own
-    for (const auto& point : line) {
+    for (const auto& point : *line) {
       const bool absent = point.place == marrowfen::history::AbsentPlace;
       drawn->append(msecs(point.time), absent ? AbsentRow : point.place);
       widen(msecs(point.time));

@@ -83,7 +83,8 @@ std::optional<std::vector<WatchListFile::Entry>> WatchListFile::read(std::string
 }
 
 std::optional<std::string> WatchListFile::add(std::u16string_view itemName,
-                                              std::u16string_view wangwangId) {
+                                              std::u16string_view wangwangId,
+                                              const std::vector<Where>& wheres) {
   if (itemName.empty() || wangwangId.empty()) return "宝贝名称和旺旺都要填写";
   if (cli::holdsLineBreakOrTab(itemName) || cli::holdsLineBreakOrTab(wangwangId))
     return "宝贝名称或旺旺中含有制表符或换行符";
@@ -100,7 +101,10 @@ std::optional<std::string> WatchListFile::add(std::u16string_view itemName,
   if (auto failed = readBytes(bytes)) return failed;
   if (isUtf16(bytes)) return "关注列表是 UTF-16 编码，请用文本编辑器修改";
   if (!bytes.empty() && !bytes.ends_with('\n')) bytes += '\n';
-  bytes += marrowfen::utf16ToUtf8(itemName) + "\t" + marrowfen::utf16ToUtf8(wangwangId) + "\n";
+  bytes += marrowfen::utf16ToUtf8(itemName) + "\t" + marrowfen::utf16ToUtf8(wangwangId);
+  if (const std::u16string_view where = cli::whereColumnOf(wheres); !where.empty())
+    bytes += "\t" + marrowfen::utf16ToUtf8(where);
+  bytes += "\n";
   return replaceWith(bytes);
 }
 

@@ -30,9 +30,11 @@ class WatchListFile {
   std::optional<std::vector<Entry>> read(std::string* error) const;
 
   // Adds the search as a line at the end (the folder and file made when
-  // missing). The error says why not: a search already there is one, typed
-  // with whatever blanks (its SearchKey).
-  std::optional<std::string> add(std::u16string_view itemName, std::u16string_view wangwangId);
+  // missing), looked at where `wheres` says (its third column; none for the
+  // computer's page alone). The error says why not: a search already there
+  // is one, typed with whatever blanks (its SearchKey).
+  std::optional<std::string> add(std::u16string_view itemName, std::u16string_view wangwangId,
+                                 const std::vector<Where>& wheres = {});
 
   // Removes the line of that number (as `read` gives it), keeping every
   // other byte: written to a temporary file that then replaces the list.

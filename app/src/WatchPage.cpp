@@ -2,6 +2,7 @@
 #include "marrowfen/app/WatchPage.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QPushButton>
@@ -19,7 +20,16 @@ namespace marrowfen::app {
 
 namespace {
 
-enum Column { Words, Id, LastAnswer, CheckedAt, ColumnCount };
+enum Column { Words, Id, LastAnswer, CheckedAt, Looks, ColumnCount };
+
+// What the 查看 box offers, in its order.
+const std::vector<Where> WhereChoices[] = {{Where::Pc}, {Where::Phone}, {Where::Pc, Where::Phone}};
+
+QString whereLabel(const std::vector<Where>& wheres) {
+  if (wheres.size() > 1) return QStringLiteral("电脑和手机");
+  return !wheres.empty() && wheres.front() == Where::Phone ? QStringLiteral("手机")
+                                                            : QStringLiteral("电脑");
+}
 
 QString fromUtf16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
@@ -29,7 +39,9 @@ QString problemText(cli::BatchLine::Problem problem) {
     case cli::BatchLine::Problem::NoTab:
       return QStringLiteral("无法读取：缺少制表符");
     case cli::BatchLine::Problem::ExtraTab:
-      return QStringLiteral("无法读取：制表符多于一个");
+      return QStringLiteral("无法读取：制表符多于两个");
+    case cli::BatchLine::Problem::NoSuchWhere:
+      return QStringLiteral("无法读取：第三栏应为 pc、phone 或 both");
     case cli::BatchLine::Problem::Undecodable:
       return QStringLiteral("无法读取：不是 UTF-8 文字");
     case cli::BatchLine::Problem::LineBreak:
@@ -58,11 +70,16 @@ WatchPage::WatchPage(QWidget* parent)
       table_(new QTableWidget(0, ColumnCount, this)),
       addButton_(new QPushButton(QStringLiteral("加入关注"), this)),
       removeButton_(new QPushButton(QStringLiteral("移除"), this)),
-      dailySwitch_(new QCheckBox(QStringLiteral("每天自动检查"), this)) {
+      dailySwitch_(new QCheckBox(QStringLiteral("每天自动检查"), this)),
+      whereBox_(new QComboBox(this)) {
   table_->setObjectName(QStringLiteral("WatchTable"));
   table_->setAccessibleName(QStringLiteral("关注的搜索"));
   table_->setHorizontalHeaderLabels({QStringLiteral("宝贝名称"), QStringLiteral("旺旺"),
-                                     QStringLiteral("最近结果"), QStringLiteral("检查时间")});
+                                     QStringLiteral("最近结果"), QStringLiteral("检查时间"),
+                                     QStringLiteral("查看")});
+  whereBox_->setObjectName(QStringLiteral("WatchWhereBox"));
+  whereBox_->setAccessibleName(QStringLiteral("在哪里查看"));
+  for (const auto& wheres : WhereChoices) whereBox_->addItem(whereLabel(wheres));
   showAsReadOnlyRows(table_);
   addButton_->setObjectName(QStringLiteral("AddWatchButton"));
   removeButton_->setObjectName(QStringLiteral("RemoveWatchButton"));
@@ -71,6 +88,7 @@ WatchPage::WatchPage(QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(dailySwitch_);
   buttons->addStretch(1);
+  buttons->addWidget(whereBox_);
   buttons->addWidget(addButton_);
   buttons->addWidget(removeButton_);
   auto* layout = new QVBoxLayout(this);
@@ -113,6 +131,7 @@ void WatchPage::showEvent(QShowEvent* event) {
 void WatchPage::reload() {
   table_->setRowCount(0);
   addButton_->setEnabled(list_ && searchSource_);
+  whereBox_->setEnabled(addButton_->isEnabled());
   removeButton_->setEnabled(false);
   if (!list_) {
     dailySwitch_->setEnabled(false);
@@ -141,13 +160,21 @@ void WatchPage::reload() {
     }
     cell(Words, fromUtf16(entry.line.itemName));
     cell(Id, fromUtf16(entry.line.wangwangId));
+    cell(Looks, whereLabel(entry.line.wheres));
+    // Each search it is looked at, its own last answer; the phone's named.
+    const std::vector<Where> wheres =
+        entry.line.wheres.empty() ? std::vector<Where>{Where::Pc} : entry.line.wheres;
     QString last, when;
-    if (store) {
-      auto found = store->last(entry.line.itemName, entry.line.wangwangId, false);
-      if (auto* answer = std::get_if<std::optional<marrowfen::Answer>>(&found); answer && *answer) {
-        last = fromUtf16(marrowfen::history::resultText(**answer));
-        when = QString::fromStdString(marrowfen::history::localMinute((*answer)->time));
-      }
+    for (const Where where : wheres) {
+      if (!store) break;
+      auto found = store->last(entry.line.itemName, entry.line.wangwangId, false, where);
+      auto* answer = std::get_if<std::optional<marrowfen::Answer>>(&found);
+      if (!answer || !*answer) continue;
+      const QString text = fromUtf16(marrowfen::history::resultText(**answer));
+      const QString named =
+          where == Where::Phone ? fromUtf16(marrowfen::history::whereText(where)) + u' ' + text : text;
+      last = last.isEmpty() ? named : last + QStringLiteral("；") + named;
+      when = QString::fromStdString(marrowfen::history::localMinute((*answer)->time));
     }
     cell(LastAnswer, last.isEmpty() ? QStringLiteral("还没有检查") : last);
     cell(CheckedAt, when);
@@ -158,7 +185,9 @@ void WatchPage::reload() {
 void WatchPage::addClicked() {
   if (!list_ || !searchSource_) return;
   const auto [words, id] = searchSource_();
-  if (auto error = list_->add(words.toStdU16String(), id.toStdU16String())) {
+  const auto choice = static_cast<std::size_t>(std::max(whereBox_->currentIndex(), 0));
+  if (auto error =
+          list_->add(words.toStdU16String(), id.toStdU16String(), WhereChoices[choice])) {
     emit message(QStringLiteral("无法加入关注：") + QString::fromStdString(*error));
     return;
   }

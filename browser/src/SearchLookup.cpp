@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SearchLookup.h"
 
+#include <QPointer>
 #include <QWebEnginePage>
 #include <utility>
 
@@ -21,20 +22,48 @@ bool blankDocument(const QString& document) {
 
 SearchLookup::SearchLookup(const Context& context, Seller seller, std::u16string itemName,
                            SellerKey key, std::function<void(QueryOutcome)> done,
-                           LookEvidence* evidence)
+                           LookEvidence* evidence, Where where)
     : Lookup(context, std::move(itemName), std::move(key), std::move(done)),
       seller_(seller),
-      listings_(this->itemName(), this->seller(), this->context().options.marketplace),
-      evidence_(evidence) {
+      listings_(this->itemName(), this->seller(), this->context().options.marketplace, where),
+      evidence_(evidence),
+      where_(where) {
   if (evidence_) {
     evidence_->pageForm = LookEvidence::PageForm::Document;
     evidence_->charset = "UTF-8";
   }
 }
 
+// The phone's view goes before its page, which the lookup's end deletes.
+SearchLookup::~SearchLookup() = default;
+
 void SearchLookup::pageMade() {
   // Scripts run as in a shown page, though no one sees this one yet.
   watch().page()->setVisible(true);
+  if (where_ == Where::Phone) {
+    phone_ = std::make_unique<PhoneView>(context().profile, watch().page(),
+                                         context().options.marketplace.phone.userAgent);
+  }
+}
+
+void SearchLookup::scrollWhenDue(bool settled) {
+  if (!phone_ || scrolling_ || gaveUp_ || !listings_.hasListings() || !listings_.wantsMore())
+    return;
+  // A screen is read once the page has drawn what it asked for.
+  const auto now = SettleWatch::Clock::now();
+  if (!settled || now - lastScroll_ < context().options.marketplace.pageSettling.quiet) return;
+  if (atEnd_ && listings_.listings().size() == listingsAtScroll_) {
+    gaveUp_ = true;
+    return;
+  }
+  scrolling_ = true;
+  listingsAtScroll_ = listings_.listings().size();
+  phone_->scrollOneScreen([self = QPointer<SearchLookup>(this)](bool atEnd) {
+    if (!self) return;
+    self->scrolling_ = false;
+    self->atEnd_ = atEnd;
+    self->lastScroll_ = SettleWatch::Clock::now();
+  });
 }
 
 void SearchLookup::read(const SettleWatch::Look& look) {
@@ -58,6 +87,7 @@ void SearchLookup::read(const SettleWatch::Look& look) {
     return;
   }
   if (!verdict_) return;
+  scrollWhenDue(settled);
   conclude(settled);
 }
 
@@ -98,8 +128,10 @@ void SearchLookup::conclude(bool settled) {
   const bool waited =
       listings_.hasListings() || SettleWatch::Clock::now() - watch().lastNavigation() >=
                                      context().options.marketplace.pageSettling.listingWait;
-  const ListingAnswer answer =
-      listings_.decide(*verdict_, watch().facts(), watch().statusKnown(), settled && waited);
+  // On the phone, a page with more to give is not done while it may still be scrolled.
+  const bool scrolledOut = !listings_.hasListings() || !listings_.wantsMore() || gaveUp_;
+  const ListingAnswer answer = listings_.decide(*verdict_, watch().facts(), watch().statusKnown(),
+                                                settled && waited && scrolledOut);
   if (isWall(answer.verdict)) {
     wall(answer.verdict->failure);
     return;

@@ -154,6 +154,16 @@ class WebEngine final : public Engine {
     });
   }
 
+  QueryOutcome checkOnPhone(std::u16string_view itemName, const SellerKey& seller,
+                            LookEvidence* evidence) override {
+    Lookup::Context onPhone = context();
+    onPhone.options.marketplace = options_.marketplace.onPhone();
+    return runToEnd([&](auto done) {
+      start<SearchLookup>(onPhone, SearchLookup::Seller::Away, std::u16string(itemName), seller,
+                          std::move(done), evidence, Where::Phone);
+    });
+  }
+
   bool logIn(std::u16string_view itemName) override {
     return runToEnd([&](auto done) {
              start<LoginLookup>(context(), std::u16string(itemName), std::move(done));

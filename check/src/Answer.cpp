@@ -64,6 +64,14 @@ std::optional<CheckWay> checkWayNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view whereName(Where where) { return where == Where::Phone ? "phone" : "pc"; }
+
+std::optional<Where> whereNamed(std::string_view name) {
+  for (const auto where : {Where::Pc, Where::Phone})
+    if (whereName(where) == name) return where;
+  return std::nullopt;
+}
+
 std::optional<FailureKind> failureKindNamed(std::string_view name) {
   for (int value = static_cast<int>(FailureKind::None);
        value <= static_cast<int>(FailureKind::Error); ++value) {

@@ -62,7 +62,7 @@ Checker::~Checker() = default;
 void Checker::subscribe(AnswerSubscriber& subscriber) { subscribers_.push_back(&subscriber); }
 
 CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wangwangId,
-                           const std::stop_token& cancel) {
+                           const std::stop_token& cancel, Where where) {
   CheckReport report;
   const SellerKey seller = SellerKey::read(wangwangId);
   // A field with nothing to check yields its notice without a request, and
@@ -74,7 +74,8 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
   }
   if (lastRequestEnd_) clock_->sleepUntil(*lastRequestEnd_ + options_.pace);
   const auto start = clock_->now();
-  Looked looked = look(itemName, seller, cancel);
+  Looked looked = where == Where::Phone ? engineOnly(itemName, seller, cancel, Where::Phone)
+                                         : look(itemName, seller, cancel);
   const auto end = clock_->now();
   lastRequestEnd_ = end;
   report.engineUnavailable = std::move(looked.engineUnavailable);
@@ -83,6 +84,7 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
   Answer answer =
       answerOf(itemName, wangwangId, *looked.outcome, looked.way, std::chrono::system_clock::now());
   answer.took = end - start;
+  answer.where = where;
   for (AnswerSubscriber* subscriber : subscribers_) subscriber->answered(answer);
   report.answer = std::move(answer);
   return report;
@@ -90,17 +92,9 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
 
 Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& seller,
                               const std::stop_token& cancel) {
+  if (engine_ != nullptr && options_.engineUse == EngineUse::Only)
+    return engineOnly(itemName, seller, cancel, Where::Pc);
   Looked looked;
-  if (engine_ != nullptr && options_.engineUse == EngineUse::Only) {
-    looked.way = CheckWay::Engine;
-    if ((looked.outcome = proxyFailure(itemName))) return looked;
-    LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
-    EngineLook seen = engine_->look(itemName, known(seller), cancel, evidence);
-    looked.outcome = std::move(seen.outcome);
-    looked.concluded(evidence, looked.outcome);
-    looked.engineUnavailable = std::move(seen.unavailable);
-    return looked;
-  }
   // Room for both looks, so that the first one's place stays where it is.
   if (options_.keepEvidence) looked.evidence.reserve(2);
   QueryOptions query = options_.query;
@@ -125,6 +119,27 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
   return looked;
 }
 
+Checker::Looked Checker::engineOnly(std::u16string_view itemName, const SellerKey& seller,
+                                    const std::stop_token& cancel, Where where) {
+  Looked looked;
+  looked.way = CheckWay::Engine;
+  if (engine_ == nullptr) {
+    looked.engineUnavailable = "手机搜索只能用浏览器引擎查询";
+    return looked;
+  }
+  const bool phone = where == Where::Phone;
+  const Marketplace& marketplace = options_.query.marketplace;
+  if ((looked.outcome = proxyFailure(phone ? marketplace.onPhone() : marketplace, itemName)))
+    return looked;
+  LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
+  EngineLook seen = phone ? engine_->lookOnPhone(itemName, known(seller), cancel, evidence)
+                          : engine_->look(itemName, known(seller), cancel, evidence);
+  looked.outcome = std::move(seen.outcome);
+  looked.concluded(evidence, looked.outcome);
+  looked.engineUnavailable = std::move(seen.unavailable);
+  return looked;
+}
+
 // Only the engine reads listing data, which may carry no nick: it is told
 // what the memory keeps of a nick; the plain check is not.
 SellerKey Checker::known(const SellerKey& seller) const {
@@ -134,12 +149,13 @@ SellerKey Checker::known(const SellerKey& seller) const {
 
 // A proxy setting the plain check could not use fails the engine's check in
 // the same words, before the engine starts: it must never go around the proxy.
-std::optional<QueryOutcome> Checker::proxyFailure(std::u16string_view itemName) const {
-  const std::string address = options_.query.marketplace.engineSearchAddress(itemName);
+std::optional<QueryOutcome> Checker::proxyFailure(const Marketplace& marketplace,
+                                                  std::u16string_view itemName) const {
+  const std::string address = marketplace.engineSearchAddress(itemName);
   const auto proxy = proxyVariableFor(address);
   if (!proxy || proxyValueUsable(proxy->value)) return std::nullopt;
   QueryOutcome outcome =
-      outcomeOf(options_.query.marketplace, itemName,
+      outcomeOf(marketplace, itemName,
                 {Presence::Failed, FailureKind::Proxy, unusableProxyReason(proxy->name)});
   outcome.address = address;
   return outcome;

@@ -39,6 +39,8 @@ std::string_view failureKindName(FailureKind kind) {
       return "no-listings";
     case FailureKind::NoNicks:
       return "no-nicks";
+    case FailureKind::ListingsCut:
+      return "listings-cut";
     case FailureKind::AmbiguousId:
       return "ambiguous-id";
     case FailureKind::Cancelled:

@@ -81,6 +81,10 @@ void to_json(Json& json, CheckWay way) { json = checkWayName(way); }
 
 void from_json(const Json& json, CheckWay& way) { way = named(json, checkWayNamed, "way"); }
 
+void to_json(Json& json, Where where) { json = whereName(where); }
+
+void from_json(const Json& json, Where& where) { where = named(json, whereNamed, "where"); }
+
 void to_json(Json& json, QueryOutcome::Result result) {
   for (const auto& [value, name] : QueryResultNames)
     if (value == result) json = name;

@@ -24,12 +24,49 @@ std::u16string textOf(const Json& object, const std::string& key) {
   return {};
 }
 
-// "true" for an ad, as a string or a boolean.
+// "true" for an ad, as a string or a boolean; the log's mark is "1" or 1.
 bool isTrue(const Json& object, const std::string& key) {
   const auto found = object.find(key);
   if (found == object.end()) return false;
   return (found->is_boolean() && found->get<bool>()) ||
-         (found->is_string() && found->get<std::string>() == "true");
+         (found->is_string() && (found->get<std::string>() == "true" ||
+                                 found->get<std::string>() == "1")) ||
+         (found->is_number_integer() && found->get<long long>() == 1);
+}
+
+// The shop's name: its title, or on the phone the first of its names.
+std::u16string shopTitleOf(const Json& item, const ListingInterface& fields) {
+  const auto shop = item.find(fields.shop);
+  if (shop == item.end() || !shop->is_object()) return {};
+  std::u16string title = textOf(*shop, fields.shopTitle);
+  if (const auto names = shop->find(fields.shopNames);
+      title.empty() && names != shop->end() && names->is_array() && !names->empty() &&
+      names->front().is_string())
+    title = utf8ToUtf16(names->front().get<std::string>());
+  return title;
+}
+
+bool isAd(const Json& item, const ListingInterface& fields) {
+  if (isTrue(item, fields.ad)) return true;
+  const auto log = item.find(fields.adLog);
+  return log != item.end() && log->is_object() && isTrue(*log, fields.adLogMark);
+}
+
+// How many listings the search has in all, as the answer's summary says.
+std::optional<long long> totalOf(const Json& holder, const ListingInterface& fields) {
+  const auto summary = holder.find(fields.summary);
+  if (summary == holder.end() || !summary->is_object()) return std::nullopt;
+  const auto total = summary->find(fields.totalResults);
+  if (total == summary->end()) return std::nullopt;
+  if (total->is_number_integer()) return total->get<long long>();
+  if (total->is_string()) {
+    const std::string text = total->get<std::string>();
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 15)
+      return std::nullopt;
+    return std::stoll(text);
+  }
+  return std::nullopt;
 }
 
 std::vector<Listing> listingsOf(const Json& items, const ListingInterface& fields) {
@@ -44,10 +81,9 @@ std::vector<Listing> listingsOf(const Json& items, const ListingInterface& field
     // Entries without an item are banners and the like, not listings.
     if (listing.itemId.empty()) continue;
     listing.nick = textOf(item, fields.nick);
-    if (const auto shop = item.find(fields.shop); shop != item.end() && shop->is_object())
-      listing.shopTitle = textOf(*shop, fields.shopTitle);
+    listing.shopTitle = shopTitleOf(item, fields);
     listing.title = plainTitle(textOf(item, fields.title));
-    listing.ad = isTrue(item, fields.ad);
+    listing.ad = isAd(item, fields);
     listings.push_back(std::move(listing));
   }
   return listings;
@@ -100,6 +136,18 @@ Json objectOf(const Json& value) {
     if (parsed.is_object()) return parsed;
   }
   return Json();
+}
+
+// The search's parameters a request to the listing interface names, as an
+// object; null when it names none.
+Json requestParamsOf(std::string_view requestAddress, const ListingInterface& fields) {
+  const auto data = parameterOf(requestAddress, fields.requestData);
+  if (!data) return Json();
+  const Json request = objectOf(Json::parse(*data, nullptr, false));
+  if (!request.is_object()) return Json();
+  const auto params = request.find(fields.requestParams);
+  if (params == request.end()) return Json();
+  return objectOf(*params);
 }
 
 bool isFirstPage(const Json& params, const std::string& key) {
@@ -155,20 +203,29 @@ std::u16string plainTitle(std::u16string_view marked) {
 }
 
 ListingVerdict::ListingVerdict(std::u16string_view itemName, SellerKey seller,
-                               const Marketplace& marketplace)
-    : words_(searchWords(itemName)), seller_(std::move(seller)), marketplace_(&marketplace) {}
+                               const Marketplace& marketplace, Where where)
+    : words_(searchWords(itemName)),
+      seller_(std::move(seller)),
+      marketplace_(&marketplace),
+      where_(where) {}
+
+std::u16string listingsCutReason(std::size_t read) {
+  return u"手机页面只读到前 " + utf8ToUtf16(std::to_string(read)) + u" 个宝贝";
+}
 
 bool ListingVerdict::asksForTheseWords(std::string_view requestAddress) const {
   const ListingInterface& fields = marketplace_->listingInterface;
-  const auto data = parameterOf(requestAddress, fields.requestData);
-  if (!data) return false;
-  const Json request = objectOf(Json::parse(*data, nullptr, false));
-  if (!request.is_object()) return false;
-  const auto params = request.find(fields.requestParams);
-  if (params == request.end()) return false;
-  const Json asked = objectOf(*params);
+  const Json asked = requestParamsOf(requestAddress, fields);
   if (!asked.is_object()) return false;
-  if (!isFirstPage(asked, fields.requestPage)) return false;
+  if (where_ == Where::Phone) {
+    // The phone's page asks as a phone: another `m` is some other list.
+    const auto mode = asked.find(fields.requestMode);
+    if (mode == asked.end() || !mode->is_string() ||
+        mode->get<std::string>() != marketplace_->phone.requestMode)
+      return false;
+  } else if (!isFirstPage(asked, fields.requestPage)) {
+    return false;
+  }
   const auto words = asked.find(fields.requestWords);
   if (words == asked.end() || !words->is_string()) return false;
   // The page may join the words with other blanks than typed.
@@ -180,6 +237,24 @@ const std::vector<Listing>& ListingVerdict::listings() const {
   return listings_ ? *listings_ : none;
 }
 
+bool ListingVerdict::wantsMore() const {
+  if (where_ != Where::Phone) return false;
+  const auto wanted = static_cast<std::size_t>(marketplace_->phone.listings);
+  return !noMore_ && (!listings_ || listings_->size() < wanted);
+}
+
+void ListingVerdict::addPhoneListings(std::vector<Listing> listings,
+                                      std::optional<long long> total) {
+  if (!listings_) listings_.emplace();
+  if (listings.empty()) noMore_ = true;
+  const auto wanted = static_cast<std::size_t>(marketplace_->phone.listings);
+  for (Listing& listing : listings) {
+    if (listings_->size() == wanted) break;
+    listings_->push_back(std::move(listing));
+  }
+  if (total && static_cast<long long>(listings_->size()) >= *total) noMore_ = true;
+}
+
 bool ListingVerdict::take(std::string_view requestAddress, std::string_view json) {
   if (!asksForTheseWords(requestAddress)) return false;
   const ListingInterface& fields = marketplace_->listingInterface;
@@ -188,14 +263,20 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
   const auto ret = answer.find(fields.ret);
   const auto data = answer.find(fields.data);
   const Json* items = nullptr;
+  const Json* holder = nullptr;  // the object holding the listings and their summary
   if (data != answer.end() && data->is_object()) {
-    if (const auto found = data->find(fields.items); found != data->end() && found->is_array())
+    if (const auto found = data->find(fields.items); found != data->end() && found->is_array()) {
       items = &*found;
+      holder = &*data;
+    }
     // Some answers nest their listings one level deeper.
     if (const auto inner = data->find(fields.data);
         items == nullptr && inner != data->end() && inner->is_object()) {
-      if (const auto found = inner->find(fields.items); found != inner->end() && found->is_array())
+      if (const auto found = inner->find(fields.items);
+          found != inner->end() && found->is_array()) {
         items = &*found;
+        holder = &*inner;
+      }
     }
   }
   std::vector<std::string> codes;
@@ -211,10 +292,20 @@ bool ListingVerdict::take(std::string_view requestAddress, std::string_view json
     // Past the wall: the seller verified or logged in, and the page asked again.
     wall_.reset();
     retrying_ = false;
-    // The first answer asked for these words is the page's: the page draws
-    // its cards from it, and a later one (scrolling, a second ask) is not
-    // what the seller's buyers see first.
-    if (!listings_) {
+    if (where_ == Where::Phone) {
+      // Each page once: a page asked again (a token renewed) is not more listings.
+      const Json asked = requestParamsOf(requestAddress, fields);
+      const auto number = asked.find(fields.requestPage);
+      const std::string key = number == asked.end() ? "" : number->dump();
+      if (wantsMore() && pagesRead_.insert(key).second) {
+        if (!listingAnswer_) listingAnswer_ = taken_;
+        addPhoneListings(items ? listingsOf(*items, fields) : std::vector<Listing>{},
+                         holder ? totalOf(*holder, fields) : std::nullopt);
+      }
+    } else if (!listings_) {
+      // The first answer asked for these words is the page's: the page
+      // draws its cards from it, and a later one (scrolling, a second ask)
+      // is not what the seller's buyers see first.
       listings_ = items ? listingsOf(*items, fields) : std::vector<Listing>{};
       listingAnswer_ = taken_;
     }
@@ -311,6 +402,11 @@ ListingAnswer ListingVerdict::decide(const PageVerdict& page, const PageFacts& f
   }
   if (facts.httpStatus != 200) return verdictOnly(page.decide(facts));
 
+  if (listings_ && wantsMore()) {
+    // The phone's page gives the rest as it is scrolled, until it gives no more.
+    if (!settled) return {};
+    return verdictOnly(failed(FailureKind::ListingsCut, listingsCutReason(listings_->size())));
+  }
   if (listings_) return fromListings();
   // The page's text, as the plain check reads it: an ID that any results
   // page holds (part of the words) proves nothing, and waits for listings.

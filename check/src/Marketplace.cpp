@@ -66,6 +66,14 @@ bool Marketplace::isLoginHost(std::string_view host) const {
   return !loginHostPrefix.empty() && host.starts_with(loginHostPrefix);
 }
 
+Marketplace Marketplace::onPhone() const {
+  Marketplace phoneSide = *this;
+  phoneSide.engineOrigin = phone.origin;
+  phoneSide.engineSearchPath = phone.searchPath;
+  phoneSide.lineHead = phone.lineHead;
+  return phoneSide;
+}
+
 Marketplace Marketplace::servedAt(std::string origin) const {
   Marketplace served = *this;
   const std::string path = searchPlaces.empty() ? "/" : searchPlaces.front().path;

@@ -23,8 +23,6 @@ const char* typeName(Json::value_t type) {
       return "对象";
     case Json::value_t::array:
       return "数组";
-    case Json::value_t::number_unsigned:
-      return "整数";
     default:
       return "字符串";
   }
@@ -76,6 +74,26 @@ std::string textOf(const Json& value, const std::string& path, Empty empty) {
 
 void read(Fields& fields, const char* name, std::string& out, Empty empty = Empty::Refused) {
   out = textOf(fields.field(name), fields.pathOf(name), empty);
+}
+
+// A whole number from `least` to `most`: a negative number reads as
+// number_integer, a fraction as number_float, and neither is one. `unit`
+// names what it counts, when it counts something.
+std::uint64_t wholeNumber(Fields& fields, const char* name, std::uint64_t least, std::uint64_t most,
+                          std::string_view unit = {}) {
+  const Json& value = fields.field(name);
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() < least ||
+      value.get<std::uint64_t>() > most) {
+    throw MarketplaceFieldError(fields.pathOf(name), "应为 " + std::to_string(least) + " 到 " +
+                                                         std::to_string(most) + std::string(unit) +
+                                                         " 的整数");
+  }
+  return value.get<std::uint64_t>();
+}
+
+// A count: a whole number above zero.
+void read(Fields& fields, const char* name, int& out) {
+  out = static_cast<int>(wholeNumber(fields, name, 1, 10000));
 }
 
 void read(Fields& fields, const char* name, std::u16string& out) {
@@ -146,6 +164,7 @@ ListingInterface listingInterfaceOf(const Json& value, const std::string& path) 
   read(fields, "requestParams", i.requestParams);
   read(fields, "requestWords", i.requestWords);
   read(fields, "requestPage", i.requestPage);
+  read(fields, "requestMode", i.requestMode);
   read(fields, "ret", i.ret);
   read(fields, "data", i.data);
   read(fields, "items", i.items);
@@ -154,8 +173,13 @@ ListingInterface listingInterfaceOf(const Json& value, const std::string& path) 
   read(fields, "nick", i.nick);
   read(fields, "shop", i.shop);
   read(fields, "shopTitle", i.shopTitle);
+  read(fields, "shopNames", i.shopNames);
   read(fields, "title", i.title);
   read(fields, "ad", i.ad);
+  read(fields, "adLog", i.adLog);
+  read(fields, "adLogMark", i.adLogMark);
+  read(fields, "summary", i.summary);
+  read(fields, "totalResults", i.totalResults);
   read(fields, "retSuccess", i.retSuccess);
   read(fields, "retTokenExpired", i.retTokenExpired, false);
   read(fields, "retSessionExpired", i.retSessionExpired);
@@ -165,27 +189,33 @@ ListingInterface listingInterfaceOf(const Json& value, const std::string& path) 
 
 // A time in whole milliseconds, from `least` up to an hour.
 void readMilliseconds(Fields& fields, const char* name, std::chrono::milliseconds& out,
-                      std::chrono::milliseconds least) {
-  const Json& value = fields.field(name);
-  const std::string path = fields.pathOf(name);
-  // A negative number reads as number_integer, a fraction as number_float.
-  expectType(value, Json::value_t::number_unsigned, path);
+                      std::uint64_t least) {
   constexpr std::uint64_t Hour = 3'600'000;
-  const auto count = value.get<std::uint64_t>();
-  if (count < static_cast<std::uint64_t>(least.count()) || count > Hour)
-    throw MarketplaceFieldError(path, "应在 " + std::to_string(least.count()) + " 到 " +
-                                          std::to_string(Hour) + " 毫秒之间");
-  out = std::chrono::milliseconds(count);
+  out = std::chrono::milliseconds(wholeNumber(fields, name, least, Hour, " 毫秒"));
 }
 
 PageSettling pageSettlingOf(const Json& value, const std::string& path) {
   Fields fields(value, path);
   PageSettling settling;
-  readMilliseconds(fields, "quietMs", settling.quiet, std::chrono::milliseconds(0));
-  readMilliseconds(fields, "capMs", settling.cap, std::chrono::milliseconds(1));
-  readMilliseconds(fields, "listingWaitMs", settling.listingWait, std::chrono::milliseconds(0));
+  readMilliseconds(fields, "quietMs", settling.quiet, 0);
+  readMilliseconds(fields, "capMs", settling.cap, 1);
+  readMilliseconds(fields, "listingWaitMs", settling.listingWait, 0);
   fields.done();
   return settling;
+}
+
+PhoneSearch phoneSearchOf(const Json& value, const std::string& path) {
+  Fields fields(value, path);
+  PhoneSearch phone;
+  readOrigin(fields, "origin", phone.origin);
+  readSearchPath(fields, "searchPath", phone.searchPath);
+  read(fields, "userAgent", phone.userAgent);
+  read(fields, "lineHead", phone.lineHead);
+  read(fields, "requestMode", phone.requestMode);
+  read(fields, "pageSize", phone.pageSize);
+  read(fields, "listings", phone.listings);
+  fields.done();
+  return phone;
 }
 
 Json texts(const std::vector<std::u16string>& list) {
@@ -213,6 +243,7 @@ void from_json(const Json& json, Marketplace& m) {
   m.listingInterface =
       listingInterfaceOf(fields.field("listingInterface"), fields.pathOf("listingInterface"));
   m.pageSettling = pageSettlingOf(fields.field("pageSettling"), fields.pathOf("pageSettling"));
+  m.phone = phoneSearchOf(fields.field("phone"), fields.pathOf("phone"));
   fields.done();
 }
 
@@ -231,6 +262,14 @@ void to_json(Json& json, const Marketplace& m) {
       {"userAgent", m.userAgent},
       {"lineHead", utf16ToUtf8(m.lineHead)},
       {"searchPlaces", std::move(places)},
+      {"phone",
+       {{"origin", m.phone.origin},
+        {"searchPath", m.phone.searchPath},
+        {"userAgent", m.phone.userAgent},
+        {"lineHead", utf16ToUtf8(m.phone.lineHead)},
+        {"requestMode", m.phone.requestMode},
+        {"pageSize", m.phone.pageSize},
+        {"listings", m.phone.listings}}},
       {"loginHostPrefix", m.loginHostPrefix},
       {"pageTitleTail", utf16ToUtf8(m.pageTitleTail)},
       {"pageFixedTexts", texts(m.pageFixedTexts)},
@@ -242,6 +281,7 @@ void to_json(Json& json, const Marketplace& m) {
         {"requestParams", i.requestParams},
         {"requestWords", i.requestWords},
         {"requestPage", i.requestPage},
+        {"requestMode", i.requestMode},
         {"ret", i.ret},
         {"data", i.data},
         {"items", i.items},
@@ -250,8 +290,13 @@ void to_json(Json& json, const Marketplace& m) {
         {"nick", i.nick},
         {"shop", i.shop},
         {"shopTitle", i.shopTitle},
+        {"shopNames", i.shopNames},
         {"title", i.title},
         {"ad", i.ad},
+        {"adLog", i.adLog},
+        {"adLogMark", i.adLogMark},
+        {"summary", i.summary},
+        {"totalResults", i.totalResults},
         {"retSuccess", i.retSuccess},
         {"retTokenExpired", i.retTokenExpired},
         {"retSessionExpired", i.retSessionExpired}}},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <new>
 #include <system_error>
 
@@ -87,6 +88,28 @@ bool BatchInput::fill() {
   return true;
 }
 
+namespace {
+
+struct WhereColumn {
+  std::u16string_view name;
+  std::vector<Where> wheres;
+};
+
+const WhereColumn WhereColumns[] = {
+    {u"pc", {Where::Pc}},
+    {u"phone", {Where::Phone}},
+    {u"both", {Where::Pc, Where::Phone}},
+};
+
+}  // namespace
+
+std::u16string_view whereColumnOf(const std::vector<Where>& wheres) {
+  if (wheres.empty() || wheres == std::vector<Where>{Where::Pc}) return {};
+  for (const WhereColumn& column : WhereColumns)
+    if (column.wheres == wheres) return column.name;
+  return {};
+}
+
 BatchLine BatchInput::parse(std::u16string_view line) const {
   BatchLine parsed;
   parsed.lineNumber = lineNumber_;
@@ -95,11 +118,26 @@ BatchLine BatchInput::parse(std::u16string_view line) const {
     parsed.problem = BatchLine::Problem::NoTab;
     return parsed;
   }
-  if (line.find(u'\t', tab + 1) != std::u16string_view::npos) {
+  const auto second = line.find(u'\t', tab + 1);
+  if (second != std::u16string_view::npos &&
+      line.find(u'\t', second + 1) != std::u16string_view::npos) {
     parsed.problem = BatchLine::Problem::ExtraTab;
     return parsed;
   }
-  const std::u16string_view name = line.substr(0, tab), id = line.substr(tab + 1);
+  if (second != std::u16string_view::npos) {
+    const std::u16string_view where = line.substr(second + 1);
+    const auto named = std::find_if(std::begin(WhereColumns), std::end(WhereColumns),
+                                    [&](const WhereColumn& column) { return column.name == where; });
+    if (named == std::end(WhereColumns)) {
+      parsed.problem = BatchLine::Problem::NoSuchWhere;
+      return parsed;
+    }
+    parsed.wheres = named->wheres;
+  }
+  const std::u16string_view name = line.substr(0, tab),
+                            id = line.substr(tab + 1, second == std::u16string_view::npos
+                                                          ? std::u16string_view::npos
+                                                          : second - tab - 1);
   if (holdsLineBreakOrTab(name) || holdsLineBreakOrTab(id)) {
     parsed.problem = BatchLine::Problem::LineBreak;
     return parsed;

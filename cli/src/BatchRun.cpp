@@ -25,7 +25,9 @@ std::u16string problemText(BatchLine::Problem problem, const std::string& charse
     case Problem::NoTab:
       return u"缺少制表符，应为“宝贝名称<Tab>旺旺”";
     case Problem::ExtraTab:
-      return u"制表符多于一个，应为“宝贝名称<Tab>旺旺”";
+      return u"制表符多于两个，应为“宝贝名称<Tab>旺旺”，或再加“<Tab>pc、phone 或 both”";
+    case Problem::NoSuchWhere:
+      return u"第三栏应为 pc（电脑）、phone（手机）或 both（两者），未查询";
     case Problem::Undecodable:
       return u"含有不能按 " + ascii(charset) + u" 解码的字节，未查询";
     case Problem::LineBreak:
@@ -62,9 +64,13 @@ int runBatch(Console& console, const Options& options, BrowserMode* browser, con
       status = ExitOther;
       continue;
     }
-    status = std::max(status, checker.check(line->itemName, line->wangwangId, line->lineNumber));
-    // An answer that could not be written ends the batch: the rest would be lost too.
-    if (checker.engineMissing() || console.failed()) return ExitOther;
+    if (line->wheres.empty()) line->wheres = {options.phone ? Where::Phone : Where::Pc};
+    for (const Where where : line->wheres) {
+      status = std::max(status,
+                        checker.check(line->itemName, line->wangwangId, line->lineNumber, where));
+      // An answer that could not be written ends the batch: the rest would be lost too.
+      if (checker.engineMissing() || console.failed()) return ExitOther;
+    }
   }
   checker.finish();
   if (console.failed()) return ExitOther;

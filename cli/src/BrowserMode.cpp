@@ -39,6 +39,17 @@ EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& sell
   return seen;
 }
 
+EngineLook BrowserMode::lookOnPhone(std::u16string_view itemName, const SellerKey& seller,
+                                    std::stop_token, LookEvidence* evidence) {
+  EngineLook seen;
+  if (browser::Engine* running = engine(true)) {
+    seen.outcome = running->checkOnPhone(itemName, seller, evidence);
+  } else {
+    seen.unavailable = loadError_;
+  }
+  return seen;
+}
+
 bool BrowserMode::logIn(std::u16string_view itemName) {
   browser::Engine* running = engine(false);
   return running != nullptr && running->logIn(itemName);

@@ -32,6 +32,9 @@ class BrowserMode : public SecondLook {
   // The same check, for the checker.
   EngineLook look(std::u16string_view itemName, const SellerKey& seller, std::stop_token cancel,
                   LookEvidence* evidence) override;
+  // The phone's search, for the checker.
+  EngineLook lookOnPhone(std::u16string_view itemName, const SellerKey& seller,
+                         std::stop_token cancel, LookEvidence* evidence) override;
   // Opens the visible login window on the search for `itemName`; true once
   // the results show there, false when it was closed first or the engine
   // could not be started.

@@ -50,9 +50,9 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
 }
 
 int CheckRun::check(std::u16string_view itemName, std::u16string_view wangwangId,
-                    std::optional<long> lineNumber) {
+                    std::optional<long> lineNumber, Where where) {
   kept_.setLineNumber(lineNumber);
-  const CheckReport report = checker_.check(itemName, wangwangId);
+  const CheckReport report = checker_.check(itemName, wangwangId, {}, where);
   if (!report.answer) {
     kept_.flush();
     engineMissing_ = true;

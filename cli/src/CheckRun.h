@@ -33,7 +33,7 @@ class CheckRun {
   // `lineNumber`, in a batch, prefixes messages on standard error so the
   // reader can tell which line they belong to.
   int check(std::u16string_view itemName, std::u16string_view wangwangId,
-            std::optional<long> lineNumber);
+            std::optional<long> lineNumber, Where where = Where::Pc);
   // Keeps and prints the answers still held, before anything else is said.
   void finish() { kept_.flush(); }
 

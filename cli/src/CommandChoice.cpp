@@ -9,6 +9,9 @@ std::variant<Command, UsageError> chooseCommand(const Options& options) {
   if (options.version) return Command::Version;
   if (options.plain && (options.browser || options.login))
     return UsageError{u"--plain 不能与 --browser 或 --login 同用"};
+  // Only the engine reads the phone's search.
+  if (options.phone && (options.plain || options.login || options.history))
+    return UsageError{u"--phone 不能与 --plain、--login 或 --history 同用"};
   // Neither looks at a search of the seller's.
   if (options.evidence && (options.history || options.login))
     return UsageError{u"--evidence 不能与 --history 或 --login 同用"};

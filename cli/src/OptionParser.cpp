@@ -36,6 +36,7 @@ enum LongOnly {
   OptBrowser,
   OptPlain,
   OptLogin,
+  OptPhone,
   OptHistory,
   OptCsv,
   OptWatch,
@@ -74,6 +75,7 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
       {"version", no_argument, nullptr, OptVersion},
       {"browser", no_argument, nullptr, OptBrowser},
       {"plain", no_argument, nullptr, OptPlain},
+      {"phone", no_argument, nullptr, OptPhone},
       {"login", no_argument, nullptr, OptLogin},
       {"history", no_argument, nullptr, OptHistory},
       {"csv", no_argument, nullptr, OptCsv},
@@ -124,6 +126,9 @@ std::variant<Options, UsageError> parseOptions(int argc, char** argv) {
         break;
       case OptPlain:
         options.plain = true;
+        break;
+      case OptPhone:
+        options.phone = true;
         break;
       case OptLogin:
         options.login = true;

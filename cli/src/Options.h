@@ -17,6 +17,7 @@ struct Options {
   bool json = false;
   bool browser = false;  // the engine is the only look
   bool plain = false;    // the engine never looks
+  bool phone = false;    // the phone's search, where a line does not say which
   bool login = false;
   bool history = false;
   bool csv = false;

@@ -26,7 +26,8 @@ int runSingleCheck(Console& console, const Options& options, BrowserMode* browse
       return reportUsageError(console, {std::u16string(labels[i]) + u"不能含有制表符或换行符"});
   }
   CheckRun checker(console, options, browser, answers);
-  const int status = checker.check(fields[0], fields[1], std::nullopt);
+  const int status = checker.check(fields[0], fields[1], std::nullopt,
+                                   options.phone ? Where::Phone : Where::Pc);
   checker.finish();
   return status;
 }

@@ -128,9 +128,15 @@ constexpr std::string_view CsvLineEnd = "\r\n";
 
 }  // namespace
 
+std::u16string whereText(Where where) {
+  return where == Where::Phone ? std::u16string(PhoneWhereText) : std::u16string();
+}
+
 std::u16string historyLine(const Answer& answer) {
+  std::u16string where = whereText(answer.where);
+  if (!where.empty()) where += u"  ";
   return ascii(localMinute(answer.time)) + u"  " + controlsEscaped(answer.words) + u"  " +
-         controlsEscaped(answer.wangwangId) + u"  " + controlsEscaped(resultText(answer));
+         controlsEscaped(answer.wangwangId) + u"  " + where + controlsEscaped(resultText(answer));
 }
 
 std::string csvRecord(const std::vector<std::string>& fields) {
@@ -156,7 +162,7 @@ std::string csvRecord(const std::vector<std::string>& fields) {
 std::string historyCsvStart() {
   return "\xEF\xBB\xBF" +
          csvRecord({"time", "words", "id", "result", "position", "ad", "reason", "failure", "way",
-                    "http_status", "address", "organic_position", "positions"}) +
+                    "http_status", "address", "organic_position", "positions", "where"}) +
          std::string(CsvLineEnd);
 }
 
@@ -169,7 +175,7 @@ std::string historyCsvRecord(const Answer& answer) {
                     std::string(checkWayName(answer.way)),
                     answer.httpStatus > 0 ? std::to_string(answer.httpStatus) : "", answer.address,
                     answer.organicPosition ? std::to_string(*answer.organicPosition) : "",
-                    textOf(positionsText(answer))}) +
+                    textOf(positionsText(answer)), std::string(whereName(answer.where))}) +
          std::string(CsvLineEnd);
 }
 
@@ -194,6 +200,7 @@ void to_json(nlohmann::ordered_json& json, const Answer& answer) {
       {"reason", textOrNull(textOf(answer.isNotice() ? answer.notice : answer.reason))},
       {"failure", answer.failure},
       {"way", answer.way},
+      {"where", answer.where},
       {"http_status", answer.httpStatus > 0 ? Json(answer.httpStatus) : Json()},
       {"address", textOrNull(answer.address)},
       // Without a response the search ended nowhere.
@@ -221,6 +228,8 @@ void from_json(const nlohmann::ordered_json& json, Answer& answer) {
   answer.wangwangId = utf8ToUtf16(json.at("id").get<std::string>());
   answer.result = json.at("result").get<AnswerResult>();
   answer.way = json.at("way").get<CheckWay>();
+  // Answers printed before there was a phone's search were the computer's.
+  if (const Json* where = field(json, "where")) answer.where = where->get<Where>();
   answer.failure = json.value("failure", Json()).get<FailureKind>();
   const auto text = [&](const char* key) {
     const Json* value = field(json, key);

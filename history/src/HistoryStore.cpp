@@ -93,11 +93,14 @@ constexpr Migration Migrations[] = {
      "  item_id TEXT NOT NULL,"
      "  time TEXT NOT NULL,"  // when last seen so, isoUtc's text
      "  PRIMARY KEY (nick, shop_title, item_id));"},
+    // Which search was looked at: the computer's first page, or the phone's
+    // (whereName's text). Every answer before it was the computer's.
+    {5, "ALTER TABLE answers ADD COLUMN \"where\" TEXT NOT NULL DEFAULT 'pc';"},
 };
 
 constexpr std::string_view Columns =
     "rowid, time, words, wangwang, result, place, ad, line, reason, kind, way, http_status, "
-    "address, final_address, organic_position, listings";
+    "address, final_address, organic_position, listings, \"where\"";
 
 // Long enough for the window and a batch to take turns writing; a writer holds
 // the lock for one row only.
@@ -217,6 +220,7 @@ StoredAnswer storedAnswer(const SqliteStatement& row) {
   if (const auto organic = row.number(14)) answer.organicPosition = static_cast<int>(*organic);
   if (const std::string listings = row.text(15); !listings.empty())
     answer.listings = listingsOfJson(listings);
+  answer.where = whereNamed(row.text(16)).value_or(Where::Pc);
   return stored;
 }
 
@@ -280,9 +284,9 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
     SqliteStatement insert(*database_,
                            "INSERT INTO answers (time, words, wangwang, result, place, ad, line, "
                            "reason, kind, way, http_status, address, final_address, "
-                           "organic_position, listings, search_words, search_id) "
+                           "organic_position, listings, search_words, search_id, \"where\") "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, "
-                           "?15, ?16, ?17)");
+                           "?15, ?16, ?17, ?18)");
     for (const Answer& answer : answers) {
       const SearchKey key = SearchKey::of(answer.words, answer.wangwangId);
       insert.reset();
@@ -302,7 +306,8 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
           .bind(14, optionalNumber(answer.organicPosition))
           .bind(15, answer.listings.empty() ? std::string() : listingsJson(answer.listings))
           .bind(16, utf16ToUtf8(key.words))
-          .bind(17, utf16ToUtf8(key.wangwangId));
+          .bind(17, utf16ToUtf8(key.wangwangId))
+          .bind(18, whereName(answer.where));
       insert.step();
       learnFrom(answer);
     }
@@ -390,16 +395,20 @@ std::variant<std::vector<StoredAnswer>, HistoryError> HistoryStore::page(
 
 std::variant<std::optional<Answer>, HistoryError> HistoryStore::last(std::u16string_view words,
                                                                      std::u16string_view wangwangId,
-                                                                     bool workedOnly) {
+                                                                     bool workedOnly,
+                                                                     Where where) {
   try {
     SqliteStatement select(*database_,
                            "SELECT " + std::string(Columns) +
-                               " FROM answers WHERE search_words = ?1 AND search_id = ?2" +
+                               " FROM answers WHERE search_words = ?1 AND search_id = ?2"
+                               " AND \"where\" = ?3" +
                                (workedOnly ? " AND result != 'failed'" : "") +
                                // The last kept: a clock set back must not hide it.
                                " ORDER BY rowid DESC LIMIT 1");
     const SearchKey key = SearchKey::of(words, wangwangId);
-    select.bind(1, utf16ToUtf8(key.words)).bind(2, utf16ToUtf8(key.wangwangId));
+    select.bind(1, utf16ToUtf8(key.words))
+        .bind(2, utf16ToUtf8(key.wangwangId))
+        .bind(3, whereName(where));
     if (!select.step()) return std::optional<Answer>();
     return std::optional<Answer>(storedAnswer(select).answer);
   } catch (const SqliteError& error) {

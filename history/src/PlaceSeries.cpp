@@ -9,8 +9,12 @@ PlaceSeries placeSeries(std::vector<Answer> answers) {
   std::stable_sort(answers.begin(), answers.end(),
                    [](const Answer& a, const Answer& b) { return a.time < b.time; });
   PlaceSeries series;
-  bool lineOpen = false;
+  bool pcLineOpen = false;
+  bool phoneLineOpen = false;
   for (const Answer& answer : answers) {
+    const bool phone = answer.where == Where::Phone;
+    bool& lineOpen = phone ? phoneLineOpen : pcLineOpen;
+    auto& lines = phone ? series.phoneLines : series.lines;
     std::optional<int> place;
     if (answer.result == AnswerResult::Absent) {
       place = AbsentPlace;
@@ -23,9 +27,9 @@ PlaceSeries placeSeries(std::vector<Answer> answers) {
       lineOpen = false;
       continue;
     }
-    if (!lineOpen) series.lines.emplace_back();
+    if (!lineOpen) lines.emplace_back();
     lineOpen = true;
-    series.lines.back().push_back({answer.time, *place});
+    lines.back().push_back({answer.time, *place});
   }
   return series;
 }

@@ -10,9 +10,26 @@
 
 namespace marrowfen::history {
 
+namespace {
+// The change as told of the page the answer looked at.
+WatchChange changeOnItsPage(const std::optional<Answer>& last,
+                            const std::optional<Answer>& lastWorked, const Answer& now);
+}  // namespace
+
 WatchChange watchChange(const std::optional<Answer>& last, const std::optional<Answer>& lastWorked,
                         const Answer& now) {
+  WatchChange change = changeOnItsPage(last, lastWorked, now);
+  // The phone's search is no page: its changes say which search they are.
+  if (now.where == Where::Phone && change.kind != WatchChange::Kind::None)
+    change.text = std::u16string(PhoneWhereText) + u"：" + change.text;
+  return change;
+}
+
+namespace {
+WatchChange changeOnItsPage(const std::optional<Answer>& last,
+                            const std::optional<Answer>& lastWorked, const Answer& now) {
   using Kind = WatchChange::Kind;
+  const std::u16string_view page = now.where == Where::Phone ? u"搜索结果" : u"第一页";
   WatchChange change;
   if (now.result == AnswerResult::Failed) {
     if (last && last->result == AnswerResult::Failed) return change;
@@ -31,11 +48,11 @@ WatchChange watchChange(const std::optional<Answer>& last, const std::optional<A
   const bool isFound = now.result == AnswerResult::Found;
   if (!wasFound && isFound) {
     change.kind = Kind::Entered;
-    change.text = u"进入第一页";
+    change.text = u"进入" + std::u16string(page);
     if (now.position) change.text += u"（" + positionText(*now.position) + u"）";
   } else if (wasFound && !isFound) {
     change.kind = Kind::Left;
-    change.text = u"离开第一页";
+    change.text = u"离开" + std::u16string(page);
   } else if (wasFound && lastWorked->position && now.position &&
              *lastWorked->position != *now.position) {
     change.kind = Kind::Moved;
@@ -47,6 +64,7 @@ WatchChange watchChange(const std::optional<Answer>& last, const std::optional<A
   change.to = now.position;
   return change;
 }
+}  // namespace
 
 std::string_view watchChangeName(WatchChange::Kind kind) {
   switch (kind) {
@@ -78,8 +96,8 @@ WatchChanges::WatchChanges(HistoryStore& store, Tell tell, Fail fail)
     : store_(store), tell_(std::move(tell)), fail_(std::move(fail)) {}
 
 void WatchChanges::answered(const Answer& answer) {
-  auto last = store_.last(answer.words, answer.wangwangId, false);
-  auto worked = store_.last(answer.words, answer.wangwangId, true);
+  auto last = store_.last(answer.words, answer.wangwangId, false, answer.where);
+  auto worked = store_.last(answer.words, answer.wangwangId, true, answer.where);
   for (const auto* stored : {&last, &worked}) {
     if (const auto* error = std::get_if<HistoryError>(stored)) return fail_(error->message);
   }

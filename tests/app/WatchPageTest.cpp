@@ -8,6 +8,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QComboBox>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,7 +115,8 @@ class WatchPageInWindow : public MainWindowFixture {
   fs::path history = dir / "data" / "marrowfen" / "history.sqlite3";
 
   // An answer in the history, found at place 7, as a check would keep it.
-  void keepFoundAt7(std::u16string words, std::u16string id) {
+  void keepFoundAt7(std::u16string words, std::u16string id,
+                    marrowfen::Where where = marrowfen::Where::Pc) {
     auto opened = marrowfen::history::HistoryStore::open(history);
     ASSERT_TRUE(std::holds_alternative<marrowfen::history::HistoryStore>(opened));
     marrowfen::Answer answer;
@@ -122,6 +124,7 @@ class WatchPageInWindow : public MainWindowFixture {
     answer.wangwangId = std::move(id);
     answer.result = marrowfen::AnswerResult::Found;
     answer.position = 7;
+    answer.where = where;
     answer.time = std::chrono::system_clock::now();
     ASSERT_FALSE(std::get<marrowfen::history::HistoryStore>(opened).record(answer));
   }
@@ -140,10 +143,11 @@ TEST_F(WatchPageInWindow, ListsTheFilesSearchesWithTheirLastAnswersAndLinesItCan
   EXPECT_FALSE(checked.value(3).isEmpty()) << "no time of the check";
   EXPECT_EQ(accessibleRow(table(), 1),
             (QStringList{QStringLiteral("no tab here"), QString(),
-                         QStringLiteral("无法读取：缺少制表符"), QStringLiteral("第 2 行")}));
+                         QStringLiteral("无法读取：缺少制表符"), QStringLiteral("第 2 行"),
+                         QString()}));
   EXPECT_EQ(accessibleRow(table(), 2),
             (QStringList{QStringLiteral("男鞋"), QStringLiteral("seller_two"),
-                         QStringLiteral("还没有检查"), QString()}));
+                         QStringLiteral("还没有检查"), QString(), QStringLiteral("电脑")}));
 }
 
 TEST_F(WatchPageInWindow, AddsTheMainPagesSearchAndRemovesOneKeepingTheRest) {
@@ -199,6 +203,43 @@ TEST_F(WatchPageInWindow, ASearchTypedWithOtherBlanksIsTheSameSearch) {
       << "the same search was not refused";
   EXPECT_EQ(fileBytes(list), "连衣裙 夏\tseller_one\n");
   EXPECT_EQ(accessibleRowCount(table()), 1);
+}
+
+// Each search is looked at where its line's third column says: the page
+// shows where, and each search's own last answer; one added is looked at
+// where the 查看 box says.
+TEST_F(WatchPageInWindow, EachSearchIsLookedAtOnTheComputerThePhoneOrBoth) {
+  std::ofstream(list, std::ios::binary)
+      << "连衣裙 夏\tseller_one\tphone\n男鞋\tseller_two\tboth\n帽子\tseller_three\tpc\n";
+  keepFoundAt7(u"连衣裙 夏", u"seller_one");  // the computer's: not this line's
+  keepFoundAt7(u"男鞋", u"seller_two", marrowfen::Where::Phone);
+  form->setHistoryFile(history);
+  ASSERT_NO_FATAL_FAILURE(open());
+  ASSERT_EQ(accessibleRowCount(table()), 3);
+  EXPECT_EQ(accessibleRow(table(), 0).value(2), QStringLiteral("还没有检查"));
+  EXPECT_EQ(accessibleRow(table(), 0).value(4), QStringLiteral("手机"));
+  EXPECT_EQ(accessibleRow(table(), 1).value(2), QStringLiteral("手机 [存在] 第 7 位"));
+  EXPECT_EQ(accessibleRow(table(), 1).value(4), QStringLiteral("电脑和手机"));
+  EXPECT_EQ(accessibleRow(table(), 2).value(4), QStringLiteral("电脑"));
+  ASSERT_NE(control(QAccessible::ComboBox, u"在哪里查看"), nullptr);
+
+  const struct {
+    int choice;
+    const char* item;
+    const char* line;
+  } added[] = {{1, "T恤", "T恤\tseller_four\tphone\n"},
+               {2, "裤子", "裤子\tseller_four\tboth\n"},
+               {0, "袜子", "袜子\tseller_four\n"}};
+  std::string expected = fileBytes(list);
+  for (const auto& a : added) {
+    SCOPED_TRACE(a.item);
+    watchPage(*form)->whereBox()->setCurrentIndex(a.choice);
+    ASSERT_NO_FATAL_FAILURE(type(u"宝贝名称", QString::fromUtf8(a.item)));
+    ASSERT_NO_FATAL_FAILURE(type(u"旺旺", QStringLiteral("seller_four")));
+    expected += a.line;
+    EXPECT_TRUE(press(addButton(), [&] { return fileBytes(list) == expected; }))
+        << fileBytes(list);
+  }
 }
 
 TEST_F(WatchPageInWindow, DailySwitchTurnsTheUserTimerOnAndOff) {

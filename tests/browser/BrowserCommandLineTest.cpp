@@ -313,6 +313,118 @@ TEST(BrowserCommandLine, KnowsTheSellerAsTodaysListingDataDoes) {
   }
 }
 
+// The phone's search on a stand-in phone page that asks for ten listings a
+// request, and for the next ten only when scrolled near its end: the engine
+// asks it as a phone, scrolls it, and reads it to its fortieth listing.
+TEST(BrowserCommandLine, ReadsThePhonesSearchAsItIsScrolled) {
+  using marrowfen::testing::standInItemId;
+  using marrowfen::testing::StandInListing;
+  // `count` listings of others, with `special` at their places (1-based).
+  const auto listings = [](int count, std::vector<std::pair<int, StandInListing>> special) {
+    std::vector<StandInListing> all;
+    for (int n = 1; n <= count; ++n) all.push_back({"shop-" + std::to_string(n)});
+    for (auto& [place, listing] : special) all[static_cast<std::size_t>(place - 1)] = listing;
+    return all;
+  };
+  const StandInListing sellers{"店主乙", "乙的店"};
+  const StandInListing anAd{"shop-ad", "广告店", true};
+  const StandInListing sellersAd{"店主乙", "乙的店", true};
+  struct Case {
+    const char* name;
+    MarketplaceScript script;
+    std::string id;
+    std::string result;
+    Json position;
+    Json organic;
+    Json ad;
+    Json failure;
+    std::size_t requests;
+  };
+  const Case cases[] = {
+      {"the seller's item on the second screen", {.listings = listings(60, {})},
+       "item:" + standInItemId(14), "found", 14, 14, false, nullptr, 4},
+      {"a shop's name on the third screen, an ad before it",
+       {.listings = listings(60, {{3, anAd}, {25, sellers}})}, "乙的店", "found", 25, 24, false,
+       nullptr, 4},
+      {"the seller's ad", {.listings = listings(60, {{5, sellersAd}})}, "乙的店", "found", 5,
+       nullptr, true, nullptr, 4},
+      {"absent after four requests", {.listings = listings(60, {})},
+       "item:" + standInItemId(45), "absent", nullptr, nullptr, nullptr, nullptr, 4},
+      {"only 12 results in all", {.listings = listings(12, {})}, "item:" + standInItemId(13),
+       "absent", nullptr, nullptr, nullptr, nullptr, 2},
+      {"a page that stops after ten", {.listings = listings(60, {}), .phoneRequests = 1},
+       "item:" + standInItemId(45), "failed", nullptr, nullptr, nullptr, "listings-cut", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureServer server(marrowfen::testing::scriptedMarketplace(c.script));
+    const BrowserTestEnvironment environment(server);
+    ASSERT_TRUE(environment.trusted()) << "certutil could not trust the test authority";
+    const ChildResult r = environment.runCheck({"--phone", "--json", "连衣裙", c.id});
+    const Json json = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << r.out << r.err;
+    EXPECT_EQ(json["result"], c.result) << r.out;
+    EXPECT_EQ(json["where"], "phone");
+    EXPECT_EQ(json["way"], "engine");
+    EXPECT_EQ(json["line"], "淘宝手机搜索前40位:连衣裙[" +
+                                std::string(c.result == "found"    ? "存在"
+                                            : c.result == "absent" ? "不存在"
+                                                                   : "查询失败") +
+                                "]");
+    EXPECT_EQ(json["position"], c.position) << r.out;
+    EXPECT_EQ(json["organic_position"], c.organic) << r.out;
+    EXPECT_EQ(json["ad"], c.ad) << r.out;
+    EXPECT_EQ(json["failure"], c.failure) << r.out;
+    if (c.failure == "listings-cut") {
+      EXPECT_EQ(json["reason"], "手机页面只读到前 10 个宝贝");
+    }
+    EXPECT_TRUE(json["final_address"].is_string() &&
+                json["final_address"].get<std::string>().starts_with(
+                    "https://main.m.taobao.com/search/index.html?q="))
+        << r.out;
+    const auto requests = server.requests();
+    EXPECT_EQ(countRequests(requests, ListingInterface), c.requests);
+    // The page was asked for as a phone asks, never the computer's page.
+    EXPECT_EQ(countRequests(requests, "https://s.taobao.com/"), 0u);
+    for (const Request& request : requests) {
+      if (!request.target.starts_with("https://main.m.taobao.com/")) continue;
+      const std::string agent = request.header("User-Agent").value_or("");
+      EXPECT_NE(agent.find("Mobile"), std::string::npos) << agent;
+    }
+  }
+}
+
+// A batch line's third column: "both" looks at the computer's page and
+// then the phone's, each answer saying where it looked; --phone is the
+// default of lines without one.
+TEST(BrowserCommandLine, ABatchLineSaysWhereToLook) {
+  using marrowfen::testing::standInItemId;
+  FixtureServer server(marrowfen::testing::scriptedMarketplace(
+      {.listings = {{"shop-a"}, {"店主乙", "乙的店"}}}));
+  const BrowserTestEnvironment environment(server);
+  ASSERT_TRUE(environment.trusted()) << "certutil could not trust the test authority";
+  const std::string item = "item:" + standInItemId(2);
+  const ChildResult r = environment.runCheck(
+      {"--browser", "--phone", "--json", "--batch", "-"},
+      "连衣裙\t" + item + "\tboth\n连衣裙\t" + item + "\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::vector<Json> answers;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) answers.push_back(Json::parse(line));
+  ASSERT_EQ(answers.size(), 3u) << r.out << r.err;
+  const char* wheres[] = {"pc", "phone", "phone"};
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(answers[i]["where"], wheres[i]);
+    EXPECT_EQ(answers[i]["position"], 2);
+    EXPECT_EQ(answers[i]["line_number"], i == 2 ? 2 : 1);
+  }
+  EXPECT_EQ(answers[0]["line"], "淘宝搜索第一页:连衣裙[存在]");
+  EXPECT_EQ(answers[1]["line"], "淘宝手机搜索前40位:连衣裙[存在]");
+  const ChildResult history = environment.runCheck({"--history"});
+  EXPECT_NE(history.out.find("手机  [存在] 第 2 位"), std::string::npos) << history.out;
+}
+
 TEST(BrowserCommandLine, AsksTodaysAddressAndFollowsItsHosts) {
   FixtureServer server(marrowfen::testing::scriptedMarketplace(
       {.listings = {{"shop-a"}, {"店主乙"}}, .redirectToNewSearch = true}));

@@ -85,6 +85,15 @@ class ScriptedEngine : public SecondLook {
     if (during) during();
     return next;
   }
+
+  std::vector<std::u16string> askedOnPhone;
+  EngineLook onPhone;
+
+  EngineLook lookOnPhone(std::u16string_view, const SellerKey& seller, std::stop_token,
+                         LookEvidence*) override {
+    askedOnPhone.emplace_back(seller.text());
+    return onPhone;
+  }
 };
 
 // Time that moves only when told to, and records every wait.
@@ -205,6 +214,32 @@ TEST_F(CheckerTest, AnEngineThatIsTheOnlyLookIsAskedAloneAndNothingStandsWithout
   const CheckReport missing = checker.check(u"连衣裙", u"shop_alice");
   EXPECT_FALSE(missing.answer);
   EXPECT_EQ(missing.engineUnavailable, "plug-in missing");
+}
+
+// The phone's search is the engine's alone, whatever the engine's use: no
+// plain fetch, the engine asked as a phone, the answer saying where it
+// looked; without an engine there is no answer, and the reason says why.
+TEST_F(CheckerTest, ThePhonesSearchIsTheEnginesAloneAndTheAnswerSaysWhere) {
+  ScriptedEngine engine;
+  engine.onPhone.outcome = engineOutcome(QueryOutcome::Result::Found, FailureKind::None, 14);
+  Checker checker(options(EngineUse::SecondLook), &engine);
+  const CheckReport seen = checker.check(u"连衣裙", u"shop_alice", {}, Where::Phone);
+  ASSERT_TRUE(seen.answer);
+  EXPECT_EQ(seen.answer->where, Where::Phone);
+  EXPECT_EQ(seen.answer->way, CheckWay::Engine);
+  EXPECT_EQ(seen.answer->position, 14);
+  EXPECT_EQ(engine.askedOnPhone, std::vector<std::u16string>{u"shop_alice"});
+  EXPECT_TRUE(engine.askedIds.empty());
+  EXPECT_TRUE(server_.requests().empty());
+
+  const CheckReport onPc = checker.check(u"连衣裙", u"shop_alice");
+  ASSERT_TRUE(onPc.answer);
+  EXPECT_EQ(onPc.answer->where, Where::Pc);
+
+  Checker withoutEngine(options());
+  const CheckReport missing = withoutEngine.check(u"连衣裙", u"shop_alice", {}, Where::Phone);
+  EXPECT_FALSE(missing.answer);
+  EXPECT_FALSE(missing.engineUnavailable.empty());
 }
 
 TEST_F(CheckerTest, ANoticeAsksNothingWaitsForNothingAndIsToldToNoSubscriber) {

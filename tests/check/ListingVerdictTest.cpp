@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -575,6 +576,129 @@ TEST(ListingVerdict, TakesTheWordsAsThePageJoinsThem) {
     ListingVerdict verdict(u"连衣裙 夏", SellerKey::read(u"店主乙"), shippedMarketplace());
     EXPECT_EQ(verdict.take(asking({{"q", c.asked}}), success({{"1", "店主乙", "B"}})), c.taken);
   }
+}
+
+// The phone's page, read as it is scrolled: a request for page `page` of
+// ten, asked as a phone asks (or with another `m`).
+std::string phoneAsking(int page, const std::string& mode = "h5") {
+  return asking({{"m", mode}, {"n", 10}, {"q", "连衣裙"}, {"page", page}}, "29859");
+}
+
+// A phone's answer: listings numbered from `first`, the n-th one's shop
+// named "店<n>" in its list of names only; `ads` marked in their log only,
+// `seller`'s place in the seller's shop; `total` the search's count.
+std::string phoneAnswer(int first, int count, long long total, std::vector<int> ads = {},
+                        int seller = 0) {
+  Json array = Json::array();
+  for (int n = first; n < first + count; ++n) {
+    const std::string shop = n == seller ? "乙的店" : "店" + std::to_string(n);
+    Json entry{{"item_id", std::to_string(n)},
+               {"title", "<span class=H>连衣裙</span> " + std::to_string(n)},
+               {"shopInfo", {{"shopInfoList", {shop, "回头客 3 万"}}}},
+               {"isP4p", "false"}};
+    if (std::find(ads.begin(), ads.end(), n) != ads.end()) entry["utLogMap"] = {{"x_ad", "1"}};
+    array.push_back(entry);
+  }
+  return Json{{"data", {{"itemsArray", array}, {"mainInfo", {{"totalResults", total}}}}},
+              {"ret", {"SUCCESS::调用成功"}}}
+      .dump();
+}
+
+// Four screens of ten, or fewer where the search has fewer: the seller's
+// place among all that were read, and no answer before they were.
+TEST(ListingVerdict, ThePhonesPageIsReadToItsFortiethListing) {
+  enum Expect { Wait, Found, Absent, Cut, NoListings };
+  struct Case {
+    const char* name;
+    std::u16string id;
+    std::vector<std::pair<std::string, std::string>> answers;  // request, answer
+    bool settled;
+    Expect expect;
+    std::optional<int> position{};
+    std::optional<int> organic{};
+    std::optional<bool> ad{};
+  };
+  const auto screens = [](int count, std::vector<int> ads = {}, int seller = 0) {
+    std::vector<std::pair<std::string, std::string>> answers;
+    for (int page = 1; page <= count; ++page)
+      answers.emplace_back(phoneAsking(page), phoneAnswer(page * 10 - 9, 10, 500, ads, seller));
+    return answers;
+  };
+  const std::vector<std::pair<std::string, std::string>> withSecondAskOfPageOne{
+      {phoneAsking(1), phoneAnswer(1, 10, 20)},
+      {phoneAsking(1), phoneAnswer(101, 10, 20)},
+      {phoneAsking(2), phoneAnswer(11, 10, 20)}};
+  auto pcAnswer = screens(1);
+  pcAnswer[0].first = phoneAsking(1, "pc");
+  auto fifthScreen = screens(4);
+  fifthScreen.emplace_back(phoneAsking(5), phoneAnswer(41, 10, 500));
+  const Case cases[] = {
+      {"an item on the second screen", u"item:14", screens(4), false, Found, 14, 14, false},
+      {"the item seen, three screens read", u"item:14", screens(3), false, Wait},
+      {"a shop's name on the third screen, two ads before it", u"乙的店",
+       screens(4, {3, 12}, 25), false, Found, 25, 23, false},
+      {"the seller's ad", u"乙的店", screens(4, {7}, 7), false, Found, 7, std::nullopt, true},
+      {"absent after four requests", u"item:99", screens(4), true, Absent},
+      {"a fifth screen is not read", u"item:45", fifthScreen, true, Absent},
+      {"only 12 results in all", u"item:99",
+       {{phoneAsking(1), phoneAnswer(1, 10, 12)}, {phoneAsking(2), phoneAnswer(11, 2, 12)}},
+       false, Absent},
+      {"an answer without listings ends them", u"item:99",
+       {{phoneAsking(1), phoneAnswer(1, 10, 500)}, {phoneAsking(2), phoneAnswer(11, 0, 500)}},
+       false, Absent},
+      {"the page stopped after ten", u"item:99", screens(1), true, Cut},
+      {"the page may still give more", u"item:99", screens(1), false, Wait},
+      {"page one asked again counts once", u"item:15", withSecondAskOfPageOne, false, Found, 15,
+       15, false},
+      {"another m is another list", u"item:5", pcAnswer, true, NoListings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Marketplace& marketplace = shippedMarketplace();
+    ListingVerdict verdict(u"连衣裙", SellerKey::read(c.id), marketplace, Where::Phone);
+    for (const auto& [request, answer] : c.answers) verdict.take(request, answer);
+    PageVerdict page(u"连衣裙", SellerKey::read(c.id), marketplace);
+    std::u16string text = Page;
+    page.take(text);
+    const ListingAnswer answer = verdict.decide(
+        page, at("https://main.m.taobao.com/search/index.html?q=x"), true, c.settled);
+    if (c.expect == Wait) {
+      EXPECT_FALSE(answer.verdict.has_value());
+      continue;
+    }
+    ASSERT_TRUE(answer.verdict.has_value());
+    const Presence presence = c.expect == Found    ? Presence::Found
+                              : c.expect == Absent ? Presence::NotFound
+                                                   : Presence::Failed;
+    EXPECT_EQ(answer.verdict->presence, presence);
+    EXPECT_EQ(answer.position, c.position);
+    EXPECT_EQ(answer.organicPosition, c.organic);
+    EXPECT_EQ(answer.ad, c.ad);
+    if (c.expect == Cut) {
+      EXPECT_EQ(answer.verdict->failure, FailureKind::ListingsCut);
+      EXPECT_EQ(answer.verdict->reason, u"手机页面只读到前 10 个宝贝");
+    }
+    if (c.expect == NoListings) {
+      EXPECT_EQ(answer.verdict->failure, FailureKind::NoListings);
+    }
+  }
+}
+
+// The phone's listings carry the shop's name in a list: the card's name is
+// the seller's, an ad marked only in the log is an ad, a fortieth listing the last read.
+TEST(ListingVerdict, ThePhonesListingsAreReadAsThePhoneShowsThem) {
+  ListingVerdict verdict(u"连衣裙", SellerKey::read(u"店3"), shippedMarketplace(), Where::Phone);
+  EXPECT_TRUE(verdict.wantsMore());
+  ASSERT_TRUE(verdict.take(phoneAsking(1), phoneAnswer(1, 50, 500, {3})));
+  EXPECT_FALSE(verdict.wantsMore());
+  ASSERT_EQ(verdict.listings().size(), 40u);
+  EXPECT_EQ(verdict.listings()[2].shopTitle, u"店3");
+  EXPECT_TRUE(verdict.listings()[2].ad);
+  EXPECT_FALSE(verdict.listings()[3].ad);
+  EXPECT_EQ(verdict.listings()[39].itemId, u"40");
+  // The computer's page reads one answer, and never wants more.
+  ListingVerdict pc(u"连衣裙", SellerKey::read(u"店3"), shippedMarketplace());
+  EXPECT_FALSE(pc.wantsMore());
 }
 
 TEST(ListingVerdict, PlainTitleRemovesThePagesMarks) {

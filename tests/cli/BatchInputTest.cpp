@@ -23,6 +23,7 @@ struct Expected {
   Problem problem;
   std::u16string itemName;
   std::u16string wangwangId;
+  std::vector<marrowfen::Where> wheres{};
 };
 
 Expected query(long number, std::u16string name, std::u16string id) {
@@ -54,6 +55,7 @@ void expectLines(const std::vector<BatchLine>& lines, const std::vector<Expected
     EXPECT_EQ(lines[i].problem, expected[i].problem);
     EXPECT_TRUE(lines[i].itemName == expected[i].itemName);
     EXPECT_TRUE(lines[i].wangwangId == expected[i].wangwangId);
+    EXPECT_EQ(lines[i].wheres, expected[i].wheres);
   }
 }
 
@@ -80,9 +82,18 @@ const Case Cases[] = {
     {"missing tab reported, the rest kept",
      "no tab here\nx\ty\n",
      {problem(1, Problem::NoTab), query(2, u"x", u"y")}},
-    {"a second tab is an error, not part of the ID",
+    {"a third column that names no search is an error, not part of the ID",
      "a\tb\tc\nd\te\n",
-     {problem(1, Problem::ExtraTab), query(2, u"d", u"e")}},
+     {problem(1, Problem::NoSuchWhere), query(2, u"d", u"e")}},
+    {"a third column names where to look",
+     "a\tb\tpc\nc\td\tphone\ne\tf\tboth\r\n",
+     {{1, Problem::None, u"a", u"b", {marrowfen::Where::Pc}},
+      {2, Problem::None, u"c", u"d", {marrowfen::Where::Phone}},
+      {3, Problem::None, u"e", u"f", {marrowfen::Where::Pc, marrowfen::Where::Phone}}}},
+    {"a third column as typed only", "a\tb\tPhone\nc\td\t phone\ne\tf\t\n",
+     {problem(1, Problem::NoSuchWhere), problem(2, Problem::NoSuchWhere),
+      problem(3, Problem::NoSuchWhere)}},
+    {"a third tab is an error", "a\tb\tpc\tx\n", {problem(1, Problem::ExtraTab)}},
     {"a carriage return inside a line", "a\rb\tc\n", {problem(1, Problem::LineBreak)}},
     {"a line separator inside the ID", "a\tb\u2028c\n", {problem(1, Problem::LineBreak)}},
     {"a NUL byte is refused like a line break",

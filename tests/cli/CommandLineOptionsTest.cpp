@@ -80,6 +80,10 @@ TEST(CommandLineOptions, OperandsAndOptionsInAnyOrder) {
       {"plain check", {"--plain", "a", "b"}, Command::Single, {"a", "b"}},
       {"plain batch", {"-b", "-", "--plain"}, Command::Batch, {}},
       {"plain watch", {"--plain", "--watch", "w.tsv"}, Command::Watch, {}},
+      {"phone check", {"a", "--phone", "b"}, Command::Single, {"a", "b"}},
+      {"phone batch", {"--phone", "-b", "-"}, Command::Batch, {}},
+      {"phone check through the engine alone", {"--browser", "--phone", "a", "b"},
+       Command::Single, {"a", "b"}},
       {"evidence of a check", {"a", "b", "--evidence", "kept"}, Command::Single, {"a", "b"}},
       {"evidence of a batch", {"--evidence=kept", "-b", "-"}, Command::Batch, {}},
       {"evidence of a watch", {"--evidence", "kept", "--watch", "w.tsv"}, Command::Watch, {}},
@@ -171,6 +175,13 @@ TEST(CommandLineOptions, UsageErrors) {
       {"plain and browser", {"--plain", "--browser", "a", "b"},
        u"--plain 不能与 --browser 或 --login 同用", ""},
       {"plain login", {"--login", "--plain"}, u"--plain 不能与 --browser 或 --login 同用", ""},
+      // Only the engine reads the phone's search, and --history lists every answer.
+      {"plain phone", {"--plain", "--phone", "a", "b"},
+       u"--phone 不能与 --plain、--login 或 --history 同用", ""},
+      {"phone login", {"--login", "--phone"}, u"--phone 不能与 --plain、--login 或 --history 同用",
+       ""},
+      {"phone history", {"--history", "--phone"},
+       u"--phone 不能与 --plain、--login 或 --history 同用", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

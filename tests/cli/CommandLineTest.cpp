@@ -317,7 +317,9 @@ TEST_F(CommandLine, BatchRunsEachLineInOrderOverOneConnection) {
   EXPECT_NE(r.err.find("第 6 行: 服务器返回错误 500\n第 6 行: 搜索地址: http://s.taobao.com/"),
             std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("第 7 行: 制表符多于一个"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("第 7 行: 第三栏应为 pc（电脑）、phone（手机）或 both（两者）"),
+            std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find("第 8 行: 含有不能按 UTF-8 解码的字节"), std::string::npos) << r.err;
 
   const auto requests = server.requests();

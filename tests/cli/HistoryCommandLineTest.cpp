@@ -119,7 +119,7 @@ TEST_F(HistoryCommandLine, EveryAnswerIsKeptAndListedNewestFirst) {
   // As the window exports it: a byte-order mark and CRLF line ends.
   EXPECT_EQ(csv[0],
             "\xEF\xBB\xBFtime,words,id,result,position,ad,reason,failure,way,http_status,address,"
-            "organic_position,positions\r");
+            "organic_position,positions,where\r");
   EXPECT_NE(csv[1].find(",连衣裙 夏,shop-a,failed,,,服务器返回错误 500,http-status,plain,500,"),
             std::string::npos)
       << csv[1];

@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using marrowfen::Answer;
 using marrowfen::AnswerResult;
+using marrowfen::Where;
 using marrowfen::history::HistoryError;
 using marrowfen::history::HistoryFilter;
 using marrowfen::history::HistoryRecorder;
@@ -394,6 +395,36 @@ TEST_F(History, AFileOfTheSecondSchemaHasItsAnswersFoundWhateverTheirBlanks) {
                       "ORDER BY rowid DESC LIMIT 1")
                 .find("answers_by_search_key"),
             std::string::npos);
+}
+
+// A file of the fourth schema: its answers were the computer's page; a
+// phone's answer is kept beside them, and each search's last answer is
+// the last of its own kind, so a watch never sets the phone against the computer.
+TEST_F(History, AFileOfTheFourthSchemaKeepsItsAnswersAsTheComputersAndGainsThePhone) {
+  {
+    HistoryStore older = open();
+    ASSERT_FALSE(older.record(answerAt(0, AnswerResult::Found, 3)));
+  }
+  rawExecute(file,
+             "ALTER TABLE answers DROP COLUMN \"where\"; PRAGMA user_version = 4;");
+  HistoryStore store = open();
+  Answer phone = answerAt(1, AnswerResult::Found, 14);
+  phone.where = Where::Phone;
+  ASSERT_FALSE(store.record(phone));
+  ASSERT_FALSE(store.record(answerAt(2, AnswerResult::Absent)));
+  const auto answers = all(store);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[2].answer.where, Where::Pc);
+  EXPECT_EQ(answers[1].answer.where, Where::Phone);
+  EXPECT_EQ(answers[1].answer.position, 14);
+  const auto lastOn = [&](Where where) {
+    return std::get<std::optional<Answer>>(store.last(u"连衣裙 夏", u"myshop", false, where));
+  };
+  ASSERT_TRUE(lastOn(Where::Phone));
+  EXPECT_EQ(lastOn(Where::Phone)->position, 14);
+  ASSERT_TRUE(lastOn(Where::Pc));
+  EXPECT_EQ(lastOn(Where::Pc)->result, AnswerResult::Absent);
+  EXPECT_EQ(integrityCheck(file), "ok");
 }
 
 TEST_F(History, TwoProcessesWritingAtOnceLoseNothing) {

@@ -33,6 +33,11 @@ Answer twoListings() {
   return answer;
 }
 
+Answer onPhone(Answer answer) {
+  answer.where = marrowfen::Where::Phone;
+  return answer;
+}
+
 TEST(TimeText, RoundTripsAndRefusesWhatIsNotItsOwnText) {
   using marrowfen::history::isoUtc;
   using marrowfen::history::parseIsoUtc;
@@ -63,6 +68,8 @@ TEST(HistoryFormat, LineShowsTheTimeTheSearchAndTheResult) {
       {answerAt(2, AnswerResult::Absent), "2026-12-15 17:32  连衣裙 夏  myshop  [不存在]"},
       {answerAt(3, AnswerResult::Failed),
        "2026-12-15 17:33  连衣裙 夏  myshop  [查询失败] 连接超时"},
+      {onPhone(answerAt(4, AnswerResult::Found, 14)),
+       "2026-12-15 17:34  连衣裙 夏  myshop  手机  [存在] 第 14 位"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(utf16ToUtf8(marrowfen::history::historyLine(c.answer)), c.line);
@@ -78,13 +85,14 @@ TEST(HistoryFormat, CsvQuotesOnlyWhatNeedsIt) {
   const Answer failed = answerAt(0, AnswerResult::Failed);
   EXPECT_EQ(marrowfen::history::historyCsvStart(),
             "\xEF\xBB\xBFtime,words,id,result,position,ad,reason,failure,way,http_status,address,"
-            "organic_position,positions\r\n");
+            "organic_position,positions,where\r\n");
   EXPECT_EQ(marrowfen::history::historyCsvRecord(failed),
             "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,failed,,,连接超时,timeout,plain,,"
-            "http://s.taobao.com/search?q=x,,\r\n");
+            "http://s.taobao.com/search?q=x,,,pc\r\n");
   EXPECT_EQ(marrowfen::history::historyCsvRecord(twoListings()),
             "2026-12-15T09:30:00.000Z,连衣裙 夏,myshop,found,6,0,,,plain,200,"
-            "http://s.taobao.com/search?q=x,4,第 6 位（自然第 4 位）、第 32 位（广告）\r\n");
+            "http://s.taobao.com/search?q=x,4,第 6 位（自然第 4 位）、第 32 位（广告）,pc\r\n");
+  EXPECT_TRUE(marrowfen::history::historyCsvRecord(onPhone(failed)).ends_with(",,,phone\r\n"));
 }
 
 TEST(HistoryFormat, CsvCellsThatSpreadsheetsWouldEvaluateAreText) {
@@ -206,12 +214,18 @@ TEST(HistoryFormat, AnswersRoundTripThroughTheirJson) {
   notice.reason.clear();
   notice.failure = marrowfen::FailureKind::None;
   notice.notice = u"旺旺不能为空！";
+  engine.where = marrowfen::Where::Phone;
   for (const Answer& answer : {engine, failed, notice, answerAt(4, AnswerResult::Absent)}) {
     const Json json = answer;
     SCOPED_TRACE(json.dump());
     EXPECT_EQ(json.get<Answer>(), answer);
   }
   EXPECT_EQ(Json(notice)["reason"], "旺旺不能为空！") << "a notice's text is its reason";
+  EXPECT_EQ(Json(engine)["where"], "phone");
+  // Printed before there was a phone's search: the computer's page.
+  Json older = Json(engine);
+  older.erase("where");
+  EXPECT_EQ(older.get<Answer>().where, marrowfen::Where::Pc);
 
   const std::string sent = Json(failed).dump();
   const auto replaced = [&](const std::string& from, const std::string& to) {
@@ -225,6 +239,7 @@ TEST(HistoryFormat, AnswersRoundTripThroughTheirJson) {
            replaced(R"("failure":"no-nicks")", R"("failure":"slow")"),
            replaced(R"("failure":"no-nicks")", R"("failure":2)"),
            replaced(R"("way":"plain")", R"("way":"car")"),
+           replaced(R"("where":"pc")", R"("where":"tablet")"),
            replaced(R"("time":"2026-12-15T09:32:00.000Z")", R"("time":"yesterday")"),
        }) {
     SCOPED_TRACE(bad);
@@ -268,6 +283,51 @@ TEST(WatchChange, EachKindAgainstTheStoredAnswers) {
     EXPECT_EQ(change.kind, c.kind);
     EXPECT_EQ(utf16ToUtf8(change.text), c.text);
   }
+}
+
+// The phone's search is no page: its changes say which search they are.
+TEST(WatchChange, APhonesChangeSaysItIsThePhones) {
+  const struct {
+    std::optional<Answer> last;
+    Answer now;
+    const char* text;
+  } cases[] = {
+      {onPhone(answerAt(0, AnswerResult::Absent)), onPhone(answerAt(1, AnswerResult::Found, 14)),
+       "手机：进入搜索结果（第 14 位）"},
+      {onPhone(answerAt(0, AnswerResult::Found, 14)), onPhone(answerAt(1, AnswerResult::Absent)),
+       "手机：离开搜索结果"},
+      {onPhone(answerAt(0, AnswerResult::Found, 14)),
+       onPhone(answerAt(1, AnswerResult::Found, 3)), "手机：第 14 位 → 第 3 位"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(utf16ToUtf8(marrowfen::history::watchChange(c.last, c.last, c.now).text), c.text);
+  }
+  EXPECT_TRUE(marrowfen::history::watchChange(onPhone(answerAt(0, AnswerResult::Found, 3)),
+                                              onPhone(answerAt(0, AnswerResult::Found, 3)),
+                                              onPhone(answerAt(1, AnswerResult::Found, 3)))
+                  .text.empty());
+}
+
+// The phone's places are a line of their own: a failure on the computer's
+// page breaks only the computer's line, and 40 places fit on the chart.
+TEST(PlaceSeries, ThePhonesPlacesAreALineOfTheirOwn) {
+  using marrowfen::history::AbsentPlace;
+  using marrowfen::history::placeSeries;
+  const auto at = [](int minute) { return answerAt(minute, AnswerResult::Found).time; };
+  const auto series =
+      placeSeries({answerAt(0, AnswerResult::Found, 7), onPhone(answerAt(1, AnswerResult::Found, 40)),
+                   answerAt(2, AnswerResult::Failed), onPhone(answerAt(3, AnswerResult::Absent)),
+                   answerAt(4, AnswerResult::Found, 5)});
+  ASSERT_EQ(series.lines.size(), 2u);
+  ASSERT_EQ(series.phoneLines.size(), 1u);
+  ASSERT_EQ(series.phoneLines[0].size(), 2u);
+  EXPECT_EQ(series.phoneLines[0][0].time, at(1));
+  EXPECT_EQ(series.phoneLines[0][0].place, 40);
+  EXPECT_EQ(series.phoneLines[0][1].place, AbsentPlace);
+  EXPECT_EQ(series.lines[0][0].place, 7);
+  EXPECT_EQ(series.lines[1][0].place, 5);
+  EXPECT_EQ(series.failures, (std::vector{at(2)}));
 }
 
 TEST(PlaceSeries, PlacesAbsenceAndFailuresOfATable) {

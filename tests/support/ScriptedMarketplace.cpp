@@ -257,6 +257,49 @@ constexpr char TodaysScript[] = R"js(
 })();
 </script>)js";
 
+// The phone's page: ten cards a request, each taller than a tenth of a
+// phone's screen, and the next ten asked for only near the end of the page.
+constexpr char PhoneScript[] = R"js(
+<div id="cards"></div>
+<script>
+(function () {
+  var words = new URLSearchParams(location.search).get('q') || '';
+  var page = 0, asking = false, done = false;
+  var cards = document.getElementById('cards');
+  function ask() {
+    if (asking || done || (STOP > 0 && page >= STOP)) return;
+    asking = true;
+    page++;
+    var name = 'mtopjsonp' + page;
+    var data = JSON.stringify({ appId: '29859',
+                                params: JSON.stringify({ m: 'h5', n: 10, q: words, page: page }) });
+    window[name] = function (answer) {
+      delete window[name];
+      asking = false;
+      var items = answer.data.itemsArray || [];
+      items.forEach(function (item) {
+        var card = document.createElement('div');
+        card.className = 'card';
+        card.style.height = '160px';
+        card.textContent = item.title.replace(/<[^>]*>/g, '') + ' ' + item.shopInfo.shopInfoList[0];
+        cards.appendChild(card);
+      });
+      if (!items.length || cards.children.length >= answer.data.mainInfo.totalResults) done = true;
+    };
+    var script = document.createElement('script');
+    script.src = 'https://h5api.m.taobao.com/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/' +
+        '?jsv=2.7.2&appKey=12574478&t=' + Date.now() +
+        '&api=mtop.relationrecommend.WirelessRecommend.recommend&v=2.0&type=jsonp&dataType=jsonp' +
+        '&callback=' + name + '&data=' + encodeURIComponent(data);
+    document.head.appendChild(script);
+  }
+  window.addEventListener('scroll', function () {
+    if (window.innerHeight + window.scrollY >= document.documentElement.scrollHeight - 300) ask();
+  });
+  ask();
+})();
+</script>)js";
+
 // The words of today's search: q as UTF-8, as the page reads it.
 std::string todaysWords(const Request& request) {
   return unescape(request.queryParameter("q").value_or(""));
@@ -296,6 +339,37 @@ Response todaysPage(const MarketplaceScript& script, const Request& request) {
   return response;
 }
 
+Response phonePage(const MarketplaceScript& script, const Request& request) {
+  if (script.loginRequired && !loggedIn(request)) return loginWall(request);
+  const std::string words = htmlEscaped(todaysWords(request));
+  return html("<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+              "content=\"width=device-width,initial-scale=1\"><title>" +
+              words + "_淘宝搜索</title></head><body><input name=\"q\" value=\"" + words +
+              "\">" + replaced(PhoneScript, "STOP", std::to_string(script.phoneRequests)) +
+              "</body></html>");
+}
+
+// The phone's answer for page `page` (from 1): ten of the listings.
+nlohmann::json phoneListingData(const MarketplaceScript& script, const std::string& words,
+                                int page) {
+  nlohmann::json items = nlohmann::json::array();
+  const auto count = static_cast<int>(script.listings.size());
+  for (int n = (page - 1) * 10; n >= 0 && n < std::min(count, page * 10); ++n) {
+    const StandInListing& listing = script.listings[static_cast<std::size_t>(n)];
+    nlohmann::json item{
+        {"item_id", standInItemId(n + 1)},
+        {"title", "<span class=H>" + words + "</span> " + listing.title},
+        {"shopInfo",
+         {{"shopInfoList",
+           {listing.shopTitle.empty() ? listing.nick + "的店" : listing.shopTitle, "回头客 1 万"}}}},
+        {"isP4p", "false"},
+        {"utLogMap", {{"x_ad", listing.ad ? "1" : "0"}}},
+    };
+    items.push_back(std::move(item));
+  }
+  return {{"itemsArray", items}, {"mainInfo", {{"totalResults", count}}}};
+}
+
 nlohmann::json listingData(const MarketplaceScript& script,
                            const std::vector<StandInListing>& listings, const std::string& words,
                            int firstItem) {
@@ -324,12 +398,16 @@ Response listingInterface(const MarketplaceScript& script, std::atomic<int>& ans
   std::this_thread::sleep_for(script.listingsDelay);
   const std::optional<std::string> callback = request.queryParameter("callback");
   std::string words;
+  std::optional<int> phonePage;  // the phone's page number, when the phone asks
   const auto data =
       nlohmann::json::parse(unescape(request.queryParameter("data").value_or("")), nullptr, false);
   if (data.is_object() && data.contains("params") && data["params"].is_string()) {
     const auto params = nlohmann::json::parse(data["params"].get<std::string>(), nullptr, false);
     if (params.is_object() && params.contains("q") && params["q"].is_string())
       words = params["q"].get<std::string>();
+    if (params.is_object() && params.value("m", "") == "h5" && params.contains("page") &&
+        params["page"].is_number_integer())
+      phonePage = params["page"].get<int>();
   }
   nlohmann::json answer{{"api", "mtop.relationrecommend.wirelessrecommend.recommend"},
                         {"v", "2.0"}};
@@ -339,6 +417,9 @@ Response listingInterface(const MarketplaceScript& script, std::atomic<int>& ans
   } else if (script.verify) {
     answer["ret"] = {"FAIL_SYS_USER_VALIDATE", "RGV587_ERROR::SM::哎哟喂,被挤爆啦,请稍后重试"};
     answer["data"] = {{"url", "https://s.taobao.com//_____tmd_____/punish?x5secdata=fixture"}};
+  } else if (phonePage) {
+    answer["ret"] = {"SUCCESS::调用成功"};
+    answer["data"] = phoneListingData(script, words, *phonePage);
   } else if (words.empty() && script.feedFirst) {
     // The recommendation feed: items of its own, numbered after the search's.
     answer["ret"] = {"SUCCESS::调用成功"};
@@ -376,6 +457,8 @@ Handler scriptedMarketplace(MarketplaceScript script) {
     }
     if (secure && target.host == "new-s.taobao.com" && target.path == "/")
       return todaysPage(script, request);
+    if (secure && target.host == "main.m.taobao.com" && target.path == "/search/index.html")
+      return phonePage(script, request);
     if (secure && target.host == "h5api.m.taobao.com" &&
         target.path == "/h5/mtop.relationrecommend.wirelessrecommend.recommend/2.0/")
       return listingInterface(script, *answered, request);

@@ -20,7 +20,12 @@
 //   and sends the browser back to redirectURL;
 // - with `captcha`, the search page draws a captcha by script instead;
 // - with `neverSettles`, the search page keeps changing, holds a request
-//   open that is never answered, and never lists.
+//   open that is never answered, and never lists;
+// - over https, the phone's page: main.m.taobao.com/search/index.html asks
+//   the listing interface as a phone does (`m` "h5", ten listings a
+//   request, `page` counting from 1) for its first ten listings, and for the
+//   next ten only when it is scrolled near its end; its listings name their
+//   shop in `shopInfo.shopInfoList` and mark an ad in `utLogMap.x_ad` only.
 
 #include <chrono>
 #include <optional>
@@ -72,6 +77,8 @@ struct MarketplaceScript {
   // Before the search, today's page asks the same interface for a
   // recommendation feed (another appId, no words), answered with these.
   std::optional<std::vector<StandInListing>> feedFirst{};
+  // The phone's page stops asking after this many requests (0: never stops).
+  int phoneRequests = 0;
 };
 
 inline constexpr char SessionCookie[] = "marrowfen_fixture_session";

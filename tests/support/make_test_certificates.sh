@@ -12,7 +12,7 @@ cat > server.ext <<'EXT'
 basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature, keyEncipherment
 extendedKeyUsage = serverAuth
-subjectAltName = DNS:s.taobao.com, DNS:new-s.taobao.com, DNS:login.taobao.com, DNS:h5api.m.taobao.com, DNS:*.taobao.com
+subjectAltName = DNS:s.taobao.com, DNS:new-s.taobao.com, DNS:login.taobao.com, DNS:h5api.m.taobao.com, DNS:main.m.taobao.com, DNS:*.taobao.com
 EXT
 openssl req -x509 -newkey rsa:2048 -nodes -days 3650 -subj "/CN=Marrowfen test authority" \
   -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QPushButton;
 class QTableWidget;
 
@@ -21,7 +22,8 @@ class WatchListFile;
 
 // The "关注" page: the searches the daily watch checks (the same watch.tsv the
 // command line's --watch reads), each with its last answer from the history,
-// buttons to add the main page's search and remove one, and the switch that
+// buttons to add the main page's search (on the computer's page, the
+// phone's search or both: the line's third column) and remove one, and the switch that
 // turns the daily systemd user timer on and off.
 class WatchPage : public QWidget {
   Q_OBJECT
@@ -48,6 +50,9 @@ class WatchPage : public QWidget {
   QPushButton* addButton() const { return addButton_; }
   QPushButton* removeButton() const { return removeButton_; }
   QCheckBox* dailySwitch() const { return dailySwitch_; }
+  // Where a search added is to be looked at: the computer's page, the
+  // phone's search, or both.
+  QComboBox* whereBox() const { return whereBox_; }
 
   static constexpr char TimerUnit[] = "marrowfen-watch.timer";
 
@@ -72,6 +77,7 @@ class WatchPage : public QWidget {
   QPushButton* addButton_;
   QPushButton* removeButton_;
   QCheckBox* dailySwitch_;
+  QComboBox* whereBox_;
 };
 
 }  // namespace marrowfen::app

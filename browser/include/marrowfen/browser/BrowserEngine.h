@@ -94,6 +94,12 @@ class Engine {
   virtual QueryOutcome checkHeadless(std::u16string_view itemName, const SellerKey& seller,
                                      LookEvidence* evidence) = 0;
 
+  // The phone's search, headless as checkHeadless: the page a phone asks
+  // for, seen as a phone sees it and read as a buyer scrolls it, to the
+  // marketplace's `phone.listings`; its line under the phone's line head.
+  virtual QueryOutcome checkOnPhone(std::u16string_view itemName, const SellerKey& seller,
+                                    LookEvidence* evidence) = 0;
+
   // Shows the search for `itemName` in a window and waits until it is a
   // results page for those words (true) or the seller closes it (false).
   virtual bool logIn(std::u16string_view itemName) = 0;

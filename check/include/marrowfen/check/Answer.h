@@ -10,6 +10,7 @@
 #include "marrowfen/check/FailureKind.h"
 #include "marrowfen/check/ListingPlace.h"
 #include "marrowfen/check/QueryFirstPage.h"
+#include "marrowfen/check/Where.h"
 
 namespace marrowfen {
 
@@ -33,6 +34,7 @@ struct Answer {
   std::optional<bool> ad;
   std::vector<ListingPlace> listings;  // every listing of the seller's; the first is `position`
   CheckWay way = CheckWay::Plain;
+  Where where = Where::Pc;
   long httpStatus = 0;  // 0 when no response arrived
   std::string address;
   std::string finalAddress;

@@ -77,14 +77,20 @@ class Checker {
   // Told in the order subscribed; each must outlive the checker.
   void subscribe(AnswerSubscriber& subscriber);
 
+  // `where`: the computer's first page, or the phone's search, which only
+  // the engine can read (without one, no answer: engineUnavailable says why).
   CheckReport check(std::u16string_view itemName, std::u16string_view wangwangId,
-                    const std::stop_token& cancel = {});
+                    const std::stop_token& cancel = {}, Where where = Where::Pc);
 
  private:
   struct Looked;
   Looked look(std::u16string_view itemName, const SellerKey& seller, const std::stop_token& cancel);
+  // The engine's look alone, at the computer's page or the phone's.
+  Looked engineOnly(std::u16string_view itemName, const SellerKey& seller,
+                    const std::stop_token& cancel, Where where);
   SellerKey known(const SellerKey& seller) const;
-  std::optional<QueryOutcome> proxyFailure(std::u16string_view itemName) const;
+  std::optional<QueryOutcome> proxyFailure(const Marketplace& marketplace,
+                                           std::u16string_view itemName) const;
 
   CheckerOptions options_;
   SecondLook* engine_;

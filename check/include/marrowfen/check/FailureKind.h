@@ -26,6 +26,7 @@ enum class FailureKind {
   AmbiguousId,  // the page's own text holds the ID whoever is listed
   NoListings,   // a browser saw the page but no listing data
   NoNicks,      // listings without nicks cannot show a name absent
+  ListingsCut,  // the phone's page stopped giving listings before it had given enough
   Cancelled,
   OutOfMemory,
   Error,  // anything else

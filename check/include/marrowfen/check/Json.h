@@ -27,6 +27,9 @@ void from_json(const nlohmann::ordered_json& json, AnswerResult& result);
 void to_json(nlohmann::ordered_json& json, CheckWay way);
 void from_json(const nlohmann::ordered_json& json, CheckWay& way);
 
+void to_json(nlohmann::ordered_json& json, Where where);
+void from_json(const nlohmann::ordered_json& json, Where& where);
+
 void to_json(nlohmann::ordered_json& json, QueryOutcome::Result result);
 void from_json(const nlohmann::ordered_json& json, QueryOutcome::Result& result);
 

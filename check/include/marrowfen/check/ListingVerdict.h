@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "marrowfen/check/Marketplace.h"
 #include "marrowfen/check/PageVerdict.h"
 #include "marrowfen/check/SellerKey.h"
+#include "marrowfen/check/Where.h"
 
 namespace marrowfen {
 
@@ -59,10 +61,20 @@ struct ListingAnswer {
 // - no listing data yet: the ID in the page is found; the page asking again
 //   for a new token waits; a page that has settled (`settled`) without any
 //   is failed with NoListingsReason, never absent.
+//
+// On the phone (Where::Phone) the page asks for its listings a few at a time
+// as it is scrolled: every answer for these words asked with the phone's
+// `m` counts, each page of them once, in the order they came, until the
+// marketplace's `phone.listings` have been read or the interface says there
+// are no more (an answer without listings, or its `totalResults` reached).
+// Only then is the seller found or absent among them; a page that has
+// settled before (`settled`: it gives no more however it is scrolled) is
+// failed with FailureKind::ListingsCut.
 class ListingVerdict {
  public:
   // `marketplace` must outlive the verdict.
-  ListingVerdict(std::u16string_view itemName, SellerKey seller, const Marketplace& marketplace);
+  ListingVerdict(std::u16string_view itemName, SellerKey seller, const Marketplace& marketplace,
+                 Where where = Where::Pc);
 
   // One answer of the listing interface, as JSON text (the object JSONP hands
   // its callback, or a fetch's body), and the address it was asked at. False
@@ -71,6 +83,10 @@ class ListingVerdict {
 
   bool hasListings() const { return listings_.has_value(); }
   const std::vector<Listing>& listings() const;
+  // On the phone: fewer listings read than an answer needs, and the
+  // interface has not said there are no more. Never on the computer's page,
+  // whose first answer is all it reads.
+  bool wantsMore() const;
   // Which answer taken (0-based) the listings came from; nothing before.
   std::optional<std::size_t> listingAnswer() const { return listingAnswer_; }
   // A wall the listing interface reported, if any.
@@ -84,17 +100,25 @@ class ListingVerdict {
  private:
   bool asksForTheseWords(std::string_view requestAddress) const;
   ListingAnswer fromListings() const;
+  // Adds the phone's answer's listings, of which the search has `total` in all.
+  void addPhoneListings(std::vector<Listing> listings, std::optional<long long> total);
   bool knownFor(const Listing& listing) const;
 
   std::vector<std::u16string> words_;
   SellerKey seller_;
   const Marketplace* marketplace_;
-  std::optional<std::vector<Listing>> listings_;  // from the first successful answer
+  Where where_;
+  std::optional<std::vector<Listing>> listings_;  // from the first successful answer (pc)
+  std::set<std::string> pagesRead_;               // the phone's pages already taken
+  bool noMore_ = false;  // the interface said the phone's search has no more listings
   std::optional<std::size_t> listingAnswer_;
   std::size_t taken_ = 0;
   std::optional<Verdict> wall_;
   bool retrying_ = false;  // the last answer asked for a new token
 };
+
+// The reason a phone's page that stopped after `read` listings gives.
+std::u16string listingsCutReason(std::size_t read);
 
 // A listing's title as the card reads: the page's marks (`<span class=H>`)
 // and character references removed.

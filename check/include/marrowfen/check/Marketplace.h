@@ -30,6 +30,8 @@ struct ListingInterface {
   std::string requestParams;
   std::string requestWords;
   std::string requestPage;
+  // The parameter naming which page asks (`m`: "pc", or the phone's "h5").
+  std::string requestMode;
   // The answer: its codes, its data (which may nest a data of its own), the
   // listings in it, and the address a failure sends the visitor to.
   std::string ret;
@@ -41,8 +43,18 @@ struct ListingInterface {
   std::string nick;
   std::string shop;  // an object holding the shop's `shopTitle`
   std::string shopTitle;
+  // Where the phone's listings name their shop instead: a list, the shop's name first.
+  std::string shopNames;
   std::string title;
   std::string ad;  // "true" or true for an ad
+  // The phone's listings may mark an ad only in their log: an object whose
+  // `adLogMark` is "1" (or true).
+  std::string adLog;
+  std::string adLogMark;
+  // The answer's summary beside its listings, and in it how many listings
+  // the search has in all.
+  std::string summary;
+  std::string totalResults;
   // `ret` codes.
   std::string retSuccess;                    // a leading part of ret[0]
   std::vector<std::string> retTokenExpired;  // the page asks again with a new token
@@ -58,6 +70,19 @@ struct PageSettling {
   // Until listing data has come, a page has not settled before `listingWait`
   // after it loaded: today's page may sit on a timer before it asks for them.
   std::chrono::milliseconds listingWait{};
+};
+
+// The phone's search: the page a phone browser asks for, as a phone asks
+// for it, and how far down a buyer is taken to look. The page asks the same
+// listing interface, `pageSize` listings at a time, as it is scrolled.
+struct PhoneSearch {
+  std::string origin;
+  std::string searchPath;  // "{words}" stands for the words as UTF-8 %XX
+  std::string userAgent;   // a phone browser's, as the page expects it
+  std::u16string lineHead;
+  std::string requestMode;  // the `m` its requests carry
+  int pageSize = 0;
+  int listings = 0;  // how many listings are read before an answer
 };
 
 // Everything that is the marketplace's and not ours: where it answers
@@ -96,6 +121,7 @@ struct Marketplace {
   std::vector<std::u16string> listingMarkers;
   ListingInterface listingInterface;
   PageSettling pageSettling;
+  PhoneSearch phone;
 
   std::string plainSearchAddress(std::u16string_view itemName) const;
   std::string engineSearchAddress(std::u16string_view itemName) const;
@@ -103,6 +129,10 @@ struct Marketplace {
   // Whether an address's host, path and query are one of the search places.
   bool isSearchPlace(std::string_view host, std::string_view path, std::string_view query) const;
   bool isLoginHost(std::string_view host) const;
+
+  // The same marketplace as the engine asks it on a phone: the phone's
+  // address in place of the engine's, under the phone's line head.
+  Marketplace onPhone() const;
 
   // The same marketplace asked at `origin` by both ways of looking (tests: a
   // local server), whose host is then a search place at the first place's path too.

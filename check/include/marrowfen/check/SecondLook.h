@@ -30,6 +30,10 @@ class SecondLook {
   // this engine keeps them; the checker sets its way and outcome.
   virtual EngineLook look(std::u16string_view itemName, const SellerKey& seller,
                           std::stop_token cancel, LookEvidence* evidence) = 0;
+  // The same look at the phone's search, read as a buyer scrolls it. An
+  // engine that cannot look as a phone says so, and gives no outcome.
+  virtual EngineLook lookOnPhone(std::u16string_view itemName, const SellerKey& seller,
+                                 std::stop_token cancel, LookEvidence* evidence);
 };
 
 }  // namespace marrowfen

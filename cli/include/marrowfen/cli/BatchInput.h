@@ -9,16 +9,21 @@
 #include <string_view>
 #include <system_error>
 
+#include <vector>
+
+#include "marrowfen/check/Where.h"
 #include "marrowfen/cli/Iconv.h"
 
 namespace marrowfen::cli {
 
-// One non-empty line of a batch: "item name<TAB>Wangwang ID".
+// One non-empty line of a batch: "item name<TAB>Wangwang ID", and where to
+// look as an optional third column: "pc", "phone" or "both".
 struct BatchLine {
   enum class Problem {
     None,
     NoTab,        // no tab to separate the name from the ID
-    ExtraTab,     // more than one tab: which part is the ID is anyone's guess
+    ExtraTab,     // more than two tabs: which part is the ID is anyone's guess
+    NoSuchWhere,  // a third column that is none of pc, phone and both
     Undecodable,  // a byte that is no character in the input's charset
     LineBreak,    // a carriage return or other line break inside the line
     TooLong,      // over MaxLineUnits; the rest of the line is skipped
@@ -27,7 +32,14 @@ struct BatchLine {
   Problem problem = Problem::None;
   std::u16string itemName;  // empty unless problem is None
   std::u16string wangwangId;
+  // The searches the third column names, the computer's first; empty
+  // without one (the run's own default then).
+  std::vector<Where> wheres{};
 };
+
+// A batch line's third column for `wheres` ("phone", "both"); empty for the
+// computer's page alone, which a line without one is.
+std::u16string_view whereColumnOf(const std::vector<Where>& wheres);
 
 // Reads a batch line by line from a file descriptor, as its lines arrive, so a
 // slow producer sees each answer before it writes the next line and memory

@@ -12,7 +12,7 @@ namespace marrowfen {
 
 // An answer's one JSON form, for --json, the history's JSON and the watch:
 // time (UTC), item, id, result, line, reason (a notice's text for a notice),
-// failure, way, http_status, address, final_address, position,
+// failure, way, where, http_status, address, final_address, position,
 // organic_position, ad, listings (Json.h), seconds; null where it does not
 // apply. Reading it back, a field left out is what does not apply.
 void to_json(nlohmann::ordered_json& json, const Answer& answer);
@@ -38,7 +38,14 @@ std::u16string resultText(const Answer& answer);
 std::string listingsJson(const std::vector<ListingPlace>& listings);
 std::vector<ListingPlace> listingsOfJson(std::string_view json);
 
-// "2026-12-15 09:30  连衣裙 夏  myshop  [存在] 第 7 位" (local time).
+// How the seller reads where an answer looked: "手机" for the phone's
+// search; nothing for the computer's first page, which every answer looked
+// at before there was another.
+inline constexpr std::u16string_view PhoneWhereText = u"手机";
+std::u16string whereText(Where where);
+
+// "2026-12-15 09:30  连衣裙 夏  myshop  [存在] 第 7 位" (local time); an
+// answer of the phone's search has "手机  " before its result.
 // Control characters in the words and the ID are shown escaped (\x1b), so a
 // terminal never takes a stored text for a command.
 std::u16string historyLine(const Answer& answer);

@@ -42,7 +42,7 @@ struct HistoryFilter {
 // window and a scheduled marrowfen-check write at the same time.
 class HistoryStore {
  public:
-  static constexpr int SchemaVersion = 4;
+  static constexpr int SchemaVersion = 5;
 
   // Makes the folder (0700) and the file (0600) when they are missing. A file
   // that is there is never truncated, replaced or deleted, even when it is no
@@ -72,11 +72,12 @@ class HistoryStore {
       const std::optional<StoredAnswer>& after, std::size_t count);
 
   // The answer last kept for a search (in the order kept, not by its time),
-  // found by its SearchKey; with `workedOnly` the last kept that was not a
-  // failure.
+  // found by its SearchKey, on the computer's page or the phone's as `where`
+  // says; with `workedOnly` the last kept that was not a failure.
   std::variant<std::optional<Answer>, HistoryError> last(std::u16string_view words,
                                                          std::u16string_view wangwangId,
-                                                         bool workedOnly);
+                                                         bool workedOnly,
+                                                         Where where = Where::Pc);
 
   // What kept answers taught about the seller with this nick: the shop
   // titles and items of listings that carried it, the newest first.
