@@ -78,15 +78,15 @@ void read(Fields& fields, const char* name, std::string& out, Empty empty = Empt
 
 // A whole number from `least` to `most`: a negative number reads as
 // number_integer, a fraction as number_float, and neither is one. `unit`
-// names what it counts, when it counts something.
+// names what it counts after a blank (a blank alone when it counts nothing).
 std::uint64_t wholeNumber(Fields& fields, const char* name, std::uint64_t least, std::uint64_t most,
-                          std::string_view unit = {}) {
+                          std::string_view unit = " ") {
   const Json& value = fields.field(name);
   if (!value.is_number_unsigned() || value.get<std::uint64_t>() < least ||
       value.get<std::uint64_t>() > most) {
     throw MarketplaceFieldError(fields.pathOf(name), "应为 " + std::to_string(least) + " 到 " +
                                                          std::to_string(most) + std::string(unit) +
-                                                         " 的整数");
+                                                         "的整数");
   }
   return value.get<std::uint64_t>();
 }

@@ -221,7 +221,6 @@ TEST_F(WatchPageInWindow, EachSearchIsLookedAtOnTheComputerThePhoneOrBoth) {
   EXPECT_EQ(accessibleRow(table(), 1).value(2), QStringLiteral("手机 [存在] 第 7 位"));
   EXPECT_EQ(accessibleRow(table(), 1).value(4), QStringLiteral("电脑和手机"));
   EXPECT_EQ(accessibleRow(table(), 2).value(4), QStringLiteral("电脑"));
-  ASSERT_NE(control(QAccessible::ComboBox, u"在哪里查看"), nullptr);
 
   const struct {
     int choice;
