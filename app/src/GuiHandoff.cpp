@@ -23,7 +23,7 @@ void GuiHandoff::Waiter::finish(marrowfen::EngineLook look) {
 }
 
 marrowfen::EngineLook GuiHandoff::look(std::u16string_view itemName,
-                                       const marrowfen::SellerKey& seller, std::stop_token,
+                                       const marrowfen::SellerKey& seller, const std::stop_token&,
                                        marrowfen::LookEvidence*) {
   auto waiter = std::make_shared<Waiter>();
   {

@@ -37,7 +37,7 @@ class GuiHandoff : public marrowfen::SecondLook, public marrowfen::AnswerSubscri
 
   // The window keeps no evidence: `evidence` stays as it is.
   marrowfen::EngineLook look(std::u16string_view itemName, const marrowfen::SellerKey& seller,
-                             std::stop_token cancel,
+                             const std::stop_token& cancel,
                              marrowfen::LookEvidence* evidence) override;
   void answered(const marrowfen::Answer& answer) override;
 

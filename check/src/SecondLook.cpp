@@ -3,7 +3,7 @@
 
 namespace marrowfen {
 
-EngineLook SecondLook::lookOnPhone(std::u16string_view, const SellerKey&, std::stop_token,
+EngineLook SecondLook::lookOnPhone(std::u16string_view, const SellerKey&, const std::stop_token&,
                                    LookEvidence*) {
   return {std::nullopt, "这个浏览器引擎不能按手机搜索"};
 }

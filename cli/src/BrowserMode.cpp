@@ -31,8 +31,8 @@ std::optional<QueryOutcome> BrowserMode::check(std::u16string_view itemName,
   return running->checkHeadless(itemName, seller, evidence);
 }
 
-EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& seller, std::stop_token,
-                             LookEvidence* evidence) {
+EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& seller,
+                             const std::stop_token&, LookEvidence* evidence) {
   EngineLook seen;
   seen.outcome = check(itemName, seller, evidence);
   if (!seen.outcome) seen.unavailable = loadError_;
@@ -40,7 +40,7 @@ EngineLook BrowserMode::look(std::u16string_view itemName, const SellerKey& sell
 }
 
 EngineLook BrowserMode::lookOnPhone(std::u16string_view itemName, const SellerKey& seller,
-                                    std::stop_token, LookEvidence* evidence) {
+                                    const std::stop_token&, LookEvidence* evidence) {
   EngineLook seen;
   if (browser::Engine* running = engine(true)) {
     seen.outcome = running->checkOnPhone(itemName, seller, evidence);

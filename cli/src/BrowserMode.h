@@ -30,11 +30,11 @@ class BrowserMode : public SecondLook {
   std::optional<QueryOutcome> check(std::u16string_view itemName, const SellerKey& seller,
                                     LookEvidence* evidence);
   // The same check, for the checker.
-  EngineLook look(std::u16string_view itemName, const SellerKey& seller, std::stop_token cancel,
-                  LookEvidence* evidence) override;
+  EngineLook look(std::u16string_view itemName, const SellerKey& seller,
+                  const std::stop_token& cancel, LookEvidence* evidence) override;
   // The phone's search, for the checker.
   EngineLook lookOnPhone(std::u16string_view itemName, const SellerKey& seller,
-                         std::stop_token cancel, LookEvidence* evidence) override;
+                         const std::stop_token& cancel, LookEvidence* evidence) override;
   // Opens the visible login window on the search for `itemName`; true once
   // the results show there, false when it was closed first or the engine
   // could not be started.

@@ -73,7 +73,7 @@ class ScriptedEngine : public SecondLook {
   std::string document = "<html>the engine's document</html>";  // what it shows as seen
   std::vector<bool> askedToKeep;
 
-  EngineLook look(std::u16string_view, const SellerKey& seller, std::stop_token,
+  EngineLook look(std::u16string_view, const SellerKey& seller, const std::stop_token&,
                   LookEvidence* evidence) override {
     askedIds.emplace_back(seller.text());
     askedKnown.push_back(seller.known());
@@ -89,7 +89,7 @@ class ScriptedEngine : public SecondLook {
   std::vector<std::u16string> askedOnPhone;
   EngineLook onPhone;
 
-  EngineLook lookOnPhone(std::u16string_view, const SellerKey& seller, std::stop_token,
+  EngineLook lookOnPhone(std::u16string_view, const SellerKey& seller, const std::stop_token&,
                          LookEvidence*) override {
     askedOnPhone.emplace_back(seller.text());
     return onPhone;

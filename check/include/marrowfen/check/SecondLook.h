@@ -29,11 +29,11 @@ class SecondLook {
   // when given, receives the page and the listing answers it saw, as far as
   // this engine keeps them; the checker sets its way and outcome.
   virtual EngineLook look(std::u16string_view itemName, const SellerKey& seller,
-                          std::stop_token cancel, LookEvidence* evidence) = 0;
+                          const std::stop_token& cancel, LookEvidence* evidence) = 0;
   // The same look at the phone's search, read as a buyer scrolls it. An
   // engine that cannot look as a phone says so, and gives no outcome.
   virtual EngineLook lookOnPhone(std::u16string_view itemName, const SellerKey& seller,
-                                 std::stop_token cancel, LookEvidence* evidence);
+                                 const std::stop_token& cancel, LookEvidence* evidence);
 };
 
 }  // namespace marrowfen
