@@ -420,6 +420,9 @@ TEST(ListingVerdict, FailuresSayWhy) {
       {"no listings", "", true, Results, u"没有读到宝贝列表"},
       {"no nicks", success({{"1", std::nullopt, "A"}}), false, Results,
        u"宝贝列表里没有旺旺 ID，无法确认：请改填店铺名或宝贝链接"},
+      // A nick on some listings proves nothing of the others'.
+      {"some nicks", success({{"1", "店主甲", "A"}, {"2", std::nullopt, "B"}}), false, Results,
+       u"宝贝列表里有的宝贝没有旺旺 ID，无法确认：请改填店铺名或宝贝链接"},
       {"500", success({}), false, at("https://s.taobao.com/search?q=x", 500),
        u"服务器返回错误 500"},
   };
