@@ -87,8 +87,7 @@ void EngineClient::startHelper() {
           });
   helper->start(program,
                 {QString::fromStdString(plugin),
-                 QString::fromStdString(marrowfen::marketplaceJson(options_.marketplace)),
-                 QString::number(options_.pace.count())});
+                 QString::fromStdString(marrowfen::marketplaceJson(options_.marketplace))});
 }
 
 void EngineClient::readHelper() {

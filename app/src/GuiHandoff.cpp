@@ -58,6 +58,11 @@ void GuiHandoff::answered(const marrowfen::Answer& answer) {
       Qt::QueuedConnection);
 }
 
+void GuiHandoff::post(std::function<void()> work) {
+  const std::lock_guard lock(mutex_);
+  if (window_ != nullptr) QMetaObject::invokeMethod(window_, std::move(work), Qt::QueuedConnection);
+}
+
 void GuiHandoff::abandonLook() {
   const std::lock_guard lock(mutex_);
   if (waiting_) waiting_->finish({});

@@ -41,6 +41,9 @@ class GuiHandoff : public marrowfen::SecondLook, public marrowfen::AnswerSubscri
                              marrowfen::LookEvidence* evidence) override;
   void answered(const marrowfen::Answer& answer) override;
 
+  // Runs `work` on the window's thread, unless the window has gone by then.
+  void post(std::function<void()> work);
+
   // Ends a look that is waiting, with nothing (the window stopped its check).
   void abandonLook();
   // For good: the window is going; looks end at once and answers are dropped.

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,20 +24,21 @@
 #include <QTextCursor>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "EngineClient.h"
+#include "GuiHandoff.h"
+#include "SpreadCaption.h"
+#include "WebLinks.h"
 #include "marrowfen/app/ClickableLabel.h"
 #include "marrowfen/app/DoubleClickLineEdit.h"
-#include "EngineClient.h"
 #include "marrowfen/app/FcitxInputMethodBackend.h"
 #include "marrowfen/app/FormFont.h"
-#include "GuiHandoff.h"
 #include "marrowfen/app/HistoryPage.h"
 #include "marrowfen/app/InputMethodSwitch.h"
 #include "marrowfen/app/MessageBoxes.h"
-#include "SpreadCaption.h"
 #include "marrowfen/app/StatusPanel.h"
 #include "marrowfen/app/WatchPage.h"
 #include "marrowfen/app/WebAddresses.h"
-#include "WebLinks.h"
+#include "marrowfen/history/HistoryLocation.h"
 #include "marrowfen/history/HistoryRecorder.h"
 
 namespace marrowfen::app {
@@ -282,6 +283,15 @@ void MainWindow::setQueryOptions(const marrowfen::QueryOptions& options) {
   // A query under way keeps the checker it started with.
   marrowfen::CheckerOptions checking;
   checking.query = queryOptions_;
+  checking.engineSearchBook =
+      marrowfen::history::defaultSearchPaceFile().value_or(std::filesystem::path());
+  checking.enginePaceWait = [this, handoff = handoff_](std::chrono::milliseconds,
+                                                       std::chrono::milliseconds gap) {
+    handoff->post([this, gap] {
+      status_.waitsForEngineTurn(gap);
+      showProgress();
+    });
+  };
   checker_ = std::make_shared<marrowfen::Checker>(checking, handoff_.get());
   checker_->subscribe(*handoff_);
   applyBrowserOptions();

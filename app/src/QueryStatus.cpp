@@ -17,9 +17,6 @@ QString withWaiting(const QString& status, std::size_t waiting) {
 void QueryStatus::follow(marrowfen::browser::CheckStage stage) {
   using marrowfen::browser::CheckStage;
   switch (stage) {
-    case CheckStage::Pacing:
-      stage_ = Stage::Pacing;
-      return;
     case CheckStage::Searching:
       stage_ = Stage::Browser;
       return;
@@ -43,7 +40,8 @@ QString QueryStatus::text(std::size_t waiting) const {
     case Stage::Browser:
       return withWaiting(QStringLiteral("正在用浏览器查询…"), waiting);
     case Stage::Pacing:
-      return QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 5 秒");
+      return QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 %1 秒")
+          .arg(static_cast<double>(gap_.count()) / 1000.0);
     case Stage::Login:
       return QStringLiteral("请在弹出的窗口中登录淘宝");
     case Stage::Verification:

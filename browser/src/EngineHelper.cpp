@@ -5,7 +5,7 @@
 // a process of its own neither the start nor the memory weighs on the window,
 // which ends this process when it no longer needs it.
 //
-//   marrowfen-engine PLUGIN MARKETPLACE QUIET_MS CAP_MS PACE_MS
+//   marrowfen-engine PLUGIN MARKETPLACE
 //
 // MARKETPLACE is the window's marketplace as JSON (marketplaceJson), so the
 // engine asks the same places, with the seller's override or a test's
@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -42,14 +41,6 @@ void send(const wire::Message& message) {
     if (written <= 0) return;  // the window is gone; the end of the input follows
     rest.remove_prefix(static_cast<std::size_t>(written));
   }
-}
-
-std::chrono::milliseconds milliseconds(const char* text, std::chrono::milliseconds fallback) {
-  long long value = 0;
-  const std::string_view view(text);
-  const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
-  if (error != std::errc() || end != view.data() + view.size() || value < 0) return fallback;
-  return std::chrono::milliseconds(value);
 }
 
 class Server {
@@ -107,8 +98,8 @@ class Server {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s PLUGIN MARKETPLACE PACE_MS\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s PLUGIN MARKETPLACE\n", argv[0]);
     return 2;
   }
   EngineOptions options;
@@ -118,7 +109,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   options.marketplace = std::get<marrowfen::Marketplace>(std::move(marketplace));
-  options.pace = milliseconds(argv[3], options.pace);
   options.offscreen = false;
   const std::string pluginPath = argv[1];
 

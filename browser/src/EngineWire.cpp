@@ -13,8 +13,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr std::array<std::pair<CheckStage, std::string_view>, 4> StageNames{{
-    {CheckStage::Pacing, "pacing"},
+constexpr std::array<std::pair<CheckStage, std::string_view>, 3> StageNames{{
     {CheckStage::Searching, "searching"},
     {CheckStage::Login, "login"},
     {CheckStage::Verification, "verification"},

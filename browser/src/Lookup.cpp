@@ -3,10 +3,8 @@
 
 #include <QTimer>
 #include <QWebEnginePage>
-#include <cstdio>
 #include <utility>
 
-#include "SearchPace.h"
 #include "SellerView.h"
 
 namespace marrowfen::browser {
@@ -31,18 +29,8 @@ void Lookup::start() {
     QTimer::singleShot(0, this, [this, notice] { finish(*notice); });
     return;
   }
-  const auto wait = context_.pace->reserve();
-  if (wait.count() > 0) {
-    tell(CheckStage::Pacing);
-    // A window's status bar tells the seller; headless, a wait nobody is
-    // told of looks like a hang.
-    if (!sellerWatches()) {
-      std::fprintf(stderr, "marrowfen: 两次搜索至少相隔 %.0f 秒，等待 %.1f 秒\n",
-                   static_cast<double>(context_.options.pace.count()) / 1000.0,
-                   static_cast<double>(wait.count()) / 1000.0);
-    }
-  }
-  QTimer::singleShot(wait, this, &Lookup::begin);
+  // From the event loop, as every later step of the visit.
+  QTimer::singleShot(0, this, &Lookup::begin);
 }
 
 void Lookup::begin() {

@@ -15,10 +15,9 @@ class QWebEngineProfile;
 namespace marrowfen::browser {
 
 class RequestClock;
-class SearchPace;
 class SellerView;
 
-// One visit to today's search address, from the paced start to its end: the
+// One visit to today's search address, from its start to its end: the
 // page and its settle watch, the seller's window when the page needs the
 // seller, and the outcome handed over once. What the page means, and when it
 // is done, is for each kind of visit to say.
@@ -29,7 +28,6 @@ class Lookup : public QObject {
   struct Context {
     QWebEngineProfile* profile;
     const RequestClock* requests;
-    SearchPace* pace;
     EngineOptions options;
     WindowPlace near{};                       // where the seller's window opens
     std::function<void(CheckStage)> stage{};  // told of each change of stage

@@ -21,7 +21,6 @@
 #include "LoginLookup.h"
 #include "RequestClock.h"
 #include "SearchLookup.h"
-#include "SearchPace.h"
 #include "marrowfen/browser/BrowserEngine.h"
 #include "marrowfen/check/PrivateFolder.h"
 #include "marrowfen/check/ProxyVariables.h"
@@ -106,10 +105,7 @@ void makePrivateFolder(const QString& folder) {
 class WebEngine final : public Engine {
  public:
   WebEngine(const EngineOptions& options, std::unique_ptr<QApplication> application)
-      : application_(std::move(application)),
-        options_(options),
-        folder_(profileFolder()),
-        pace_((folder_ + QStringLiteral("/last-search")).toStdString(), options.pace) {
+      : application_(std::move(application)), options_(options), folder_(profileFolder()) {
     makePrivateFolder(folder_);
     {
       const DefaultDataInside defaultData(folder_);
@@ -173,7 +169,7 @@ class WebEngine final : public Engine {
  private:
   Lookup::Context context(const WindowPlace& near = {},
                           std::function<void(CheckStage)> stage = {}) {
-    return {profile_, &requests_, &pace_, options_, near, std::move(stage)};
+    return {profile_, &requests_, options_, near, std::move(stage)};
   }
 
   template <typename Kind, typename... Arguments>
@@ -202,7 +198,6 @@ class WebEngine final : public Engine {
   std::unique_ptr<QApplication> application_;
   EngineOptions options_;
   QString folder_;
-  SearchPace pace_;
   RequestClock requests_;
   QWebEngineProfile* profile_ = nullptr;
   QPointer<Lookup> lookup_;

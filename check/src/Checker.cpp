@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/check/Checker.h"
 
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <utility>
 
 #include "marrowfen/check/ProxyVariables.h"
@@ -14,8 +15,12 @@ namespace {
 class SteadyClock final : public PaceClock {
  public:
   std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
-  void sleepUntil(std::chrono::steady_clock::time_point until) override {
-    std::this_thread::sleep_until(until);
+  void sleepUntil(std::chrono::steady_clock::time_point until,
+                  const std::stop_token& cancel) override {
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_until(lock, cancel, until, [] { return false; });
   }
 };
 
@@ -35,6 +40,8 @@ struct Checker::Looked {
   CheckWay way = CheckWay::Plain;
   std::string engineUnavailable;
   std::vector<LookEvidence> evidence;
+  // Spent waiting for the engine's turn: no part of how long the check took.
+  std::chrono::steady_clock::duration paced{};
 
   // A place for what the next look sees, when it is to be kept.
   LookEvidence* keep(bool keeping, CheckWay lookWay) {
@@ -55,7 +62,10 @@ struct Checker::Looked {
 };
 
 Checker::Checker(CheckerOptions options, SecondLook* engine, PaceClock* clock)
-    : options_(std::move(options)), engine_(engine), clock_(clock ? clock : &steadyClock) {}
+    : options_(std::move(options)),
+      engine_(engine),
+      clock_(clock ? clock : &steadyClock),
+      enginePace_(options_.engineSearchBook, options_.query.marketplace.engineSearchGap) {}
 
 Checker::~Checker() = default;
 
@@ -72,7 +82,7 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
         answerOf(itemName, wangwangId, *notice, CheckWay::Plain, std::chrono::system_clock::now());
     return report;
   }
-  if (lastRequestEnd_) clock_->sleepUntil(*lastRequestEnd_ + options_.pace);
+  if (lastRequestEnd_) clock_->sleepUntil(*lastRequestEnd_ + options_.pace, cancel);
   const auto start = clock_->now();
   Looked looked = where == Where::Phone ? engineOnly(itemName, seller, cancel, Where::Phone)
                                          : look(itemName, seller, cancel);
@@ -83,7 +93,7 @@ CheckReport Checker::check(std::u16string_view itemName, std::u16string_view wan
   report.evidence = std::move(looked.evidence);
   Answer answer =
       answerOf(itemName, wangwangId, *looked.outcome, looked.way, std::chrono::system_clock::now());
-  answer.took = end - start;
+  answer.took = end - start - looked.paced;
   answer.where = where;
   for (AnswerSubscriber* subscriber : subscribers_) subscriber->answered(answer);
   report.answer = std::move(answer);
@@ -103,7 +113,7 @@ Checker::Looked Checker::look(std::u16string_view itemName, const SellerKey& sel
   query.evidence = looked.keep(options_.keepEvidence, CheckWay::Plain);
   QueryOutcome plain = QueryFirstPage(itemName, seller, query);
   looked.concluded(query.evidence, plain);
-  if (engine_ != nullptr && needsSecondLook(plain) && !cancel.stop_requested()) {
+  if (engine_ != nullptr && needsSecondLook(plain) && awaitEngineTurn(looked, cancel)) {
     LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
     EngineLook seen = engine_->look(itemName, known(seller), cancel, evidence);
     looked.concluded(evidence, seen.outcome);
@@ -131,6 +141,7 @@ Checker::Looked Checker::engineOnly(std::u16string_view itemName, const SellerKe
   const Marketplace& marketplace = options_.query.marketplace;
   if ((looked.outcome = proxyFailure(phone ? marketplace.onPhone() : marketplace, itemName)))
     return looked;
+  if (!awaitEngineTurn(looked, cancel)) return looked;
   LookEvidence* evidence = looked.keep(options_.keepEvidence, CheckWay::Engine);
   EngineLook seen = phone ? engine_->lookOnPhone(itemName, known(seller), cancel, evidence)
                           : engine_->look(itemName, known(seller), cancel, evidence);
@@ -138,6 +149,18 @@ Checker::Looked Checker::engineOnly(std::u16string_view itemName, const SellerKe
   looked.concluded(evidence, looked.outcome);
   looked.engineUnavailable = std::move(seen.unavailable);
   return looked;
+}
+
+bool Checker::awaitEngineTurn(Looked& looked, const std::stop_token& cancel) {
+  if (cancel.stop_requested()) return false;
+  const std::chrono::milliseconds wait = enginePace_.reserve();
+  if (wait.count() > 0) {
+    if (options_.enginePaceWait) options_.enginePaceWait(wait, enginePace_.pace());
+    const auto before = clock_->now();
+    clock_->sleepUntil(before + wait, cancel);
+    looked.paced += clock_->now() - before;
+  }
+  return !cancel.stop_requested();
 }
 
 // Only the engine reads listing data, which may carry no nick: it is told

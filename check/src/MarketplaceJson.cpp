@@ -243,6 +243,8 @@ void from_json(const Json& json, Marketplace& m) {
   m.listingInterface =
       listingInterfaceOf(fields.field("listingInterface"), fields.pathOf("listingInterface"));
   m.pageSettling = pageSettlingOf(fields.field("pageSettling"), fields.pathOf("pageSettling"));
+  // A second at least, whatever a seller's file says: the pace is a person's.
+  readMilliseconds(fields, "engineSearchGapMs", m.engineSearchGap, 1000);
   m.phone = phoneSearchOf(fields.field("phone"), fields.pathOf("phone"));
   fields.done();
 }
@@ -304,6 +306,7 @@ void to_json(Json& json, const Marketplace& m) {
        {{"quietMs", m.pageSettling.quiet.count()},
         {"capMs", m.pageSettling.cap.count()},
         {"listingWaitMs", m.pageSettling.listingWait.count()}}},
+      {"engineSearchGapMs", m.engineSearchGap.count()},
   };
 }
 

@@ -5,6 +5,7 @@
 
 #include "BrowserMode.h"
 #include "Console.h"
+#include "EngineTurn.h"
 #include "EvidenceFolder.h"
 #include "ExitStatus.h"
 #include "Options.h"
@@ -13,11 +14,16 @@ namespace marrowfen::cli {
 
 namespace {
 
-CheckerOptions checkerOptions(const Options& options, const AnswerSink& answers) {
+CheckerOptions checkerOptions(Console& console, const Options& options, const AnswerSink& answers) {
   CheckerOptions checking;
   checking.query.marketplace = options.marketplace;
   checking.pace = std::chrono::duration_cast<std::chrono::steady_clock::duration>(options.pace);
   checking.engineUse = options.browser ? EngineUse::Only : EngineUse::SecondLook;
+  checking.engineSearchBook = engineSearchBook();
+  checking.enginePaceWait = [&console](std::chrono::milliseconds wait,
+                                       std::chrono::milliseconds gap) {
+    tellEngineWait(console, wait, gap);
+  };
   checking.keepEvidence = answers.evidence != nullptr;
   checking.memory = answers.memory;
   return checking;
@@ -44,7 +50,7 @@ CheckRun::CheckRun(Console& console, const Options& options, BrowserMode* browse
       // answer with the last one kept: its answers are kept one by one.
       kept_(options.watch ? nullptr : &printer_, answers.subscribers,
             groupAnswers && !options.watch),
-      checker_(checkerOptions(options, answers), browser),
+      checker_(checkerOptions(console, options, answers), browser),
       evidence_(answers.evidence) {
   checker_.subscribe(kept_);
 }

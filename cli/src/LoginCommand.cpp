@@ -2,13 +2,16 @@
 #include "LoginCommand.h"
 
 #include <string>
+#include <thread>
 #include <variant>
 
 #include "BrowserMode.h"
 #include "Console.h"
+#include "EngineTurn.h"
 #include "ExitStatus.h"
 #include "OperandText.h"
 #include "Options.h"
+#include "marrowfen/check/SearchPace.h"
 
 namespace marrowfen::cli {
 
@@ -20,6 +23,13 @@ int runLogin(Console& console, const Options& options, BrowserMode& browser) {
       return reportUsageError(console, *error);
     itemName = std::move(std::get<std::u16string>(text));
     if (itemName.empty()) return reportUsageError(console, {u"宝贝名称不能为空！"});
+  }
+  // The login window opens on a search, made with the seller's login like
+  // any other: it takes its turn.
+  SearchPace pace(engineSearchBook(), options.marketplace.engineSearchGap);
+  if (const auto wait = pace.reserve(); wait.count() > 0) {
+    tellEngineWait(console, wait, pace.pace());
+    std::this_thread::sleep_for(wait);
   }
   if (browser.logIn(itemName)) {
     console.err(u"已登录：之后可用 marrowfen-check --browser 查询");

@@ -37,6 +37,12 @@ std::optional<std::filesystem::path> defaultHistoryFile() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> defaultSearchPaceFile() {
+  if (auto data = xdgFolder("XDG_DATA_HOME", ".local/share"))
+    return *data / "marrowfen" / "browser" / "last-search";
+  return std::nullopt;
+}
+
 bool historyTurnedOff() {
   const char* value = std::getenv("MARROWFEN_NO_HISTORY");
   return value != nullptr && std::string_view(value) == "1";

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -50,7 +51,7 @@ const std::string LoginTitle = "淘宝登录 - Quillstead";
 const std::string VerificationTitle = "淘宝验证 - Quillstead";
 const std::string MainTitle = "Marrowfen1.01.20140402";
 const QString Head = QStringLiteral("淘宝搜索第一页:");
-const QString PaceStatus = QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 5 秒");
+const QString PaceStatus = QStringLiteral("为免被淘宝视为抓取，两次浏览器查询至少间隔 1.5 秒");
 
 // This process's descendants that belong to the engine: its helper program
 // and Chromium's processes under it.
@@ -100,8 +101,9 @@ class BrowserWindow : public ::testing::Test {
   }
 
   // A window whose engine reaches the marketplace of `script` only, with a
-  // data folder of its own.
-  void open(MarketplaceScript script, marrowfen::browser::EngineOptions options = {}) {
+  // data folder of its own; its engine's searches `searchGap` apart when given.
+  void open(MarketplaceScript script, marrowfen::browser::EngineOptions options = {},
+            std::optional<std::chrono::milliseconds> searchGap = std::nullopt) {
     server = std::make_unique<FixtureServer>(marrowfen::testing::scriptedMarketplace(script));
     char pattern[] = "/tmp/marrowfen-window-XXXXXX";
     home_ = ::mkdtemp(pattern);
@@ -120,6 +122,11 @@ class BrowserWindow : public ::testing::Test {
     form = std::make_unique<MainWindow>(std::make_unique<InMemoryInputMethods>(inputMethods));
     form->setNoticePresenter([](const QString& text) { ADD_FAILURE() << text.toStdString(); });
     form->setBrowserOptions(options, MARROWFEN_BROWSER_PLUGIN);
+    if (searchGap) {
+      marrowfen::QueryOptions query;
+      query.marketplace.engineSearchGap = *searchGap;
+      form->setQueryOptions(query);
+    }
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
   }
@@ -242,9 +249,8 @@ TEST_F(BrowserWindow, ClosingTheMainWindowClosesTheViewAndDropsEveryPress) {
 }
 
 TEST_F(BrowserWindow, TenPressesGiveTenLinesInTheOrderPressed) {
-  marrowfen::browser::EngineOptions options;
-  options.pace = 1500ms;  // the product's 5 s would make this test a minute long
-  open({.listings = {{"shop-a"}, {"seller_one"}}, .listingsDelay = 200ms}, options);
+  // The product's 5 s would make this test a minute long.
+  open({.listings = {{"shop-a"}, {"seller_one"}}, .listingsDelay = 200ms}, {}, 1500ms);
   QStringList expected;
   for (int i = 0; i < 10; ++i) {
     const QString words = QStringLiteral("款式%1").arg(i);
@@ -294,8 +300,7 @@ TEST_F(BrowserWindow, TheViewFitsTheScreenAndIsCentredOnIt) {
 TEST_F(BrowserWindow, TheEngineLetsGoOfItsProcessesWhenIdleAndComesBackForTheNextCheck) {
   marrowfen::browser::EngineOptions options;
   options.idleRelease = 3s;
-  options.pace = 1000ms;
-  open({.listings = {{"seller_one"}}, .listingsDelay = 200ms}, options);
+  open({.listings = {{"seller_one"}}, .listingsDelay = 200ms}, options, 1000ms);
   EXPECT_EQ(engineProcesses(), 0);
 
   for (const QString& words : {QStringLiteral("连衣裙"), QStringLiteral("半身裙")}) {

@@ -37,7 +37,7 @@ TEST(EngineWire, RequestsArriveAsSent) {
 
 TEST(EngineWire, MessagesArriveAsSent) {
   for (const CheckStage stage :
-       {CheckStage::Pacing, CheckStage::Searching, CheckStage::Login, CheckStage::Verification}) {
+       {CheckStage::Searching, CheckStage::Login, CheckStage::Verification}) {
     const auto got = wire::decodeMessage(wire::encode(stage));
     ASSERT_TRUE(got && std::holds_alternative<CheckStage>(*got));
     EXPECT_EQ(std::get<CheckStage>(*got), stage);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "marrowfen/check/Checker.h"
@@ -12,6 +14,7 @@
 #include "support/FixtureServer.h"
 #include "support/ProxyFreeEnvironment.h"
 #include "support/ResultsPage.h"
+#include "support/TestFolder.h"
 
 namespace marrowfen {
 namespace {
@@ -103,7 +106,7 @@ class FakeClock : public PaceClock {
   std::vector<TimePoint> sleptUntil;
 
   TimePoint now() override { return current; }
-  void sleepUntil(TimePoint until) override {
+  void sleepUntil(TimePoint until, const std::stop_token&) override {
     sleptUntil.push_back(until);
     if (until > current) current = until;
   }
@@ -115,8 +118,10 @@ class Subscriber : public AnswerSubscriber {
   void answered(const Answer& answer) override { heard.push_back(answer); }
 };
 
-class CheckerTest : public ::testing::Test {
+class CheckerTest : public testing::TestFolder {
  protected:
+  CheckerTest() : TestFolder("marrowfen-checker") {}
+
   testing::ProxyFreeEnvironment environment_;
   Page page_ = Page::Listing;
   testing::FixtureServer server_{[this](const Request& request) { return served(page_, request); }};
@@ -128,6 +133,8 @@ class CheckerTest : public ::testing::Test {
     options.query.fetch.timeouts.stall = 1000ms;
     options.query.fetch.timeouts.total = 10'000ms;
     options.engineUse = use;
+    // The engine's own gap between searches has tests of its own.
+    options.query.marketplace.engineSearchGap = 0ms;
     return options;
   }
 };
@@ -297,6 +304,70 @@ TEST_F(CheckerTest, ThePaceRunsFromTheEndOfOneRequestToTheStartOfTheNext) {
   EXPECT_EQ(clock.current, start + 2s + 5s + 2s);
 }
 
+// Two checkers sharing the book, as two processes would: the engine's searches
+// keep the marketplace's gap whichever checker asks, the front end is told of
+// the wait, and the wait is no part of how long the look took.
+TEST_F(CheckerTest, TheEnginesSearchesKeepTheGapAcrossCheckersSharingTheBook) {
+  struct Case {
+    const char* name;
+    EngineUse use;
+    Page page;
+    Where where;
+  };
+  const Case cases[] = {{"the engine alone", EngineUse::Only, Page::Listing, Where::Pc},
+                        {"a second look", EngineUse::SecondLook, Page::NoListing, Where::Pc},
+                        {"the phone's search", EngineUse::Only, Page::Listing, Where::Phone}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page_ = c.page;
+    ScriptedEngine engine;
+    engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
+    engine.onPhone.outcome = engineOutcome(QueryOutcome::Result::Found);
+    FakeClock clock;
+    CheckerOptions paced = options(c.use);
+    paced.query.marketplace.engineSearchGap = 60s;
+    paced.engineSearchBook = dir / c.name / "last-search";
+    std::vector<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> told;
+    paced.enginePaceWait = [&](auto wait, auto gap) { told.emplace_back(wait, gap); };
+    Checker first(paced, &engine, &clock), second(paced, &engine, &clock);
+
+    ASSERT_TRUE(first.check(u"连衣裙", u"shop_alice", {}, c.where).answer);
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(clock.sleptUntil.empty());
+
+    const TimePoint before = clock.current;
+    const CheckReport report = second.check(u"半身裙", u"shop_alice", {}, c.where);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_GT(told[0].first, 59s);  // the real clock moved a little meanwhile
+    EXPECT_LE(told[0].first, 60s);
+    EXPECT_EQ(told[0].second, 60s);
+    ASSERT_EQ(clock.sleptUntil.size(), 1u);
+    EXPECT_EQ(clock.sleptUntil[0], before + told[0].first);
+    ASSERT_TRUE(report.answer);
+    EXPECT_EQ(report.answer->took, 0s);
+  }
+}
+
+// The plain check is no search by the engine: it neither waits for the gap
+// nor books it.
+TEST_F(CheckerTest, ThePlainCheckNeitherWaitsForNorBooksTheEnginesGap) {
+  ScriptedEngine engine;
+  engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
+  FakeClock clock;
+  CheckerOptions paced = options();
+  paced.query.marketplace.engineSearchGap = 60s;
+  paced.engineSearchBook = dir / "last-search";
+  Checker checker(paced, &engine, &clock);
+  const TimePoint start = clock.current;
+  for (const std::u16string_view words : {u"连衣裙", u"半身裙"}) {
+    const CheckReport report = checker.check(words, u"shop_alice");
+    ASSERT_TRUE(report.answer);
+    EXPECT_EQ(report.answer->way, CheckWay::Plain);
+  }
+  EXPECT_EQ(clock.current, start);  // no wait past the moment it was asked
+  EXPECT_FALSE(std::filesystem::exists(paced.engineSearchBook));
+}
+
 TEST_F(CheckerTest, SubscribersHearEachAnswerInTurnBeforeItIsReturned) {
   page_ = Page::NotListing;
   ScriptedEngine engine;
@@ -382,6 +453,29 @@ TEST_F(CheckerTest, ACancelledCheckGivesNoAnswerAndAsksNoFurther) {
     EXPECT_TRUE(subscriber.heard.empty());
     EXPECT_EQ(engine.askedIds.size(), c.cancelInsideEngine ? 1u : 0u);
   }
+}
+
+// A window closed while its check waits for the engine's turn must not wait
+// out the gap: an hour here, which the test's own time-out would catch.
+TEST_F(CheckerTest, ACheckCancelledWhileItWaitsForTheEnginesTurnEndsAtOnce) {
+  page_ = Page::NoListing;
+  ScriptedEngine engine;
+  engine.next.outcome = engineOutcome(QueryOutcome::Result::Found);
+  CheckerOptions paced = options();
+  paced.query.marketplace.engineSearchGap = 1h;
+  std::stop_source cancellation;
+  std::jthread closing;
+  paced.enginePaceWait = [&](auto, auto) {
+    closing = std::jthread([&] {
+      std::this_thread::sleep_for(50ms);
+      cancellation.request_stop();
+    });
+  };
+  Checker checker(paced, &engine);
+  ASSERT_TRUE(checker.check(u"连衣裙", u"shop_alice").answer);
+  const CheckReport waited = checker.check(u"半身裙", u"shop_alice", cancellation.get_token());
+  EXPECT_FALSE(waited.answer);
+  EXPECT_EQ(engine.askedIds.size(), 1u);  // the first check's look only
 }
 
 // Asked to keep what it saw, the checker reports each look made, in order,

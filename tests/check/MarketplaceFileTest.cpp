@@ -115,6 +115,9 @@ TEST(MarketplaceFile, ABrokenFileNamesTheFileAndTheField) {
       {"a wait over an hour",
        edited([](Json& j) { j["pageSettling"]["listingWaitMs"] = 3'600'001; }),
        "pageSettling.listingWaitMs", "应为 0 到 3600000 毫秒的整数"},
+      // The engine searches with the seller's login: never at a crawler's pace.
+      {"searches faster than a person's", edited([](Json& j) { j["engineSearchGapMs"] = 200; }),
+       "engineSearchGapMs", "应为 1000 到 3600000 毫秒的整数"},
       {"the phone's listings as text", edited([](Json& j) { j["phone"]["listings"] = "40"; }),
        "phone.listings", "应为 1 到 10000 的整数"},
       {"no listing to read on the phone", edited([](Json& j) { j["phone"]["listings"] = 0; }),
@@ -124,8 +127,8 @@ TEST(MarketplaceFile, ABrokenFileNamesTheFileAndTheField) {
       {"a fraction of a page", edited([](Json& j) { j["phone"]["pageSize"] = 2.5; }),
        "phone.pageSize", "应为 1 到 10000 的整数"},
       {"the phone's address without the words",
-       edited([](Json& j) { j["phone"]["searchPath"] = "/search/index.html"; }),
-       "phone.searchPath", "应含 {words}（搜索词的位置）"},
+       edited([](Json& j) { j["phone"]["searchPath"] = "/search/index.html"; }), "phone.searchPath",
+       "应含 {words}（搜索词的位置）"},
       {"no phone", edited([](Json& j) { j.erase("phone"); }), "phone", "缺失"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstddef>
 
 #include "marrowfen/browser/BrowserEngine.h"
@@ -18,6 +19,11 @@ class QueryStatus {
   void restart() { stage_ = Stage::Plain; }
   // The browser engine has taken over the check.
   void engineLooks() { stage_ = Stage::Browser; }
+  // The engine's search waits its turn: searches are at least `gap` apart.
+  void waitsForEngineTurn(std::chrono::milliseconds gap) {
+    stage_ = Stage::Pacing;
+    gap_ = gap;
+  }
   // Where the engine's check with the seller stands.
   void follow(marrowfen::browser::CheckStage stage);
 
@@ -34,6 +40,7 @@ class QueryStatus {
  private:
   enum class Stage { Plain, Browser, Pacing, Login, Verification };
   Stage stage_ = Stage::Plain;
+  std::chrono::milliseconds gap_{};
 };
 
 }  // namespace marrowfen::app

@@ -36,9 +36,6 @@ inline constexpr std::u16string_view DefaultLoginItem = u"连衣裙";
 struct EngineOptions {
   // The front end's loaded one; how long its page takes to settle too.
   Marketplace marketplace{shippedMarketplace()};
-  // The least time between the starts of two searches, across processes: the
-  // marketplace penalises accounts that search faster than a person would.
-  std::chrono::milliseconds pace{5000};
   // Where no Qt application exists yet, the engine makes one: on Qt's
   // offscreen platform when true, on the desktop otherwise.
   bool offscreen = true;
@@ -49,7 +46,6 @@ struct EngineOptions {
 
 // Where a check with the seller stands, for the front end to tell.
 enum class CheckStage {
-  Pacing,        // waiting for the pace before the search starts
   Searching,     // the search page is loading or settling
   Login,         // the seller's window shows the login page
   Verification,  // the seller's window shows a captcha or security check

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -11,9 +13,10 @@
 #include "marrowfen/check/Answer.h"
 #include "marrowfen/check/AnswerSubscriber.h"
 #include "marrowfen/check/FetchSession.h"
+#include "marrowfen/check/KnownSeller.h"
 #include "marrowfen/check/LookEvidence.h"
 #include "marrowfen/check/QueryFirstPage.h"
-#include "marrowfen/check/KnownSeller.h"
+#include "marrowfen/check/SearchPace.h"
 #include "marrowfen/check/SecondLook.h"
 
 namespace marrowfen {
@@ -23,7 +26,9 @@ class PaceClock {
  public:
   virtual ~PaceClock() = default;
   virtual std::chrono::steady_clock::time_point now() = 0;
-  virtual void sleepUntil(std::chrono::steady_clock::time_point until) = 0;
+  // Returns early once `cancel` is asked to stop.
+  virtual void sleepUntil(std::chrono::steady_clock::time_point until,
+                          const std::stop_token& cancel) = 0;
 };
 
 // How the engine is used, when there is one.
@@ -40,6 +45,12 @@ struct CheckerOptions {
   // Between the end of one request and the start of the next: the
   // marketplace is a shared service, and a batch must not look like a crawler.
   std::chrono::steady_clock::duration pace{};
+  // The engine's searches are further kept the marketplace's
+  // engineSearchGap apart, booked in this file (SearchPace) so that the gap
+  // holds across runs and front ends; empty: within this checker only.
+  std::filesystem::path engineSearchBook;
+  // Told on the checker's thread before it waits `wait` for that gap.
+  std::function<void(std::chrono::milliseconds wait, std::chrono::milliseconds gap)> enginePaceWait;
   EngineUse engineUse = EngineUse::SecondLook;
   // Keep what each look saw in the report: only when the seller asks, since
   // a page is large and the answer needs none of it.
@@ -61,10 +72,10 @@ struct CheckReport {
 };
 
 // The one road from a search to its answer, for every front end: checks one
-// search at a time over one kept-alive session, at the pace, lets the engine
-// look (again) when it should, and tells the subscribers of each answer before
-// returning it. Notices and cancelled checks are no answers: no subscriber
-// hears of them. Not for two threads at once.
+// search at a time over one kept-alive session, at the pace (the only one:
+// the engine keeps none of its own), lets the engine look (again) when it should, and tells the
+// subscribers of each answer before returning it. Notices and cancelled checks are no answers: no
+// subscriber hears of them. Not for two threads at once.
 class Checker {
  public:
   // `engine` and `clock` must outlive the checker; a null clock is the steady one.
@@ -89,6 +100,8 @@ class Checker {
   Looked engineOnly(std::u16string_view itemName, const SellerKey& seller,
                     const std::stop_token& cancel, Where where);
   SellerKey known(const SellerKey& seller) const;
+  // Waits for the engine's turn; false when cancelled meanwhile.
+  bool awaitEngineTurn(Looked& looked, const std::stop_token& cancel);
   std::optional<QueryOutcome> proxyFailure(const Marketplace& marketplace,
                                            std::u16string_view itemName) const;
 
@@ -97,6 +110,7 @@ class Checker {
   PaceClock* clock_;
   std::vector<AnswerSubscriber*> subscribers_;
   FetchSession session_;
+  SearchPace enginePace_;
   std::optional<std::chrono::steady_clock::time_point> lastRequestEnd_;
 };
 

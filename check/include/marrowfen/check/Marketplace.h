@@ -121,6 +121,11 @@ struct Marketplace {
   std::vector<std::u16string> listingMarkers;
   ListingInterface listingInterface;
   PageSettling pageSettling;
+  // The least time between the starts of two of the engine's searches, across
+  // every process of the seller's: the engine searches with the seller's
+  // login, and the marketplace penalises accounts that search faster than a
+  // person would.
+  std::chrono::milliseconds engineSearchGap{};
   PhoneSearch phone;
 
   std::string plainSearchAddress(std::u16string_view itemName) const;

@@ -10,6 +10,10 @@ namespace marrowfen::history {
 // is unset (or not absolute, as the XDG rules say). None when there is no home.
 std::optional<std::filesystem::path> defaultHistoryFile();
 
+// $XDG_DATA_HOME/marrowfen/browser/last-search: in the browser engine's
+// profile, where both front ends book the engine's searches (SearchPace).
+std::optional<std::filesystem::path> defaultSearchPaceFile();
+
 // MARROWFEN_NO_HISTORY=1 turns the history off for both front ends.
 bool historyTurnedOff();
 

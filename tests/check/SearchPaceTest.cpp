@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "SearchPace.h"
+#include "marrowfen/check/SearchPace.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using marrowfen::browser::SearchPace;
+using marrowfen::SearchPace;
 using namespace std::chrono_literals;
 
 class Pace : public ::testing::Test {
@@ -33,6 +33,17 @@ TEST_F(Pace, TheFirstSearchStartsAtOnceAndEachNextOneAPaceLater) {
   EXPECT_GT(pace.reserve(), 4900ms);
   // Booked before the second has even started: the third comes after it.
   EXPECT_GT(pace.reserve(), 9800ms);
+}
+
+TEST_F(Pace, WithoutAFileToShareThePaceIsKeptWithinTheProcess) {
+  fs::create_directories(dir);
+  std::ofstream(dir / "not-a-folder") << "x";
+  for (const fs::path& unusable : {fs::path(), dir / "not-a-folder" / "last-search"}) {
+    SCOPED_TRACE(unusable);
+    SearchPace pace(unusable, 5000ms);
+    EXPECT_EQ(pace.reserve(), 0ms);
+    EXPECT_GT(pace.reserve(), 4900ms);
+  }
 }
 
 TEST_F(Pace, TheBookingIsSharedThroughTheFile) {

@@ -4,14 +4,15 @@
 #include <chrono>
 #include <filesystem>
 
-namespace marrowfen::browser {
+namespace marrowfen {
 
-// Keeps searches at a person's pace across every process that shares a
-// profile: the start of the last search is kept in a small file in the
-// profile folder, and each search takes the next free moment at least `pace`
-// after it.
+// Keeps the browser engine's searches at a person's pace across every
+// process of the seller's: the start of the last search is booked in a small
+// file, and each search takes the next free moment at least `pace` after it.
 class SearchPace {
  public:
+  // An empty `file`, or one that cannot be used, keeps the pace within this
+  // process only.
   SearchPace(std::filesystem::path file, std::chrono::milliseconds pace);
 
   // Books the next search and says how long to wait before starting it: two
@@ -19,9 +20,12 @@ class SearchPace {
   // lock, so two processes asking at once get two moments `pace` apart.
   std::chrono::milliseconds reserve();
 
+  std::chrono::milliseconds pace() const { return pace_; }
+
  private:
   std::filesystem::path file_;
   std::chrono::milliseconds pace_;
+  std::chrono::milliseconds lastBooked_{0};  // since the epoch, by this process
 };
 
-}  // namespace marrowfen::browser
+}  // namespace marrowfen
