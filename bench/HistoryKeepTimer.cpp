@@ -24,7 +24,7 @@ marrowfen::Answer sampleAnswer() {
   answer.wangwangId = u"旺店乙";
   answer.result = marrowfen::AnswerResult::Found;
   answer.line = u"淘宝搜索第一页:连衣裙 夏[存在]";
-  answer.place = 7;
+  answer.position = 7;
   answer.ad = false;
   answer.httpStatus = 200;
   answer.address = "https://s.taobao.com/search?q=x";
