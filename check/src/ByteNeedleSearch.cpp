@@ -151,7 +151,9 @@ void ByteNeedleSearch::refreshScans() {
   scans_.clear();
   for (const bool shortOnes : {false, true}) {
     Scan scan;
+    scan.patterns.reserve(pending.size());
     std::vector<ScanPattern> scanPatterns;
+    scanPatterns.reserve(pending.size());
     for (std::size_t i : pending) {
       const Pattern& pattern = patterns_[i];
       if ((pattern.bytes.size() < FingerprintScan::MaxFingerprintBytes) != shortOnes) continue;

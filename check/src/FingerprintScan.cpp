@@ -107,15 +107,22 @@ FingerprintScan::FingerprintScan(std::vector<ScanPattern> patterns, Kernel kerne
   // Patterns that share a fingerprint share a group: a place that looks like
   // one of them then wakes one group, not several, and the nibbles of
   // different fingerprints mix in fewer groups' tables.
-  std::vector<std::string> fingerprints;
+  // A fingerprint as a number: its bytes, and whether it folds case (which
+  // wakes more places). A scan is made again as needles are found, so this
+  // allocates nothing per pattern.
+  std::vector<std::uint32_t> fingerprints;
+  fingerprints.reserve(patterns_.size());
+  offsets_.reserve(patterns_.size());
+  heads_.reserve(patterns_.size());
   for (std::size_t i = 0; i < patterns_.size(); ++i) {
     const ScanPattern& pattern = patterns_[i];
     const std::size_t offset = fingerprintOffset(pattern, fingerprintBytes_);
     offsets_.push_back(offset);
-    std::string fingerprint = pattern.bytes.substr(offset, fingerprintBytes_);
-    if (pattern.ignoreAsciiCase) fingerprint.insert(0, 1, '\0');  // folds more places
+    std::uint32_t fingerprint = pattern.ignoreAsciiCase ? 1u << 24 : 0u;
+    for (std::size_t k = 0; k < fingerprintBytes_; ++k)
+      fingerprint |= std::uint32_t{static_cast<unsigned char>(pattern.bytes[offset + k])} << (8 * k);
     auto known = std::find(fingerprints.begin(), fingerprints.end(), fingerprint);
-    if (known == fingerprints.end()) known = fingerprints.insert(known, std::move(fingerprint));
+    if (known == fingerprints.end()) known = fingerprints.insert(known, fingerprint);
     const auto group = static_cast<std::size_t>(known - fingerprints.begin()) % Groups;
     const auto bit = static_cast<std::uint8_t>(1u << group);
     groups_[group].push_back(i);
