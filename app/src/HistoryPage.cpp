@@ -22,7 +22,6 @@ HistoryPage::HistoryPage(QWidget* parent)
       table_(new QTableView(this)),
       emptyNote_(new QLabel(
           QStringLiteral("还没有查询记录：每次查询的结果会记在这里，选中一行可看名次变化"), this)),
-      chart_(new PlaceChart(this)),
       exportButton_(new QPushButton(QStringLiteral("导出 CSV"), this)) {
   table_->setObjectName(QStringLiteral("HistoryTable"));
   table_->setModel(model_);
@@ -32,9 +31,6 @@ HistoryPage::HistoryPage(QWidget* parent)
   emptyNote_->setWordWrap(true);
   emptyNote_->setAlignment(Qt::AlignCenter);
   emptyNote_->setAccessibleName(emptyNote_->text());
-  chart_->setObjectName(QStringLiteral("PlaceChart"));
-  chart_->setFocusPolicy(Qt::NoFocus);  // nothing in it to work with the keys
-  chart_->setAccessibleName(QStringLiteral("位置走势"));
   exportButton_->setObjectName(QStringLiteral("ExportCsvButton"));
   exportButton_->setAutoDefault(true);
 
@@ -43,7 +39,7 @@ HistoryPage::HistoryPage(QWidget* parent)
   layout->setSpacing(2);
   layout->addWidget(emptyNote_, 1);
   layout->addWidget(table_, 1);
-  layout->addWidget(chart_, 2);
+  // The chart goes here once made (chart()).
   layout->addWidget(exportButton_, 0, Qt::AlignRight);
 
   saveFileChooser_ = [this] {
@@ -93,6 +89,18 @@ void HistoryPage::open() {
   if (model_->rowCount() > 0) table_->selectRow(0);
 }
 
+PlaceChart* HistoryPage::chart() {
+  if (chart_ != nullptr) return chart_;
+  chart_ = new PlaceChart(this);
+  chart_->setObjectName(QStringLiteral("PlaceChart"));
+  chart_->setFocusPolicy(Qt::NoFocus);  // nothing in it to work with the keys
+  chart_->setAccessibleName(QStringLiteral("位置走势"));
+  chart_->setVisible(false);
+  auto* box = qobject_cast<QVBoxLayout*>(layout());
+  box->insertWidget(box->indexOf(exportButton_), chart_, 2);
+  return chart_;
+}
+
 void HistoryPage::answerStored() {
   if (!isVisible() && !store_) return;  // read when the page shows
   if (!store_) {
@@ -111,13 +119,14 @@ void HistoryPage::showRows() {
   emptyNote_->setVisible(empty);
   table_->setVisible(!empty);
   exportButton_->setEnabled(!empty && !export_);
-  chart_->setVisible(!empty && table_->currentIndex().isValid());
+  const bool charted = !empty && table_->currentIndex().isValid();
+  if (charted || chart_ != nullptr) chart()->setVisible(charted);
 }
 
 void HistoryPage::showSelectedSearch() {
   const int row = table_->currentIndex().row();
   if (!store_ || row < 0 || row >= model_->rowCount()) {
-    chart_->showSeries({});
+    if (chart_ != nullptr) chart_->showSeries({});
     showRows();
     return;
   }
@@ -130,7 +139,7 @@ void HistoryPage::showSelectedSearch() {
                                      });
   if (error)
     emit message(QStringLiteral("无法读取历史记录：") + QString::fromStdString(error->message));
-  chart_->showSeries(marrowfen::history::placeSeries(std::move(answers)));
+  chart()->showSeries(marrowfen::history::placeSeries(std::move(answers)));
   showRows();
 }
 

@@ -46,7 +46,9 @@ class HistoryPage : public QWidget {
   bool exporting() const { return export_ != nullptr; }
 
   QTableView* table() const { return table_; }
-  PlaceChart* chart() const { return chart_; }
+  // Made when first needed: a chart is costly to make, and the window starts
+  // on its other page.
+  PlaceChart* chart();
   QPushButton* exportButton() const { return exportButton_; }
   QLabel* emptyNote() const { return emptyNote_; }
   HistoryTableModel* model() const { return model_; }
@@ -72,7 +74,7 @@ class HistoryPage : public QWidget {
   HistoryTableModel* model_;
   QTableView* table_;
   QLabel* emptyNote_;
-  PlaceChart* chart_;
+  PlaceChart* chart_ = nullptr;
   QPushButton* exportButton_;
 };
 
