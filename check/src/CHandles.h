@@ -5,20 +5,20 @@
 // fuzzers take. This header pulls in libcurl's own header, so only
 // .cpp files include it, never one of the library's public headers.
 
-#include <curl/curl.h>
+#include "CurlLibrary.h"
 
 #include <memory>
 
 namespace marrowfen {
 
 struct CurlFree {
-  void operator()(char* text) const noexcept { curl_free(text); }
+  void operator()(char* text) const noexcept { libcurl().free(text); }
 };
 struct CurlUrlCleanup {
-  void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const noexcept { libcurl().urlCleanup(url); }
 };
 struct CurlSlistFree {
-  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const noexcept { libcurl().slistFreeAll(list); }
 };
 
 using CurlText = std::unique_ptr<char, CurlFree>;  // what curl_easy_escape and friends return

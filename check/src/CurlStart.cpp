@@ -7,7 +7,7 @@ namespace marrowfen {
 // first opened from the window's worker thread: a function-local static
 // runs it exactly once.
 CURLcode startCurl() noexcept {
-  static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const CURLcode started = libcurl().globalInit(CURL_GLOBAL_DEFAULT);
   return started;
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CurlTransfer.h"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "AsciiCase.h"
 #include "BodyInflater.h"
@@ -31,7 +31,7 @@ constexpr long TransferBufferBytes = 65536;
 // fetch's own frame outlives it. The handle keeps its connections and caches.
 struct ResetOnExit {
   CURL* curl;
-  ~ResetOnExit() { curl_easy_reset(curl); }
+  ~ResetOnExit() { libcurl().easyReset(curl); }
 };
 
 // The first bytes are held until a <meta> declaration could have been seen.
@@ -86,7 +86,7 @@ struct CurlTransfer {
 
   void start() {
     const char* contentType = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
+    libcurl().easyGetinfo(curl, CURLINFO_CONTENT_TYPE, &contentType);
     const SniffedCharset charset = sniffCharset(contentType ? contentType : "", head);
     bomLength = charset.bomLength;
     encoding = charset.encoding;
@@ -227,18 +227,21 @@ class OptionSetter {
 
   template <typename Value>
   void set(CURLoption option, Value value) {
+    // Passed through "...": libcurl reads exactly these.
+    static_assert(std::is_same_v<Value, long> || std::is_same_v<Value, curl_off_t> ||
+                  std::is_pointer_v<Value>);
     if (refusal_ != CURLE_OK) return;
-    refusal_ = curl_easy_setopt(curl_, option, value);
+    refusal_ = libcurl().easySetopt(curl_, option, value);
     if (refusal_ != CURLE_OK) refused_ = option;
   }
 
   CURLcode refusal() const { return refusal_; }
   // Names the refused option, for diagnostics.
   std::string detail() const {
-    const curl_easyoption* known = curl_easy_option_by_id(refused_);
+    const curl_easyoption* known = libcurl().easyOptionById(refused_);
     const std::string name =
         known ? std::string("CURLOPT_") + known->name : "option " + std::to_string(refused_);
-    return "libcurl refused " + name + ": " + curl_easy_strerror(refusal_);
+    return "libcurl refused " + name + ": " + libcurl().easyStrerror(refusal_);
   }
 
  private:
@@ -250,13 +253,13 @@ class OptionSetter {
 void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options,
                CurlTransfer& transfer, FetchResult& page) {
   ResetOnExit resetOnExit{curl};
-  curl_easy_reset(curl);
+  libcurl().easyReset(curl);
 
   transfer.curl = curl;
   transfer.options = &options;
 
   // "Accept:" with no value removes the header libcurl would add by itself.
-  CurlHeaderList headers(curl_slist_append(nullptr, "Accept:"));
+  CurlHeaderList headers(libcurl().slistAppend(nullptr, "Accept:"));
   if (!headers) throw std::bad_alloc();
 
   const std::string url(address);
@@ -302,20 +305,20 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
     return;
   }
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = libcurl().easyPerform(curl);
 
   // Each value asked of libcurl below starts as "unknown" (0, none) and stays
   // so where libcurl has nothing to give, so their results need no test.
   long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  libcurl().easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   page.httpStatus = status;
   const char* effective = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
+  if (libcurl().easyGetinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
     page.finalAddress = effective;
   }
   long redirects = 0;
-  curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
-  curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &transfer.stop.connectStatus);
+  libcurl().easyGetinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+  libcurl().easyGetinfo(curl, CURLINFO_HTTP_CONNECTCODE, &transfer.stop.connectStatus);
   if (code == CURLE_RECV_ERROR && transfer.stop.connectStatus >= 300)
     page.httpStatus = transfer.stop.connectStatus;
   // A redirect refused for its scheme: libcurl moves to some (file:) before
@@ -337,7 +340,7 @@ void fetchInto(CURL* curl, std::string_view address, const FetchOptions& options
   // Every byte the server announced arrived, but the compressed stream in them did not end.
   if (page.error == FetchError::None && transfer.inflater && !transfer.inflater->finished())
     page.error = FetchError::BrokenOff;
-  if (code != CURLE_OK) page.detail = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+  if (code != CURLE_OK) page.detail = errorBuffer[0] ? errorBuffer : libcurl().easyStrerror(code);
   page.bodyStarted = transfer.received > 0;
   if (transfer.received == 0) return;
 
@@ -358,7 +361,7 @@ FetchResult FetchPageInto(FetchSession& session, std::string_view address, Needl
     if (curl == nullptr) {
       const CURLcode started = startCurl();
       page.error = started == CURLE_OK ? FetchError::OutOfMemory : setupErrorOf(started);
-      if (started != CURLE_OK) page.detail = curl_easy_strerror(started);
+      if (started != CURLE_OK) page.detail = libcurl().easyStrerror(started);
       return page;
     }
     fetchInto(curl, address, options, transfer, page);

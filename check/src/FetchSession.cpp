@@ -1,31 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "marrowfen/check/FetchSession.h"
 
-#include <curl/curl.h>
-
+#include "CurlLibrary.h"
 #include "CurlStart.h"
 
 namespace marrowfen {
 
 void FetchSession::Cleanup::operator()(void* curl) const noexcept {
-  curl_easy_cleanup(curl);
+  libcurl().easyCleanup(curl);
 }
 
-// A null handle (libcurl did not start, or could not allocate one) is
-// reported by the fetch as a failure rather than thrown from here.
-FetchSession::FetchSession() {
-  if (startCurl() == CURLE_OK) curl_.reset(curl_easy_init());
-}
+FetchSession::FetchSession() = default;
 
 FetchSession::~FetchSession() = default;
 FetchSession::FetchSession(FetchSession&&) noexcept = default;
 FetchSession& FetchSession::operator=(FetchSession&&) noexcept = default;
 
-void* FetchSession::handle() const noexcept { return curl_.get(); }
-
-void FetchSession::renew() noexcept {
-  curl_.reset();
-  if (startCurl() == CURLE_OK) curl_.reset(curl_easy_init());
+// Made for the first fetch, not with the session: a window holds a session
+// from its start, and loading libcurl then would slow the start. A null
+// handle (libcurl did not start, or could not allocate one) is reported by
+// the fetch as a failure rather than thrown from here.
+void* FetchSession::handle() noexcept {
+  if (!curl_ && startCurl() == CURLE_OK) curl_.reset(libcurl().easyInit());
+  return curl_.get();
 }
+
+void FetchSession::renew() noexcept { curl_.reset(); }
 
 }  // namespace marrowfen

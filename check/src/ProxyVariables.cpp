@@ -50,17 +50,17 @@ std::u16string widened(std::string_view ascii) { return {ascii.begin(), ascii.en
 
 // host:port as the value names them; the value as set when it does not parse.
 std::string proxyHostAndPort(std::string_view value) {
-  CurlUrl url(curl_url());
+  CurlUrl url(libcurl().url());
   const std::string text(value);
-  if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
+  if (!url || libcurl().urlSet(url.get(), CURLUPART_URL, text.c_str(),
                            CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
     return text;
   char* part = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return text;
+  if (libcurl().urlGet(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return text;
   const CurlText host(part);
   std::string named(host.get());
   part = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_PORT, &part, 0) == CURLUE_OK) {
+  if (libcurl().urlGet(url.get(), CURLUPART_PORT, &part, 0) == CURLUE_OK) {
     const CurlText port(part);
     named.append(":").append(port.get());
   }
@@ -87,14 +87,14 @@ std::optional<ProxyVariable> proxyVariableFor(std::string_view address) {
 }
 
 bool proxyValueUsable(std::string_view value) {
-  CurlUrl url(curl_url());
+  CurlUrl url(libcurl().url());
   if (!url) return true;  // nothing to judge with; libcurl will say what it finds
   const std::string text(value);
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
+  if (libcurl().urlSet(url.get(), CURLUPART_URL, text.c_str(),
                    CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
     return false;
   char* part = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
+  if (libcurl().urlGet(url.get(), CURLUPART_SCHEME, &part, 0) != CURLUE_OK) return false;
   const CurlText scheme(part);
   std::string name(scheme.get());
   lowerAsciiInPlace(name);
@@ -102,7 +102,7 @@ bool proxyValueUsable(std::string_view value) {
                      name == "socks5" || name == "socks5h";
   if (!known) return false;
   part = nullptr;
-  if (curl_url_get(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
+  if (libcurl().urlGet(url.get(), CURLUPART_HOST, &part, 0) != CURLUE_OK) return false;
   const CurlText host(part);
   return host && *host.get() != '\0';
 }

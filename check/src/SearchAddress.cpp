@@ -33,7 +33,7 @@ std::string percentEncoded(const std::string& bytes) {
   // curl_easy_escape takes a length of 0 to mean "call strlen".
   if (bytes.empty()) return {};
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) throw std::length_error("name too long");
-  const CurlText escaped(curl_easy_escape(nullptr, bytes.data(), static_cast<int>(bytes.size())));
+  const CurlText escaped(libcurl().easyEscape(nullptr, bytes.data(), static_cast<int>(bytes.size())));
   if (!escaped) throw std::bad_alloc();
   return escaped.get();
 }
@@ -55,15 +55,15 @@ std::string partOf(std::string_view address, CURLUPart part) {
   // The URL API reads a C string: an embedded NUL would cut the address short
   // and yield a part of a prefix.
   if (address.find('\0') != std::string_view::npos) return {};
-  const CurlUrl url(curl_url());
+  const CurlUrl url(libcurl().url());
   if (!url) throw std::bad_alloc();
   // Any scheme parses, so a redirect to file: or ftp: can be named.
-  if (curl_url_set(url.get(), CURLUPART_URL, std::string(address).c_str(),
+  if (libcurl().urlSet(url.get(), CURLUPART_URL, std::string(address).c_str(),
                    CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
     return {};
   }
   char* raw = nullptr;
-  if (curl_url_get(url.get(), part, &raw, 0) != CURLUE_OK) return {};
+  if (libcurl().urlGet(url.get(), part, &raw, 0) != CURLUE_OK) return {};
   const CurlText text(raw);
   return text.get();
 }

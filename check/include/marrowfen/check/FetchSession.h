@@ -15,10 +15,11 @@ class FetchSession {
   FetchSession(FetchSession&&) noexcept;
   FetchSession& operator=(FetchSession&&) noexcept;
 
-  void* handle() const noexcept;  // the CURL*, for the fetch code only
-  // A fresh handle in place of this one. After a failed transfer libcurl may
-  // refuse options on the old handle (a failed name look-up leaves it so),
-  // and the next fetch must behave as the first one would.
+  // The CURL*, for the fetch code only; made at the first call.
+  void* handle() noexcept;
+  // A fresh handle for the next fetch in place of this one. After a failed
+  // transfer libcurl may refuse options on the old handle (a failed name
+  // look-up leaves it so), and the next fetch must behave as the first one would.
   void renew() noexcept;
 
  private:
