@@ -29,6 +29,7 @@
 #include "SpreadCaption.h"
 #include "WebLinks.h"
 #include "marrowfen/app/ClickableLabel.h"
+#include "marrowfen/app/DeferredPage.h"
 #include "marrowfen/app/DoubleClickLineEdit.h"
 #include "marrowfen/app/FcitxInputMethodBackend.h"
 #include "marrowfen/app/FormFont.h"
@@ -151,9 +152,9 @@ MainWindow::MainWindow(std::unique_ptr<InputMethodBackend> inputMethods, QWidget
 }
 
 MainWindow::~MainWindow() {
-  // The page reads through the recorder, which goes before the page does.
-  historyPage_->setHistory(nullptr);
-  watchPage_->setHistory(nullptr);
+  // The pages read through the recorder, which goes before they do.
+  if (historyPage_) historyPage_->setHistory(nullptr);
+  if (watchPage_) watchPage_->setHistory(nullptr);
   if (queryCancel_) {
     queryCancel_->request_stop();
   }
@@ -199,14 +200,14 @@ void MainWindow::createControls() {
   aboutPage->setObjectName(QStringLiteral("aboutPage"));
   pages_->addTab(searchPage, ProductName);
   pages_->addTab(aboutPage, QStringLiteral("关于"));
-  historyPage_ = new HistoryPage;
-  historyPage_->setObjectName(QStringLiteral("historyPage"));
-  pages_->addTab(historyPage_, QStringLiteral("历史"));
-  connect(historyPage_, &HistoryPage::message, messagePanel_, &StatusPanel::setText);
-  watchPage_ = new WatchPage;
-  watchPage_->setObjectName(QStringLiteral("watchPage"));
-  pages_->addTab(watchPage_, QStringLiteral("关注"));
-  connect(watchPage_, &WatchPage::message, messagePanel_, &StatusPanel::setText);
+  // The history and watch pages are made when first opened: most starts
+  // never open them, and making them cost a tenth of the window's start.
+  historyTab_ = new DeferredPage([this](QWidget* tab) { return makeHistoryPage(tab); });
+  historyTab_->setObjectName(QStringLiteral("historyTab"));
+  pages_->addTab(historyTab_, QStringLiteral("历史"));
+  watchTab_ = new DeferredPage([this](QWidget* tab) { return makeWatchPage(tab); });
+  watchTab_->setObjectName(QStringLiteral("watchTab"));
+  pages_->addTab(watchTab_, QStringLiteral("关注"));
 
   auto* searchGroup = makeControl<QGroupBox>(searchPage, "searchGroup", 0, 0, 517, 53);
   auto* boxesCaption = makeControl<SpreadCaption>(searchGroup, "boxesCaption", 24, 22, 237, 13);
@@ -252,28 +253,47 @@ void MainWindow::createControls() {
   connect(groupButton_, &QPushButton::clicked, this, [this] { openLink(groupPageUrl()); });
 }
 
+HistoryPage* MainWindow::makeHistoryPage(QWidget* tab) {
+  historyPage_ = new HistoryPage(tab);
+  historyPage_->setObjectName(QStringLiteral("historyPage"));
+  connect(historyPage_, &HistoryPage::message, messagePanel_, &StatusPanel::setText);
+  historyPage_->setHistory(history_.get());
+  setTabOrderOfControls();
+  return historyPage_;
+}
+
+WatchPage* MainWindow::makeWatchPage(QWidget* tab) {
+  watchPage_ = new WatchPage(tab);
+  watchPage_->setObjectName(QStringLiteral("watchPage"));
+  connect(watchPage_, &WatchPage::message, messagePanel_, &StatusPanel::setText);
+  watchPage_->setHistory(history_.get());
+  watchPage_->setSearchSource([this] {
+    return std::pair{itemNameBox_->text(), wangwangBox_->text()};
+  });
+  if (watchList_) watchPage_->setWatchList(*watchList_);
+  setTabOrderOfControls();
+  return watchPage_;
+}
+
 void MainWindow::setTabOrderOfControls() {
   // Hidden pages' controls drop out of the chain by themselves, so one chain
   // serves every page, and the ring closes from the group button back to 退出.
   // The tab bar itself is named: ordering the page control would carry its
   // pages' controls along with it.
-  QWidget* const chain[] = {quitButton_,
-                            updateButton_,
-                            pages_->tabBar(),
-                            queryButton_,
-                            itemNameBox_,
-                            clearButton_,
-                            wangwangBox_,
-                            resultsBox_,
-                            historyPage_->table(),
-                            historyPage_->exportButton(),
-                            watchPage_->table(),
-                            watchPage_->dailySwitch(),
-                            watchPage_->whereBox(),
-                            watchPage_->addButton(),
-                            watchPage_->removeButton(),
-                            groupButton_};
-  for (std::size_t i = 0; i + 1 < std::size(chain); ++i) {
+  // A page not yet made has no controls in it; the chain is set again once
+  // it is made.
+  std::vector<QWidget*> chain{quitButton_,  updateButton_, pages_->tabBar(), queryButton_,
+                              itemNameBox_, clearButton_,  wangwangBox_,     resultsBox_};
+  if (historyPage_) {
+    chain.insert(chain.end(), {historyPage_->table(), historyPage_->exportButton()});
+  }
+  if (watchPage_) {
+    chain.insert(chain.end(),
+                 {watchPage_->table(), watchPage_->dailySwitch(), watchPage_->whereBox(),
+                  watchPage_->addButton(), watchPage_->removeButton()});
+  }
+  chain.push_back(groupButton_);
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
     setTabOrder(chain[i], chain[i + 1]);
   }
 }
@@ -428,8 +448,8 @@ void MainWindow::setHistoryFile(const std::filesystem::path& file) {
         messagePanel_->setText(QStringLiteral("无法写入历史记录：") +
                                QString::fromStdString(message));
       });
-  historyPage_->setHistory(history_.get());
-  watchPage_->setHistory(history_.get());
+  if (historyPage_) historyPage_->setHistory(history_.get());
+  if (watchPage_) watchPage_->setHistory(history_.get());
   subscribeToAnswers();
 }
 
@@ -441,14 +461,12 @@ void MainWindow::subscribeToAnswers() {
 }
 
 void MainWindow::setWatchList(const std::filesystem::path& file) {
-  watchPage_->setSearchSource([this] {
-    return std::pair{itemNameBox_->text(), wangwangBox_->text()};
-  });
-  watchPage_->setWatchList(file);
+  watchList_ = file;
+  if (watchPage_) watchPage_->setWatchList(file);
 }
 
 void MainWindow::answered(const marrowfen::Answer& answer) {
-  if (history_) historyPage_->answerStored();
+  if (history_ && historyPage_) historyPage_->answerStored();
   appendResultLine(QString::fromStdU16String(answer.line));
   queryPanel_->setText(QueryStatus::answerText(answer));
 }

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include "marrowfen/app/ClickableLabel.h"
+#include "marrowfen/app/DeferredPage.h"
 #include "marrowfen/app/DoubleClickLineEdit.h"
 #include "marrowfen/app/HistoryPage.h"
 #include "marrowfen/app/StatusPanel.h"
@@ -50,10 +51,16 @@ inline ClickableLabel* siteLink(const QWidget& w) {
 inline QTabWidget* pages(const QWidget& w) { return findControl<QTabWidget>(w, "pages"); }
 inline QWidget* searchPage(const QWidget& w) { return findControl(w, "searchPage"); }
 inline QWidget* aboutPage(const QWidget& w) { return findControl(w, "aboutPage"); }
+// The 历史 and 关注 pages are made the first time their tabs are opened or
+// they are asked for; these ask.
 inline HistoryPage* historyPage(const QWidget& w) {
+  findControl<DeferredPage>(w, "historyTab")->contents();
   return findControl<HistoryPage>(w, "historyPage");
 }
-inline WatchPage* watchPage(const QWidget& w) { return findControl<WatchPage>(w, "watchPage"); }
+inline WatchPage* watchPage(const QWidget& w) {
+  findControl<DeferredPage>(w, "watchTab")->contents();
+  return findControl<WatchPage>(w, "watchPage");
+}
 inline QGroupBox* searchGroup(const QWidget& w) { return findControl<QGroupBox>(w, "searchGroup"); }
 inline QGroupBox* resultsGroup(const QWidget& w) {
   return findControl<QGroupBox>(w, "resultsGroup");

@@ -282,6 +282,25 @@ TEST_F(Window, TheMottoBreaksOnlyAtItsBlank) {
   EXPECT_GE(aboutLabel(*form)->height(), aboutLabel(*form)->heightForWidth(255));
 }
 
+// Made on first opening, the pages must still show at once and at full size,
+// as if they had been there from the start.
+TEST_F(Window, HistoryAndWatchPagesAreMadeWhenFirstOpenedAndShowAtOnce) {
+  const std::pair<int, const char*> cases[] = {{2, "historyPage"}, {3, "watchPage"}};
+  for (const auto& [index, name] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(control(*form, name), nullptr) << "made before its tab was opened";
+    pages(*form)->setCurrentIndex(index);
+    QWidget* page = control(*form, name);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->geometry(), pages(*form)->currentWidget()->rect());
+    pages(*form)->setCurrentIndex(0);
+    pages(*form)->setCurrentIndex(index);
+    EXPECT_EQ(form->findChildren<QWidget*>(QString::fromLatin1(name)).size(), 1)
+        << "made again on the second opening";
+  }
+}
+
 TEST_F(Window, FocusStartsOnExit) { EXPECT_EQ(QApplication::focusWidget(), quitButton(*form)); }
 
 TEST_F(Window, TabVisitsTheControlsInOrderOnEachPage) {

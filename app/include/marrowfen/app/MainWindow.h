@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "marrowfen/app/InputMethodBackend.h"
 #include "marrowfen/app/PressQueue.h"
@@ -29,6 +30,7 @@ class HistoryRecorder;
 
 namespace marrowfen::app {
 
+class DeferredPage;
 class DoubleClickLineEdit;
 class EngineClient;
 class GuiHandoff;
@@ -85,6 +87,9 @@ class MainWindow : public QWidget, private marrowfen::AnswerSubscriber {
 
  private:
   void createControls();
+  // The 历史 and 关注 pages, made in their tabs the first time they are opened.
+  HistoryPage* makeHistoryPage(QWidget* tab);
+  WatchPage* makeWatchPage(QWidget* tab);
   void setTabOrderOfControls();
   void centreOnDesktop();
   void query();
@@ -112,8 +117,13 @@ class MainWindow : public QWidget, private marrowfen::AnswerSubscriber {
   QPushButton* clearButton_ = nullptr;
   QLineEdit* wangwangBox_ = nullptr;
   QPlainTextEdit* resultsBox_ = nullptr;
+  DeferredPage* historyTab_ = nullptr;
+  DeferredPage* watchTab_ = nullptr;
+  // Null until their tabs make them.
   HistoryPage* historyPage_ = nullptr;
   WatchPage* watchPage_ = nullptr;
+  // The watch list the 关注 page shows once made.
+  std::optional<std::filesystem::path> watchList_;
   QPushButton* groupButton_ = nullptr;
   StatusPanel* queryPanel_ = nullptr;
   StatusPanel* messagePanel_ = nullptr;
