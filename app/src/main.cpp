@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -85,6 +86,9 @@ int runWindow(int argc, char** argv) {
   // Qt takes its own options (-style, -session …) out of the arguments.
   QApplication application(argc, argv);
   fontConfiguration.join();  // the window's font is chosen below
+  // Qt loads every image plug-in it has for the first image it reads, which
+  // the first frame's group boxes do: let that overlap with building the window.
+  std::jthread imagePlugins([] { QImage(QStringLiteral(":/icons/16x16/marrowfen.png")); });
   application.setDesktopFileName(QStringLiteral(MARROWFEN_APP_ID));
   installQtTranslations(application);
   setApplicationTitle(QStringLiteral("Quillstead"));
