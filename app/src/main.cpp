@@ -88,7 +88,8 @@ int runWindow(int argc, char** argv) {
   fontConfiguration.join();  // the window's font is chosen below
   // Qt loads every image plug-in it has for the first image it reads, which
   // the first frame's group boxes do: let that overlap with building the window.
-  std::jthread imagePlugins([] { QImage(QStringLiteral(":/icons/16x16/marrowfen.png")); });
+  std::jthread imagePlugins(
+      [] { const QImage firstImage(QStringLiteral(":/icons/16x16/marrowfen.png")); });
   application.setDesktopFileName(QStringLiteral(MARROWFEN_APP_ID));
   installQtTranslations(application);
   setApplicationTitle(QStringLiteral("Quillstead"));
