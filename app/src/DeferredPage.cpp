@@ -21,7 +21,6 @@ QWidget* DeferredPage::contents() {
       contents_->setGeometry(rect());
       contents_->show();
     }
-    emit made(contents_);
   }
   return contents_;
 }

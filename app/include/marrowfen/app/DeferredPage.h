@@ -17,12 +17,6 @@ class DeferredPage : public QWidget {
 
   // The contents, made now if they were not yet.
   QWidget* contents();
-  // The contents if made, else null.
-  QWidget* madeContents() const { return contents_; }
-
- signals:
-  // The contents exist now; sent once, right after they are made.
-  void made(QWidget* contents);
 
  protected:
   void showEvent(QShowEvent* event) override;
