@@ -86,10 +86,6 @@ int runWindow(int argc, char** argv) {
   // Qt takes its own options (-style, -session …) out of the arguments.
   QApplication application(argc, argv);
   fontConfiguration.join();  // the window's font is chosen below
-  // Qt loads every image plug-in it has for the first image it reads, which
-  // the first frame's group boxes do: let that overlap with building the window.
-  std::jthread imagePlugins(
-      [] { const QImage firstImage(QStringLiteral(":/icons/16x16/marrowfen.png")); });
   application.setDesktopFileName(QStringLiteral(MARROWFEN_APP_ID));
   installQtTranslations(application);
   setApplicationTitle(QStringLiteral("Quillstead"));
@@ -105,6 +101,11 @@ int runWindow(int argc, char** argv) {
     return 1;
   }
 
+  // Qt loads every image plug-in it has for the first image it reads, which
+  // the first frame's group boxes do: let that overlap with building the
+  // window. It ends before the window shows: no other image is read meanwhile.
+  std::jthread imagePlugins(
+      [] { const QImage firstImage(QStringLiteral(":/icons/16x16/marrowfen.png")); });
   MainWindow window;
   QueryOptions query;
   query.marketplace = std::get<Marketplace>(std::move(marketplace));
@@ -113,6 +114,7 @@ int runWindow(int argc, char** argv) {
     if (auto file = history::defaultHistoryFile()) window.setHistoryFile(*file);
   }
   if (auto list = history::defaultWatchList()) window.setWatchList(*list);
+  imagePlugins.join();
   // Every size of the icon is decoded and sent to the display at once, and the
   // first frame does not show it.
   new AfterFirstFrame(&window, [] { QApplication::setWindowIcon(applicationIcon()); });
