@@ -202,12 +202,12 @@ void MainWindow::createControls() {
   pages_->addTab(aboutPage, QStringLiteral("关于"));
   // The history and watch pages are made when first opened: most starts
   // never open them, and making them cost a tenth of the window's start.
-  historyTab_ = new DeferredPage([this](QWidget* tab) { return makeHistoryPage(tab); });
-  historyTab_->setObjectName(QStringLiteral("historyTab"));
-  pages_->addTab(historyTab_, QStringLiteral("历史"));
-  watchTab_ = new DeferredPage([this](QWidget* tab) { return makeWatchPage(tab); });
-  watchTab_->setObjectName(QStringLiteral("watchTab"));
-  pages_->addTab(watchTab_, QStringLiteral("关注"));
+  auto* historyTab = new DeferredPage([this](QWidget* tab) { return makeHistoryPage(tab); });
+  historyTab->setObjectName(QStringLiteral("historyTab"));
+  pages_->addTab(historyTab, QStringLiteral("历史"));
+  auto* watchTab = new DeferredPage([this](QWidget* tab) { return makeWatchPage(tab); });
+  watchTab->setObjectName(QStringLiteral("watchTab"));
+  pages_->addTab(watchTab, QStringLiteral("关注"));
 
   auto* searchGroup = makeControl<QGroupBox>(searchPage, "searchGroup", 0, 0, 517, 53);
   auto* boxesCaption = makeControl<SpreadCaption>(searchGroup, "boxesCaption", 24, 22, 237, 13);

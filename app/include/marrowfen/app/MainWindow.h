@@ -30,7 +30,6 @@ class HistoryRecorder;
 
 namespace marrowfen::app {
 
-class DeferredPage;
 class DoubleClickLineEdit;
 class EngineClient;
 class GuiHandoff;
@@ -117,8 +116,6 @@ class MainWindow : public QWidget, private marrowfen::AnswerSubscriber {
   QPushButton* clearButton_ = nullptr;
   QLineEdit* wangwangBox_ = nullptr;
   QPlainTextEdit* resultsBox_ = nullptr;
-  DeferredPage* historyTab_ = nullptr;
-  DeferredPage* watchTab_ = nullptr;
   // Null until their tabs make them.
   HistoryPage* historyPage_ = nullptr;
   WatchPage* watchPage_ = nullptr;
