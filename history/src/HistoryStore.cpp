@@ -12,13 +12,13 @@
 #include <span>
 #include <string_view>
 
-#include "marrowfen/history/HistoryFormat.h"
 #include "Sqlite.h"
-#include "marrowfen/history/TimeText.h"
 #include "marrowfen/check/PrivateFolder.h"
 #include "marrowfen/check/SearchKey.h"
 #include "marrowfen/check/SellerKey.h"
 #include "marrowfen/check/TextDecoder.h"
+#include "marrowfen/history/HistoryFormat.h"
+#include "marrowfen/history/TimeText.h"
 
 namespace marrowfen::history {
 
@@ -289,25 +289,35 @@ std::optional<HistoryError> HistoryStore::recordAll(std::span<const Answer> answ
                            "?15, ?16, ?17, ?18)");
     for (const Answer& answer : answers) {
       const SearchKey key = SearchKey::of(answer.words, answer.wangwangId);
+      // Bound where they lie, so each lives until the step below.
+      const std::string time = isoUtc(answer.time);
+      const std::string words = utf16ToUtf8(answer.words);
+      const std::string wangwangId = utf16ToUtf8(answer.wangwangId);
+      const std::string line = utf16ToUtf8(answer.line);
+      const std::string reason = utf16ToUtf8(answer.reason);
+      const std::string listings =
+          answer.listings.empty() ? std::string() : listingsJson(answer.listings);
+      const std::string searchWords = utf16ToUtf8(key.words);
+      const std::string searchId = utf16ToUtf8(key.wangwangId);
       insert.reset();
-      insert.bind(1, isoUtc(answer.time))
-          .bind(2, utf16ToUtf8(answer.words))
-          .bind(3, utf16ToUtf8(answer.wangwangId))
-          .bind(4, answerResultName(answer.result))
+      insert.bindBorrowed(1, time)
+          .bindBorrowed(2, words)
+          .bindBorrowed(3, wangwangId)
+          .bindBorrowed(4, answerResultName(answer.result))
           .bind(5, optionalNumber(answer.position))
           .bind(6, optionalFlag(answer.ad))
-          .bind(7, utf16ToUtf8(answer.line))
-          .bind(8, utf16ToUtf8(answer.reason))
-          .bind(9, failureKindName(answer.failure))
-          .bind(10, checkWayName(answer.way))
+          .bindBorrowed(7, line)
+          .bindBorrowed(8, reason)
+          .bindBorrowed(9, failureKindName(answer.failure))
+          .bindBorrowed(10, checkWayName(answer.way))
           .bind(11, nonZero(answer.httpStatus))
-          .bind(12, answer.address)
-          .bind(13, answer.finalAddress)
+          .bindBorrowed(12, answer.address)
+          .bindBorrowed(13, answer.finalAddress)
           .bind(14, optionalNumber(answer.organicPosition))
-          .bind(15, answer.listings.empty() ? std::string() : listingsJson(answer.listings))
-          .bind(16, utf16ToUtf8(key.words))
-          .bind(17, utf16ToUtf8(key.wangwangId))
-          .bind(18, whereName(answer.where));
+          .bindBorrowed(15, listings)
+          .bindBorrowed(16, searchWords)
+          .bindBorrowed(17, searchId)
+          .bindBorrowed(18, whereName(answer.where));
       insert.step();
       learnFrom(answer);
     }

@@ -96,6 +96,13 @@ SqliteStatement& SqliteStatement::bind(int parameter, std::string_view text) {
   return *this;
 }
 
+SqliteStatement& SqliteStatement::bindBorrowed(int parameter, std::string_view text) {
+  const int code = sqlite3_bind_text64(statement_.get(), parameter, text.data(), text.size(),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+  if (code != SQLITE_OK) fail(database_, code);
+  return *this;
+}
+
 SqliteStatement& SqliteStatement::bind(int parameter, std::int64_t number) {
   const int code = sqlite3_bind_int64(statement_.get(), parameter, number);
   if (code != SQLITE_OK) fail(database_, code);
@@ -118,10 +125,7 @@ bool SqliteStatement::step() {
   fail(database_, code);
 }
 
-void SqliteStatement::reset() {
-  sqlite3_reset(statement_.get());
-  sqlite3_clear_bindings(statement_.get());
-}
+void SqliteStatement::reset() { sqlite3_reset(statement_.get()); }
 
 std::string SqliteStatement::text(int column) const {
   const auto* bytes = sqlite3_column_text(statement_.get(), column);

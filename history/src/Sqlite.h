@@ -73,6 +73,8 @@ class SqliteStatement {
 
   // SQLite counts parameters from 1 and columns from 0.
   SqliteStatement& bind(int parameter, std::string_view text);
+  // Read where it lies, without a copy: `text` must outlive the next step.
+  SqliteStatement& bindBorrowed(int parameter, std::string_view text);
   SqliteStatement& bind(int parameter, std::int64_t number);
   SqliteStatement& bind(int parameter, std::optional<std::int64_t> number);
   // True while a row is there to read.

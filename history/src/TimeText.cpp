@@ -24,14 +24,27 @@ std::pair<std::time_t, int> secondsAndMillis(TimePoint time) {
 
 }  // namespace
 
+// Written digit by digit, with no format to parse: a batch keeps thousands
+// of answers a second.
 std::string isoUtc(TimePoint time) {
-  const auto [seconds, millis] = secondsAndMillis(time);
-  std::tm fields{};
-  ::gmtime_r(&seconds, &fields);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", fields.tm_year + 1900,
-                fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec,
-                millis);
+  using namespace std::chrono;
+  const auto millis = floor<milliseconds>(time);
+  const auto day = floor<days>(millis);
+  const year_month_day date{day};
+  const hh_mm_ss clock{millis - day};
+  std::string text = "0000-00-00T00:00:00.000Z";
+  const auto put = [&text](std::size_t at, std::size_t width, long long value) {
+    for (std::size_t i = width; i-- > 0; value /= 10)
+      text[at + i] = static_cast<char>('0' + value % 10);
+  };
+  // A system_clock time lies between the years 1677 and 2262: always four digits.
+  put(0, 4, static_cast<int>(date.year()));
+  put(5, 2, static_cast<unsigned>(date.month()));
+  put(8, 2, static_cast<unsigned>(date.day()));
+  put(11, 2, clock.hours().count());
+  put(14, 2, clock.minutes().count());
+  put(17, 2, clock.seconds().count());
+  put(20, 3, clock.subseconds().count());
   return text;
 }
 

@@ -42,7 +42,8 @@ TEST(TimeText, RoundTripsAndRefusesWhatIsNotItsOwnText) {
   using marrowfen::history::isoUtc;
   using marrowfen::history::parseIsoUtc;
   for (const char* text :
-       {"2026-12-15T09:30:12.345Z", "1969-12-31T23:59:59.999Z", "2000-02-29T00:00:00.000Z"}) {
+       {"2026-12-15T09:30:12.345Z", "1969-12-31T23:59:59.999Z", "2000-02-29T00:00:00.000Z",
+        "1700-03-01T00:00:00.001Z", "2262-04-11T23:47:16.854Z"}) {
     SCOPED_TRACE(text);
     const auto time = parseIsoUtc(text);
     ASSERT_TRUE(time);
