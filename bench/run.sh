@@ -190,6 +190,34 @@ r=$(ratio "$o" "$c")
 row "--batch of 10,000 kept in the history ≤ 1.05 × the same batch without it" "$(ms "$o")" "$(ms "$c")" "$r" "$(verdict "$r" 1.05 "<=")"
 rm -f "$batch_file" "$history_file"*
 
+# What of that SQLite costs by itself: the history's writer alone, keeping the
+# same 10,000 answers 250 to a commit (as the batch above holds them, about
+# 50 ms of answers each), against the sqlite3 shell inserting the same rows in
+# as many commits, one statement each. Both files grow round by round.
+writer_file=$history_home/writer.sqlite3
+shell_file=$history_home/shell.sqlite3
+"$build/bench/history_batch_timer" "$writer_file" 0 250  # the schema only
+"$build/bench/history_batch_timer" "$shell_file" 0 250
+shell_inserts=$(mktemp)
+{
+  echo "PRAGMA synchronous = NORMAL;"  # as the writer sets it
+  for _ in $(seq 40); do
+    echo "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 249)
+      INSERT INTO answers (time, words, wangwang, result, place, ad, line, reason, kind, way,
+                           http_status, address, final_address, organic_position, listings,
+                           search_words, search_id, \"where\")
+      SELECT strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), '64k', '$id', 'found', NULL, NULL,
+             '淘宝搜索第一页:64k[存在]', '', '', 'plain', 200, '$(address 64k)', '$(address 64k)',
+             NULL, '', '64k', '$id', 'pc' FROM n;"
+  done
+} >"$shell_inserts"
+writer_alone() { "$build/bench/history_batch_timer" "$writer_file" 10000 250; }
+shell_alone() { sqlite3 "$shell_file" <"$shell_inserts" >/dev/null; }
+interleave "" writer_alone shell_alone
+o=${median_of[writer_alone/]}; c=${median_of[shell_alone/]}
+row "keeping 10,000 answers 250 a commit, the writer alone, against the sqlite3 shell's same inserts" "$(ms "$o")" "$(ms "$c")" "$(ratio "$o" "$c")" "-"
+rm -f "$shell_inserts" "$writer_file"* "$shell_file"*
+
 # 1,000 searches × 1,000 days, made by the tool (the schema, with one answer of
 # its own) and filled by the sqlite3 shell (the rows). The words and IDs hold
 # no blank, so each is its own search key.
