@@ -79,6 +79,8 @@ class SqliteStatement {
   SqliteStatement& bind(int parameter, std::optional<std::int64_t> number);
   // True while a row is there to read.
   bool step();
+  // Ready to step again. What was bound stays bound, borrowed texts too: a
+  // caller binds every parameter anew before the next step.
   void reset();
 
   std::string text(int column) const;
