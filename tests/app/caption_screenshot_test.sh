@@ -30,7 +30,7 @@ xvfb-run -a -n 160 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
   fi
   "$checker" "$window" "$picture"
   status=$?
-  "$closer" "Marrowfen1.01.20140402" 525 328 5 || kill $pid
+  "$closer" "Marrowfen1.01.20140402" 525 328 5 $pid || kill $pid
   wait $pid
   exit $status
 ' caption-screenshot "$program" "$checker" "$closer" "$picture"

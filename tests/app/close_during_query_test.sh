@@ -39,7 +39,7 @@ xvfb-run -a -n 150 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
   while ! grep -q "^request" "$out" && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
   grep "^request" "$out" || { echo "no query reached the server"; kill $pid; exit 1; }
 
-  "$closer" "Marrowfen1.01.20140402" 525 328 5 || { kill $pid; exit 1; }
+  "$closer" "Marrowfen1.01.20140402" 525 328 5 $pid || { kill $pid; exit 1; }
   # The server still holds the request: the program must not wait for it.
   i=0
   while kill -0 $pid 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done

@@ -23,7 +23,7 @@ xvfb-run -a -n 250 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
   "$program" 2>"$err" &
   pid=$!
   # The box, captioned with the application title, of whatever size its text takes.
-  if ! "$closer" Quillstead 0 0 20; then
+  if ! "$closer" Quillstead 0 0 20 "$pid"; then
     kill "$pid" 2>/dev/null
     wait "$pid"
     cat "$err"

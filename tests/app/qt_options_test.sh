@@ -28,7 +28,7 @@ xvfb-run -a -n 210 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u
     "$@" 2>"$err" &
     pid=$!
     ok=1
-    if ! "$closer" "Marrowfen1.01.20140402" 525 328 20; then
+    if ! "$closer" "Marrowfen1.01.20140402" 525 328 20 "$pid"; then
       kill "$pid" 2>/dev/null
       ok=0
     fi

@@ -18,7 +18,7 @@ trap 'rm -rf "$loaded"' EXIT
 LD_DEBUG=files LD_DEBUG_OUTPUT=$loaded/files xvfb-run -a -n 140 -s "-screen 0 1280x800x24 -noreset" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY sh -c '
   "$1" &
   pid=$!
-  if ! "$2" "Marrowfen1.01.20140402" 525 328 20; then
+  if ! "$2" "Marrowfen1.01.20140402" 525 328 20 "$pid"; then
     kill "$pid" 2>/dev/null
     wait "$pid"
     exit 1
