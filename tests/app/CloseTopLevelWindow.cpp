@@ -11,8 +11,6 @@
 // hangs on a shared machine says where.
 //
 // Exit status 0 when all of that held, 1 otherwise (with the reason on stderr).
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,19 +41,6 @@ std::string firstLine(const std::filesystem::path& file) {
   return line;
 }
 
-bool onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 // Each thread's name, state and kernel wait channel, then, where gdb is
 // installed, each thread's stack; the same for each child process, which a
 // library may have forked and be waiting on.
@@ -80,12 +65,10 @@ void describeProcess(const std::string& pid) {
     std::istringstream forked(firstLine(task.path() / "children"));
     for (std::string child; forked >> child;) children.push_back(child);
   }
-  if (onPath("gdb")) {
-    std::fflush(stderr);
-    const std::string command =
-        "gdb -batch -nx -p " + pid + " -ex 'thread apply all bt 40' </dev/null 1>&2 2>/dev/null";
-    if (std::system(command.c_str()) != 0) std::fputs("gdb could not attach\n", stderr);
-  }
+  std::fflush(stderr);
+  const std::string stacks = "command -v gdb >/dev/null || exit 0; gdb -batch -nx -p " + pid +
+                             " -ex 'thread apply all bt 40' </dev/null 1>&2 2>/dev/null";
+  if (std::system(stacks.c_str()) != 0) std::fputs("gdb could not attach\n", stderr);
   for (const std::string& child : children) describeProcess(child);
 }
 
